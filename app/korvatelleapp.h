@@ -1,0 +1,16 @@
+#pragma once
+
+class Platform;
+class QApplication;
+
+// The application object: sets up the profile, runs the main window until it closes.
+class CKorvatelleApp {
+public:
+    explicit CKorvatelleApp(Platform& platform) : m_platform(platform) {}
+
+    // Returns the process exit status once the window has closed.
+    int InitInstance(QApplication& application);
+
+private:
+    Platform& m_platform;
+};

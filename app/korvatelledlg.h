@@ -1,0 +1,146 @@
+// The main window: owns the open document, the editor, the page image view and the splitter bar,
+// and every piece of run-time state. Its member functions are spread over the subsystem folders.
+#pragma once
+
+#include "editor/findreplacedialog.h"
+#include "pdfium/library.h"
+#include "pdfium/scoped.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class CPdfImageView;
+class EditorControl;
+class Platform;
+class QAction;
+class SplitterBar;
+
+class CKorvatelleDlg : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit CKorvatelleDlg(Platform& platform, QWidget* parent = nullptr);
+    ~CKorvatelleDlg() override;
+
+    // Window set-up; args are the command-line arguments after the program path. False when
+    // a child window could not be created (the message has been shown).
+    bool OnInitDialog(const QStringList& args);
+
+    // Shows the window as the restored placement says (normal or maximised).
+    void ShowAsPlaced();
+
+    // Document (document/)
+    bool OpenPdf(const QString& path);
+    void ClosePdf();
+    void UpdatePageIndex(const QString& text);
+
+    // Layout and title (app/)
+    void UpdateLayout();
+    void UpdateTitle();
+    void RefreshImageMenuItem();
+
+    // Saving (writer/)
+    QString GetEditorText() const;
+    bool SavePdfToPath(const QString& path);
+    bool ConfirmSaveChanges();
+
+    // Editor (editor/)
+    void ApplyEditorFont();
+
+    // Commands, by menu id.
+    void OnCommand(int id);
+    QAction* MenuAction(int id) const;
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileSaveA4();
+    void OnFileExit();
+    void OnOK();
+    void OnCancel();
+    void OnImageMode();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoom100();
+    void OnFind();
+    void OnReplace();
+    void OnDropFiles(const QStringList& names);
+
+    // Notifications from the editor and the find dialog.
+    void OnEditorChange();
+    void OnEditorSelChange();
+    void OnEditorVScroll();
+    void OnFindReplace(FindReplaceDialog* dialog);
+
+    // Read access for tests and the command-line tool.
+    FPDF_DOCUMENT Document() const { return m_document.get(); }
+    EditorControl* Editor() const { return m_editor; }
+    CPdfImageView* ImageView() const { return m_imageView; }
+    SplitterBar* Splitter() const { return m_splitter; }
+    QWidget* Client() const { return m_client; }
+    const QString& FilePath() const { return m_filePath; }
+    bool IsModified() const { return m_modified; }
+    bool IsImageOnly() const { return m_imageOnly; }
+    bool IsSplitView() const { return m_splitView; }
+    bool IsImageMode() const { return m_imageMode; }
+    int CurrentPage() const { return m_currentPage; }
+    int PageCount() const { return m_pageCount; }
+    const QList<int>& PageStarts() const { return m_pageStarts; }
+    double TextZoom() const { return m_textZoom; }
+    int SplitPos() const { return m_splitPos; }
+    FindReplaceDialog* FindDialog() const { return m_findDialog; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildMenu();
+    void RestorePlacement();
+    void StorePlacement();
+    bool PrepareToEnd();
+    void OnDestroy();
+    void EndDialog();
+    void RegisterOpenWith();
+    void OnImagePage(int page, int count);
+    void OnTextPage();
+    void OnSplitterMove(int y);
+    void OnMouseWheel(QWheelEvent* event);
+    void FillEditor(const QString& text);
+    bool SaveA4ToPath(const QString& path);
+
+    // State, in the order the rest of the program knows it.
+    QList<int> m_pageStarts;
+    QPointer<FindReplaceDialog> m_findDialog;
+    EditorControl* m_editor = nullptr;
+    std::optional<PdfiumLibrary> m_pdfium;  // encloses m_document's lifetime
+    ScopedPdfDocument m_document;
+    QString m_filePath;
+    double m_textZoom = 1.0;
+    int m_currentPage = 1;
+    int m_pageCount = 1;
+    bool m_modified = false;
+    int m_savedCaret = 0;
+    bool m_imageMode = false;
+    CPdfImageView* m_imageView = nullptr;
+    SplitterBar* m_splitter = nullptr;
+    int m_splitPos = 0;
+    bool m_imageOnly = false;
+    bool m_splitView = false;
+    bool m_initializing = false;
+
+    Platform& m_platform;
+    QWidget* m_client = nullptr;  // the client area below the menu bar
+    bool m_ending = false;        // the window may close: the save question has been answered
+    bool m_showMaximized = false;
+};

@@ -1,0 +1,48 @@
+// The title bar is the status line: page, page count, zoom of the visible pane, unsaved mark.
+#include "app/korvatelledlg.h"
+#include "app/messages.h"
+#include "imageview/pdfimageview.h"
+
+#include <QAction>
+
+#include <cstdio>
+
+namespace {
+
+QString FormatTitle(int page, int count, double zoom)
+{
+    char percent[64];
+    std::snprintf(percent, sizeof percent, "%.0f", zoom * 100.0);  // the C library's rounding
+    return QStringLiteral("Korvatelle  -  %1 / %2 ページ  -  %3%").arg(page).arg(count).arg(QLatin1String(percent));
+}
+
+}  // namespace
+
+void CKorvatelleDlg::UpdateTitle()
+{
+    const double zoom = m_imageOnly && m_imageView ? m_imageView->Zoom() : m_textZoom;
+    QString title = FormatTitle(m_currentPage, m_pageCount, zoom);
+    if (m_modified)
+        title += QStringLiteral(" *");
+    setWindowTitle(title);
+}
+
+void CKorvatelleDlg::RefreshImageMenuItem()
+{
+    QAction* item = MenuAction(ID_VIEW_IMAGE_MODE);
+    if (!item)
+        return;
+    item->setCheckable(true);
+    item->setChecked(m_imageOnly || m_imageMode);
+    item->setEnabled(m_document && !m_imageOnly);
+}
+
+void CKorvatelleDlg::OnImagePage(int page, int count)
+{
+    // A text document's page view is hidden: its page numbers are not the title's.
+    if (!m_imageOnly && !m_splitView && !m_imageMode)
+        return;
+    m_currentPage = page;
+    m_pageCount = count;
+    UpdateTitle();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "pdfium/fpdf.h"
+
+#include <QString>
+
+// Name of the embedded file that carries the editor text; the version lives in the name only.
+inline constexpr char16_t kEditTextAttachmentName[] = u"Korvatelle-edit-text-v1.txt";
+
+// Adds the attachment holding text as UTF-16LE after a byte order mark.
+bool WriteEditTextAttachment(FPDF_DOCUMENT document, const QString& text);
+
+// Finds the attachment by exact name and returns its text. The first attachment of that name
+// alone decides: a damaged one gives false even if a valid one follows. text is written only on
+// success.
+bool ReadEditTextAttachment(FPDF_DOCUMENT document, QString& text);

@@ -1,0 +1,60 @@
+#include "document/cleantext.h"
+
+namespace {
+
+bool IsRemoved(char16_t u)
+{
+    if (u < 0x20)
+        return u != u'\t' && u != u'\n' && u != u'\r';
+    return u == 0x200B || u == 0xFEFF || (u >= 0xFE00 && u <= 0xFE0F);
+}
+
+}  // namespace
+
+void CleanText(QString& text)
+{
+    qsizetype kept = 0;
+    QChar* units = nullptr;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (IsRemoved(u)) {
+            if (!units)
+                units = text.data();  // detach only when something is removed
+            continue;
+        }
+        if (units)
+            units[kept] = QChar(u);
+        ++kept;
+    }
+    if (units)
+        text.truncate(kept);
+}
+
+QString NormalizeLineBreaks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            out += u"\r\n";
+        } else if (c == u'\n') {
+            out += u"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool IsBlankText(const QString& text)
+{
+    // Unicode white space (ideographic space included), as the wide-character class counts it.
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Removes the control and invisible format units the editor must never hold: C0 controls other
+// than TAB, LF and CR, U+200B, U+FEFF and the variation selectors U+FE00..U+FE0F.
+void CleanText(QString& text);
+
+// Makes every line break CR LF: CR LF and lone CR become LF first, then every LF becomes CR LF.
+QString NormalizeLineBreaks(const QString& text);
+
+// True when the text holds nothing but white space.
+bool IsBlankText(const QString& text);

@@ -1,0 +1,152 @@
+#include "document/extract.h"
+
+#include "pdfium/scoped.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLineTolerance = 2.0;
+constexpr double kInitialBest = 1e30;
+constexpr double kGapThreshold = 22.5;
+constexpr double kEmptyLinePitch = 15.0;
+
+void AppendCode(QString& text, unsigned code)
+{
+    if (code <= 0xFFFF) {
+        text.append(QChar(char16_t(code)));
+        return;
+    }
+    text.append(QChar(char16_t(0xD800 + ((code - 0x10000) >> 10))));
+    text.append(QChar(char16_t(0xDC00 + (code & 0x3FF))));
+}
+
+int EmptyLinesForGap(double gap)
+{
+    if (!(gap > kGapThreshold))
+        return 0;
+    // gap / -15 truncated toward zero, then bitwise NOT: the integer part of gap / 15, minus one.
+    const double quotient = std::max(gap / -kEmptyLinePitch, -double(PageLineBuilder::kMaxEmptyLinesPerGap + 1));
+    const int e = ~int(quotient);
+    return std::clamp(e, 0, PageLineBuilder::kMaxEmptyLinesPerGap);
+}
+
+}  // namespace
+
+void PageLineBuilder::Add(unsigned code, double x, double y)
+{
+    if (code == 0 || code == 10 || code == 13)
+        return;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
+    y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
+
+    const std::size_t slot = FindNearestLine(y);
+    if (slot < m_byHeight.size()) {
+        TextLine& line = m_lines[m_byHeight[slot].line];
+        const double k = double(line.chars.size());
+        line.y = (k * line.y + y) / (k + 1);
+        line.chars.push_back({code, x});
+        m_byHeight[slot].y = line.y;
+        MoveIntoOrder(slot);
+        return;
+    }
+    m_lines.push_back({y, {{code, x}}});
+    const ByHeight entry{y, int(m_lines.size() - 1)};
+    const auto at = std::upper_bound(m_byHeight.begin(), m_byHeight.end(), y,
+                                     [](double v, const ByHeight& h) { return v < h.y; });
+    m_byHeight.insert(at, entry);
+}
+
+std::size_t PageLineBuilder::FindNearestLine(double y) const
+{
+    // Only lines within the tolerance can win; the margin keeps rounding at the window's edges
+    // from hiding a line that the exact distance test below would accept.
+    const double margin = kLineTolerance + 1e-9 * (1.0 + std::fabs(y));
+    auto it = std::lower_bound(m_byHeight.begin(), m_byHeight.end(), y - margin,
+                               [](const ByHeight& h, double v) { return h.y < v; });
+    std::size_t best = m_byHeight.size();
+    double bestDistance = kInitialBest;
+    for (; it != m_byHeight.end() && it->y <= y + margin; ++it) {
+        const double d = std::fabs(m_lines[it->line].y - y);
+        if (d >= kLineTolerance)
+            continue;
+        if (d < bestDistance || (d == bestDistance && it->line < m_byHeight[best].line)) {
+            bestDistance = d;
+            best = std::size_t(it - m_byHeight.begin());
+        }
+    }
+    return best;
+}
+
+void PageLineBuilder::MoveIntoOrder(std::size_t slot)
+{
+    // A running mean moves by less than the tolerance, so a line travels only a few places.
+    while (slot > 0 && m_byHeight[slot - 1].y > m_byHeight[slot].y) {
+        std::swap(m_byHeight[slot - 1], m_byHeight[slot]);
+        --slot;
+    }
+    while (slot + 1 < m_byHeight.size() && m_byHeight[slot + 1].y < m_byHeight[slot].y) {
+        std::swap(m_byHeight[slot + 1], m_byHeight[slot]);
+        ++slot;
+    }
+}
+
+void PageLineBuilder::AppendTo(QString& text)
+{
+    std::sort(m_lines.begin(), m_lines.end(), [](const TextLine& a, const TextLine& b) { return a.y > b.y; });
+    double prevY = 0.0;
+    for (std::size_t k = 0; k < m_lines.size(); ++k) {
+        TextLine& line = m_lines[k];
+        std::stable_sort(line.chars.begin(), line.chars.end(),
+                         [](const PlacedChar& a, const PlacedChar& b) { return a.x < b.x; });
+        if (k > 0) {
+            text.append(u"\r\n");
+            for (int e = EmptyLinesForGap(prevY - line.y); e > 0; --e)
+                text.append(u"\r\n");
+        }
+        for (const PlacedChar& c : line.chars)
+            AppendCode(text, c.code);
+        prevY = line.y;
+    }
+    m_lines.clear();
+    m_byHeight.clear();
+}
+
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts)
+{
+    text.clear();
+    pageStarts.clear();
+    const int pageCount = FPDF_GetPageCount(document);
+    if (pageCount <= 0)
+        return;
+    pageStarts.reserve(pageCount);
+    for (int i = 0; i < pageCount; ++i) {
+        pageStarts.append(int(text.size()));
+        ScopedPdfPage page(FPDF_LoadPage(document, i));
+        if (!page)
+            continue;
+        ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
+        if (textPage) {
+            PageLineBuilder builder;
+            const int count = FPDFText_CountChars(textPage.get());
+            for (int j = 0; j < count; ++j) {
+                const unsigned code = FPDFText_GetUnicode(textPage.get(), j);
+                if (code == 0 || code == 10 || code == 13)
+                    continue;
+                double x = 0.0;
+                double y = 0.0;
+                if (!FPDFText_GetCharOrigin(textPage.get(), j, &x, &y))
+                    continue;
+                builder.Add(code, x, y);
+            }
+            builder.AppendTo(text);
+        }
+        textPage.reset();  // the text page before its page
+        page.reset();
+        if (i < pageCount - 1)
+            text.append(u"\r\n\r\n");
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "pdfium/fpdf.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// Rebuilds the lines of one page from character origins: a character joins the nearest line
+// whose running-mean baseline lies less than 2.0 units away (the line created first on a tie),
+// else it starts a new line. Lines run from the top of the page down, characters left to right.
+class PageLineBuilder {
+public:
+    // Coordinates beyond this magnitude are clamped, so that gaps stay finite and small enough
+    // for integer arithmetic; a real page never comes near it.
+    static constexpr double kCoordinateLimit = 1.0e6;
+    // One vertical gap adds at most this many empty lines.
+    static constexpr int kMaxEmptyLinesPerGap = 200;
+
+    // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped.
+    void Add(unsigned code, double x, double y);
+
+    // Appends the page's lines to text, joined by CR LF plus the empty lines of large gaps.
+    void AppendTo(QString& text);
+
+    bool IsEmpty() const { return m_lines.empty(); }
+
+private:
+    struct PlacedChar {
+        unsigned code;
+        double x;
+    };
+    struct TextLine {
+        double y;
+        std::vector<PlacedChar> chars;
+    };
+    struct ByHeight {
+        double y;
+        int line;  // index into m_lines, which is creation order
+    };
+
+    // The slot in m_byHeight of the line a character at y joins, or m_byHeight.size() for none.
+    std::size_t FindNearestLine(double y) const;
+    void MoveIntoOrder(std::size_t slot);
+
+    std::vector<TextLine> m_lines;
+    std::vector<ByHeight> m_byHeight;  // ascending y: a faster lookup with the linear scan's result
+};
+
+// The text of every page of document, pages separated by CR LF CR LF, with the start offset of
+// each page in pageStarts. Pages that fail to load contribute nothing; there is no failure result.
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts);

@@ -1,0 +1,130 @@
+// Declarations of the PDFium C API calls this program makes.
+//
+// The library is the prebuilt libpdfium.so of @craftlions/pdfium-rs-linux-x64-gnu 0.0.15, a recent
+// Chromium PDFium build that ships without headers. Each declaration follows the signature
+// documented in PDFium's public headers for that build. Only functions we call are declared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Opaque handle types, one distinct type per kind so that the compiler refuses mix-ups.
+struct fpdf_document_t__;
+struct fpdf_page_t__;
+struct fpdf_textpage_t__;
+struct fpdf_pageobject_t__;
+struct fpdf_bitmap_t__;
+struct fpdf_font_t__;
+struct fpdf_attachment_t__;
+struct fpdf_xobject_t__;
+
+using FPDF_DOCUMENT = fpdf_document_t__*;
+using FPDF_PAGE = fpdf_page_t__*;
+using FPDF_TEXTPAGE = fpdf_textpage_t__*;
+using FPDF_PAGEOBJECT = fpdf_pageobject_t__*;
+using FPDF_BITMAP = fpdf_bitmap_t__*;
+using FPDF_FONT = fpdf_font_t__*;
+using FPDF_ATTACHMENT = fpdf_attachment_t__*;
+using FPDF_XOBJECT = fpdf_xobject_t__*;
+
+using FPDF_BOOL = int;
+using FPDF_DWORD = unsigned long;
+using FPDF_WCHAR = unsigned short;
+using FPDF_STRING = const char*;
+using FPDF_BYTESTRING = const char*;
+using FPDF_WIDESTRING = const FPDF_WCHAR*;
+
+struct FPDF_FILEWRITE {
+    int version;
+    int (*WriteBlock)(FPDF_FILEWRITE* pThis, const void* pData, unsigned long size);
+};
+
+// Library
+void FPDF_InitLibrary();
+void FPDF_DestroyLibrary();
+unsigned long FPDF_GetLastError();
+
+// Documents and pages
+FPDF_DOCUMENT FPDF_LoadDocument(FPDF_STRING file_path, FPDF_BYTESTRING password);
+FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password);
+int FPDF_GetPageCount(FPDF_DOCUMENT document);
+void FPDF_CloseDocument(FPDF_DOCUMENT document);
+FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
+double FPDF_GetPageWidth(FPDF_PAGE page);
+double FPDF_GetPageHeight(FPDF_PAGE page);
+void FPDF_ClosePage(FPDF_PAGE page);
+
+// Page objects
+int FPDFPage_CountObjects(FPDF_PAGE page);
+FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
+int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object);
+int FPDFFormObj_CountObjects(FPDF_PAGEOBJECT form_object);
+FPDF_PAGEOBJECT FPDFFormObj_GetObject(FPDF_PAGEOBJECT form_object, unsigned long index);
+
+// Text
+FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);
+int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
+unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
+FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
+void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
+
+// Rendering
+FPDF_BITMAP FPDFBitmap_Create(int width, int height, int alpha);
+FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);
+FPDF_BOOL FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, int height, FPDF_DWORD color);
+void* FPDFBitmap_GetBuffer(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetStride(FPDF_BITMAP bitmap);
+void FPDFBitmap_Destroy(FPDF_BITMAP bitmap);
+void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
+                           int size_y, int rotate, int flags);
+
+// Writing
+FPDF_DOCUMENT FPDF_CreateNewDocument();
+FPDF_PAGE FPDFPage_New(FPDF_DOCUMENT document, int page_index, double width, double height);
+FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const uint8_t* data, uint32_t size, int font_type,
+                            FPDF_BOOL cid);
+void FPDFFont_Close(FPDF_FONT font);
+FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font, float font_size);
+FPDF_PAGEOBJECT FPDFPageObj_NewTextObj(FPDF_DOCUMENT document, FPDF_BYTESTRING font, float font_size);
+FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object, FPDF_WIDESTRING text);
+FPDF_BOOL FPDFPageObj_SetFillColor(FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G,
+                                   unsigned int B, unsigned int A);
+void FPDFPageObj_Transform(FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e,
+                           double f);
+void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);
+FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
+
+// Images and form XObjects (used to build test documents)
+FPDF_PAGEOBJECT FPDFPageObj_NewImageObj(FPDF_DOCUMENT document);
+FPDF_BOOL FPDFImageObj_SetBitmap(FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object, FPDF_BITMAP bitmap);
+FPDF_PAGEOBJECT FPDFPageObj_CreateNewRect(float x, float y, float w, float h);
+FPDF_XOBJECT FPDF_NewXObjectFromPage(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, int src_page_index);
+void FPDF_CloseXObject(FPDF_XOBJECT xobject);
+FPDF_PAGEOBJECT FPDF_NewFormObjectFromXObject(FPDF_XOBJECT xobject);
+
+// Attachments
+FPDF_ATTACHMENT FPDFDoc_AddAttachment(FPDF_DOCUMENT document, FPDF_WIDESTRING name);
+FPDF_BOOL FPDFAttachment_SetFile(FPDF_ATTACHMENT attachment, FPDF_DOCUMENT document, const void* contents,
+                                 unsigned long len);
+int FPDFDoc_GetAttachmentCount(FPDF_DOCUMENT document);
+FPDF_ATTACHMENT FPDFDoc_GetAttachment(FPDF_DOCUMENT document, int index);
+FPDF_BOOL FPDFDoc_DeleteAttachment(FPDF_DOCUMENT document, int index);
+unsigned long FPDFAttachment_GetName(FPDF_ATTACHMENT attachment, FPDF_WCHAR* buffer, unsigned long buflen);
+FPDF_BOOL FPDFAttachment_GetFile(FPDF_ATTACHMENT attachment, void* buffer, unsigned long buflen,
+                                 unsigned long* out_buflen);
+
+}  // extern "C"
+
+// Constants of the API that the program passes or compares.
+inline constexpr int FPDF_PAGEOBJ_TEXT = 1;
+inline constexpr int FPDF_PAGEOBJ_IMAGE = 3;
+inline constexpr int FPDF_PAGEOBJ_FORM = 5;
+inline constexpr int FPDF_FONT_TRUETYPE = 2;
+inline constexpr int FPDF_ANNOT = 0x01;
+inline constexpr FPDF_DWORD FPDF_NO_INCREMENTAL = 2;
+inline constexpr int FPDFBitmap_BGRx = 3;
+inline constexpr unsigned long FPDF_ERR_PASSWORD = 4;

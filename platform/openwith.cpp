@@ -1,0 +1,3 @@
+#include "platform/openwith.h"
+
+void RegisterOpenWithDesktop() {}

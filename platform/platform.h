@@ -1,0 +1,37 @@
+// What the program asks of the desktop. The window receives a Platform& and never calls dialog,
+// settings or font-measuring classes itself; tests pass a scripted implementation.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+class Platform {
+public:
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    virtual ~Platform() = default;
+
+    // A message box with an OK button and the warning icon, captioned with the application name.
+    virtual void ShowWarning(QWidget* owner, const QString& text) = 0;
+
+    // The save-changes question: Yes, No and Cancel with the question icon.
+    virtual Answer AskYesNoCancel(QWidget* owner, const QString& text) = 0;
+
+    // The open dialog for one existing PDF file; empty when cancelled.
+    virtual QString GetOpenPdfPath(QWidget* owner) = 0;
+
+    // The save dialog (overwrite question included) starting at suggestedName; empty when cancelled.
+    virtual QString GetSavePdfPath(QWidget* owner, const QString& suggestedName) = 0;
+
+    // The stored window placement bytes, empty when none is stored.
+    virtual QByteArray ReadPlacement() = 0;
+    virtual void WritePlacement(const QByteArray& bytes) = 0;
+
+    // Registers the program as a handler for PDF files of this user. Silent on failure.
+    virtual void RegisterOpenWith() = 0;
+
+    // The screen's logical horizontal DPI, for measuring the A4 layout.
+    virtual int LogicalDpi() const = 0;
+};

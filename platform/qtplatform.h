@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/platform.h"
+
+// The desktop as Qt offers it: message boxes, file dialogs, the settings profile, the
+// freedesktop Open-with registration.
+class QtPlatform : public Platform {
+public:
+    void ShowWarning(QWidget* owner, const QString& text) override;
+    Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
+    QString GetOpenPdfPath(QWidget* owner) override;
+    QString GetSavePdfPath(QWidget* owner, const QString& suggestedName) override;
+    QByteArray ReadPlacement() override;
+    void WritePlacement(const QByteArray& bytes) override;
+    void RegisterOpenWith() override;
+    int LogicalDpi() const override;
+};

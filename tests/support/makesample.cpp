@@ -1,0 +1,63 @@
+// Writes the sample PDF that the run command opens: a few pages of Japanese and Latin text, the
+// last one with a picture beside its text.
+#include "pdfium/library.h"
+#include "tests/support/pdfbuilder.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kJapaneseLines[] = {
+    "吾輩は猫である。名前はまだ無い。",
+    "どこで生れたかとんと見当がつかぬ。",
+    "何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。",
+    "吾輩はここで始めて人間というものを見た。",
+    "しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。",
+};
+
+const char* const kLatinLines[] = {
+    "Korvatelle opens a PDF and shows its text for editing.",
+    "Lines are rebuilt from the position of every character.",
+    "Saving writes a new A4 PDF that carries the text itself.",
+};
+
+void AddTextPage(PdfBuilder& pdf, int number)
+{
+    const int page = pdf.AddPage();
+    double y = 780;
+    pdf.AddText(page, QStringLiteral("第%1章　サンプル / Sample chapter %1").arg(number), 60, y, 16, true);
+    y -= 40;
+    for (const char* line : kJapaneseLines) {
+        pdf.AddText(page, QString::fromUtf8(line), 60, y, 12, true);
+        y -= 20;
+    }
+    y -= 20;  // a paragraph gap: one empty line in the editor
+    for (const char* line : kLatinLines) {
+        pdf.AddText(page, QString::fromUtf8(line), 60, y, 12);
+        y -= 20;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList args = application.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: makesample OUT.pdf\n");
+        return 2;
+    }
+    PdfiumLibrary library;
+    PdfBuilder pdf;
+    for (int number = 1; number <= 3; ++number)
+        AddTextPage(pdf, number);
+    const int last = pdf.AddPage();
+    pdf.AddText(last, QStringLiteral("図1　青い四角形 / Figure 1: a blue square"), 60, 780, 12, true);
+    pdf.AddImage(last, QRectF(60, 480, 260, 260));
+    pdf.AddText(last, QStringLiteral("画像のあるページは分割表示で開きます。"), 60, 450, 12, true);
+    return pdf.Save(args.at(1)) ? 0 : 1;
+}

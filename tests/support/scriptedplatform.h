@@ -1,0 +1,60 @@
+// A platform whose prompts are scripted: each test queues the prompts it expects with their
+// answers; every prompt shown is recorded. A prompt the script did not expect answers Cancel
+// (or an empty path) and is reported by Verify().
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ScriptedPlatform : public Platform {
+public:
+    enum class Kind { Warning, Question, OpenDialog, SaveDialog };
+
+    struct Record {
+        Kind kind;
+        QString caption;
+        QString text;  // message text, or the suggested name of a save dialog
+    };
+
+    void ExpectWarning(const QString& text);
+    void ExpectQuestion(const QString& text, Answer answer);
+    void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
+    void ExpectSaveDialog(const QString& chosenPath);  // empty: cancelled
+
+    // Empty when every expected prompt came, in order, and nothing else; else what went wrong.
+    QString Verify() const;
+    void Reset();
+
+    const QList<Record>& Records() const { return m_records; }
+
+    QByteArray placement;
+    int openWithCalls = 0;
+    int dpi = 96;
+
+    void ShowWarning(QWidget* owner, const QString& text) override;
+    Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
+    QString GetOpenPdfPath(QWidget* owner) override;
+    QString GetSavePdfPath(QWidget* owner, const QString& suggestedName) override;
+    QByteArray ReadPlacement() override { return placement; }
+    void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
+    void RegisterOpenWith() override { ++openWithCalls; }
+    int LogicalDpi() const override { return dpi; }
+
+private:
+    struct Expected {
+        Kind kind;
+        QString text;  // expected message text; unused for dialogs
+        Answer answer = Answer::Ok;
+        QString path;
+    };
+
+    // Takes the next expected prompt if it is of this kind (and text, for messages).
+    bool Take(Kind kind, const QString& text, Expected& out);
+
+    QList<Expected> m_queue;
+    QList<Record> m_records;
+    QStringList m_failures;
+};
