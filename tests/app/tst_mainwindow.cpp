@@ -1,0 +1,221 @@
+#include "app/korvatelledlg.h"
+#include "app/messages.h"
+#include "app/placement.h"
+#include "editor/editorcontrol.h"
+#include "imageview/pdfimageview.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scriptedplatform.h"
+#include "tests/support/testmain.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+QByteArray Placement(qint32 showCmd, QRect normal)
+{
+    WindowPlacement placement;
+    placement.showCmd = showCmd;
+    placement.left = normal.left();
+    placement.top = normal.top();
+    placement.right = normal.left() + normal.width();
+    placement.bottom = normal.top() + normal.height();
+    return EncodePlacement(placement);
+}
+
+WindowPlacement Stored(const ScriptedPlatform& platform)
+{
+    WindowPlacement placement;
+    placement.showCmd = -1;
+    DecodePlacement(platform.placement, placement);
+    return placement;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstStart();
+    void menuTable();
+    void placementRestored_data();
+    void placementRestored();
+    void placementStoredOnClose();
+    void minimisedWindowStoresNormal();
+    void commandLineOpensFirstArgumentOnly();
+    void commandLineFileThatCannotBeOpened();
+    void closingRequests_data();
+    void closingRequests();
+    void changesDuringSetUpAreNotEdits();
+
+private:
+    std::unique_ptr<CKorvatelleDlg> Start(const QStringList& args = {})
+    {
+        auto window = std::make_unique<CKorvatelleDlg>(m_platform);
+        window->OnInitDialog(args);
+        window->ShowAsPlaced();
+        return window;
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedPlatform m_platform;
+};
+
+void TestMainWindow::init()
+{
+    m_platform.Reset();
+    m_platform.placement.clear();
+}
+
+void TestMainWindow::cleanup()
+{
+    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+}
+
+void TestMainWindow::firstStart()
+{
+    auto window = Start();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
+    QCOMPARE(window->Client()->size(), QSize(480, 300));
+    QVERIFY(!window->IsModified());
+    QCOMPARE(m_platform.openWithCalls, 1);
+    // Nothing refreshes the image item before the first open or close.
+    QVERIFY(window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
+    QVERIFY(!window->MenuAction(ID_VIEW_IMAGE_MODE)->isChecked());
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window->Editor()->hasFocus() || !QGuiApplication::focusWindow());
+}
+
+void TestMainWindow::menuTable()
+{
+    auto window = Start();
+    QStringList texts;
+    for (QAction* menu : window->menuBar()->actions()) {
+        texts.append(menu->text());
+        for (QAction* item : menu->menu()->actions())
+            texts.append(item->isSeparator() ? QStringLiteral("-") : QStringLiteral("%1 %2").arg(item->data().toInt()).arg(item->text()));
+    }
+    const QStringList expected = {
+        QStringLiteral("ファイル(&F)"), QStringLiteral("40001 新規作成(&N)"), QStringLiteral("40002 PDFを開く(&O)..."),
+        QStringLiteral("40003 上書き保存(&S)"), QStringLiteral("40004 名前を付けて保存(&A)..."), QStringLiteral("-"),
+        QStringLiteral("32780 A4で保存"), QStringLiteral("40005 終了(&X)"),
+        QStringLiteral("編集(&E)"), QStringLiteral("40105 検索(&F)..."), QStringLiteral("40106 置き換え(&R)..."),
+        QStringLiteral("表示(&V)"), QStringLiteral("40107 画像表示(&M)"), QStringLiteral("-"),
+        QStringLiteral("40101 拡大(&I)"), QStringLiteral("40102 縮小(&O)"), QStringLiteral("40103 100%(&1)"),
+    };
+    QCOMPARE(texts, expected);
+}
+
+void TestMainWindow::placementRestored_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("maximised");
+    const QRect normal(120, 80, 700, 500);
+    QTest::newRow("normal") << Placement(WindowPlacement::kShowNormal, normal) << true << false;
+    QTest::newRow("minimised comes back normal") << Placement(WindowPlacement::kShowMinimized, normal) << true << false;
+    QTest::newRow("maximised") << Placement(WindowPlacement::kShowMaximized, normal) << true << true;
+    QTest::newRow("40 bytes ignored") << Placement(1, normal).left(40) << false << false;
+    QTest::newRow("48 bytes ignored") << Placement(1, normal) + QByteArray(4, '\0') << false << false;
+}
+
+void TestMainWindow::placementRestored()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, applied);
+    QFETCH(bool, maximised);
+    m_platform.placement = stored;
+    auto window = Start();
+    QCOMPARE(window->isMaximized(), maximised);
+    if (applied)
+        QCOMPARE(window->normalGeometry().size(), QSize(700, 500));
+    else
+        QCOMPARE(window->Client()->size(), QSize(480, 300));
+}
+
+void TestMainWindow::placementStoredOnClose()
+{
+    auto window = Start();
+    window->setGeometry(50, 60, 640, 420);
+    QVERIFY(window->close());
+    const WindowPlacement stored = Stored(m_platform);
+    QCOMPARE(m_platform.placement.size(), 44);
+    QCOMPARE(stored.length, 44);
+    QCOMPARE(stored.showCmd, WindowPlacement::kShowNormal);
+    QCOMPARE(QRect(QPoint(stored.left, stored.top), QPoint(stored.right - 1, stored.bottom - 1)), window->normalGeometry());
+
+    auto next = Start();  // the next start takes the same normal rectangle
+    QCOMPARE(next->normalGeometry(), window->normalGeometry());
+}
+
+void TestMainWindow::minimisedWindowStoresNormal()
+{
+    auto window = Start();
+    window->showMinimized();
+    QVERIFY(window->close());
+    QCOMPARE(Stored(m_platform).showCmd, WindowPlacement::kShowNormal);
+}
+
+void TestMainWindow::commandLineOpensFirstArgumentOnly()
+{
+    const QString first = fixtures::Write(m_dir.path(), QStringLiteral("first.pdf"), fixtures::TextPdf());
+    const QString second = fixtures::Write(m_dir.path(), QStringLiteral("second.pdf"), fixtures::ImagePdf());
+    auto window = Start({first, second});
+    QCOMPARE(window->FilePath(), first);
+    QVERIFY(!window->IsImageOnly());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+}
+
+void TestMainWindow::commandLineFileThatCannotBeOpened()
+{
+    m_platform.ExpectWarning(QStringLiteral("PDFを開けませんでした。"));
+    auto window = Start({QDir(m_dir.path()).filePath(QStringLiteral("nothing here.pdf"))});
+    QVERIFY(window->FilePath().isEmpty());
+    QVERIFY(window->Editor()->WindowText().isEmpty());
+    QVERIFY(!window->IsModified());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
+}
+
+void TestMainWindow::closingRequests_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::newRow("exit command") << 0;
+    QTest::newRow("close box") << 1;
+    QTest::newRow("escape") << 2;
+    QTest::newRow("enter on the page view") << 3;
+}
+
+void TestMainWindow::closingRequests()
+{
+    QFETCH(int, request);
+    const QString scan = fixtures::Write(m_dir.path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf());
+    auto window = Start({scan});
+    QVERIFY(window->Document());
+    switch (request) {
+    case 0: window->OnCommand(ID_FILE_EXIT); break;
+    case 1: window->close(); break;
+    case 2: QTest::keyClick(window.get(), Qt::Key_Escape); break;
+    case 3: QTest::keyClick(window->ImageView(), Qt::Key_Return); break;
+    }
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->Document());
+    QCOMPARE(m_platform.placement.size(), 44);
+}
+
+void TestMainWindow::changesDuringSetUpAreNotEdits()
+{
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("text.pdf"), fixtures::TextPdf());
+    auto window = Start({path});
+    QCoreApplication::processEvents();
+    QVERIFY(!window->IsModified());
+    QVERIFY(!window->windowTitle().endsWith(QStringLiteral(" *")));
+}
+
+KORVATELLE_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

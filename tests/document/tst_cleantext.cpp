@@ -1,0 +1,75 @@
+#include "document/cleantext.h"
+#include "document/pageindex.h"
+#include "tests/support/testmain.h"
+
+class TestCleanText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanText_data();
+    void cleanText();
+    void normalizeLineBreaks();
+    void blankText();
+    void pageStarts_data();
+    void pageStarts();
+};
+
+void TestCleanText::cleanText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("mixed") << QStringLiteral(u"a\u0007b\tc\u200Bd\uFEFFe") << QStringLiteral(u"ab\tcde");
+    QTest::newRow("c0 except tab lf cr") << QStringLiteral(u"\u0000\u0001\u0008\u000B\u000C\u000E\u001F\t\n\r")
+                                         << QStringLiteral(u"\t\n\r");
+    QTest::newRow("variation selectors") << QStringLiteral(u"葛\uFE00x\uFE0Fy") << QStringLiteral(u"葛xy");
+    QTest::newRow("kept units") << QStringLiteral(u"\u007F\u0085\u00AD\u200C\u200D") << QStringLiteral(u"\u007F\u0085\u00AD\u200C\u200D");
+    QTest::newRow("surrogate pair") << QStringLiteral(u"\U00020B9F\u0007") << QStringLiteral(u"\U00020B9F");
+    QTest::newRow("nothing removed") << QStringLiteral(u"plain") << QStringLiteral(u"plain");
+    QTest::newRow("all removed") << QStringLiteral(u"\u0001\u200B") << QString();
+}
+
+void TestCleanText::cleanText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    CleanText(input);
+    QCOMPARE(input, expected);
+}
+
+void TestCleanText::normalizeLineBreaks()
+{
+    QCOMPARE(NormalizeLineBreaks(QStringLiteral("a\rb\nc\r\nd")), QStringLiteral("a\r\nb\r\nc\r\nd"));
+    QCOMPARE(NormalizeLineBreaks(QStringLiteral("\r\r\n\n")), QStringLiteral("\r\n\r\n\r\n"));
+    QCOMPARE(NormalizeLineBreaks(QString()), QString());
+}
+
+void TestCleanText::blankText()
+{
+    QVERIFY(IsBlankText(QString()));
+    QVERIFY(IsBlankText(QStringLiteral(u" \t\r\n\u3000\u00A0")));
+    QVERIFY(!IsBlankText(QStringLiteral(u"  x ")));
+}
+
+void TestCleanText::pageStarts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("starts");
+    const QString line41 = QStringLiteral("x\n").repeated(40) + QStringLiteral("x");  // 41 lines
+    QTest::newRow("empty") << QString() << QList<int>{0};
+    QTest::newRow("41 lines") << line41 << QList<int>{0};
+    QTest::newRow("42 lines") << line41 + QStringLiteral("\ny") << QList<int>{0, 82};
+    QTest::newRow("41 LF at the end") << QStringLiteral("x\n").repeated(41) << QList<int>{0, 82};
+    QTest::newRow("CR LF") << QStringLiteral("ab\r\n").repeated(41) + QStringLiteral("c") << QList<int>{0, 164};
+    QTest::newRow("lone CR") << QStringLiteral("a\r").repeated(100) << QList<int>{0};
+    QTest::newRow("83 lines") << QStringLiteral("x\n").repeated(82) + QStringLiteral("z") << QList<int>{0, 82, 164};
+}
+
+void TestCleanText::pageStarts()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, starts);
+    QCOMPARE(TextPageStarts(text), starts);
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestCleanText)
+#include "tst_cleantext.moc"

@@ -1,0 +1,210 @@
+#include "app/korvatelledlg.h"
+#include "app/messages.h"
+#include "editor/editorcontrol.h"
+#include "imageview/pdfimageview.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scriptedplatform.h"
+#include "tests/support/testmain.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
+const QString kQuestion = QStringLiteral("変更があります。保存しますか？");
+}  // namespace
+
+class TestOpenPdf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void textDocument();
+    void imagePdf();
+    void splitLayout();
+    void neitherTextNorImage();
+    void attachmentGivesTextPages();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void pathsWithSpacesAndJapanese();
+    void openCommand();
+    void cancelAtTheQuestionKeepsEverything();
+    void closeTwiceIsHarmless();
+
+private:
+    QString Fixture(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir->path(), name, bytes); }
+    QAction* ImageItem() const { return m_window->MenuAction(ID_VIEW_IMAGE_MODE); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedPlatform m_platform;
+    std::unique_ptr<CKorvatelleDlg> m_window;
+};
+
+void TestOpenPdf::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_platform.Reset();
+    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
+    m_window->OnInitDialog({});
+    m_window->resize(800, 600);
+    m_window->show();
+}
+
+void TestOpenPdf::cleanup()
+{
+    m_window.reset();
+    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+}
+
+void TestOpenPdf::textDocument()
+{
+    const QString path = Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(path));
+    QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
+    QVERIFY(!m_window->IsImageOnly() && !m_window->IsSplitView() && !m_window->IsImageMode());
+    QCOMPARE(m_window->PageCount(), 2);
+    QCOMPARE(m_window->PageStarts(), (QList<int>{0, 21}));
+    QCOMPARE(m_window->FilePath(), path);
+    QVERIFY(!m_window->IsModified());
+    QVERIFY(ImageItem()->isEnabled() && !ImageItem()->isChecked());
+    QCoreApplication::processEvents();  // the view's page message is ignored for a text document
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QVERIFY(m_window->Editor()->isVisible());
+}
+
+void TestOpenPdf::imagePdf()
+{
+    m_window->Editor()->SetWindowText(QStringLiteral("kept"));
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), fixtures::ImagePdf())));
+    QVERIFY(m_window->IsImageOnly() && m_window->IsImageMode() && !m_window->IsSplitView());
+    QVERIFY(ImageItem()->isChecked() && !ImageItem()->isEnabled());
+    QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("kept"));
+    QVERIFY(!m_window->Editor()->isVisible());
+    QVERIFY(m_window->ImageView()->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+}
+
+void TestOpenPdf::splitLayout()
+{
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("split.pdf"), fixtures::SplitPdf())));
+    QVERIFY(m_window->IsSplitView() && !m_window->IsImageOnly() && !m_window->IsImageMode());
+    QVERIFY(ImageItem()->isEnabled() && !ImageItem()->isChecked());
+    QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("Caption\r\n\r\nBody"));
+    QVERIFY(m_window->ImageView()->isVisible() && m_window->Editor()->isVisible());
+}
+
+void TestOpenPdf::neitherTextNorImage()
+{
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("blank.pdf"), fixtures::BlankPdf())));
+    QVERIFY(!m_window->IsImageOnly() && !m_window->IsSplitView());
+    QVERIFY(m_window->Editor()->WindowText().isEmpty());
+    QVERIFY(m_window->Editor()->isVisible());
+}
+
+void TestOpenPdf::attachmentGivesTextPages()
+{
+    const QString text = QStringLiteral("line\n").repeated(45) + QStringLiteral("last\rjoined");
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("saved.pdf"), fixtures::AttachmentPdf(text))));
+    QCOMPARE(m_window->PageCount(), 2);  // 46 lines; the lone CR does not end a line
+    QCOMPARE(m_window->PageStarts(), (QList<int>{0, 41 * 5}));
+    QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("line\r\n").repeated(45) + QStringLiteral("last\r\njoined"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+}
+
+void TestOpenPdf::unreadableFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");  // null: the path names a folder or nothing
+    QTest::addColumn<QString>("name");
+    const QByteArray good = fixtures::TextPdf();
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("missing.pdf");
+    QTest::newRow("folder") << QByteArray() << QStringLiteral("folder.pdf");
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("empty.pdf");
+    QTest::newRow("truncated") << good.left(40) << QStringLiteral("truncated.pdf");
+    QTest::newRow("not a pdf") << QByteArray("PK\x03\x04 this is a zip, not a PDF") << QStringLiteral("archive.pdf");
+    QTest::newRow("password") << fixtures::PasswordPdf() << QStringLiteral("locked.pdf");
+}
+
+void TestOpenPdf::unreadableFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    const QString previous = Fixture(QStringLiteral("previous.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(previous));
+    m_window->Editor()->SetWindowText(QStringLiteral("typed"));  // counts as an edit
+    const QString title = m_window->windowTitle();
+
+    QString path = QDir(m_dir->path()).filePath(name);
+    if (name == QLatin1String("folder.pdf"))
+        QDir(m_dir->path()).mkdir(name);
+    else if (!bytes.isNull())
+        Fixture(name, bytes);
+
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
+    m_platform.ExpectWarning(kOpenFailed);
+    QVERIFY(!m_window->OpenPdf(path));
+    QVERIFY(!m_window->Document());
+    QVERIFY(!m_window->IsImageOnly() && !m_window->IsSplitView() && !m_window->IsImageMode());
+    QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("typed"));
+    QCOMPARE(m_window->FilePath(), previous);
+    QVERIFY(m_window->IsModified());
+    QVERIFY(m_window->PageStarts().isEmpty());
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(!ImageItem()->isEnabled() && !ImageItem()->isChecked());
+    QCOMPARE(m_platform.Records().last().caption, QString::fromLatin1(kTestApplicationName));
+}
+
+void TestOpenPdf::pathsWithSpacesAndJapanese()
+{
+    QDir(m_dir->path()).mkdir(QStringLiteral("私の 書類"));
+    const QString path = Fixture(QStringLiteral("私の 書類/報告 書.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(path));
+    QCOMPARE(m_window->FilePath(), path);
+    QVERIFY(m_window->Editor()->WindowText().startsWith(QStringLiteral("First page")));
+}
+
+void TestOpenPdf::openCommand()
+{
+    m_platform.ExpectOpenDialog(QString());  // cancelled: nothing happens
+    m_window->OnCommand(ID_FILE_OPEN);
+    QVERIFY(!m_window->Document());
+
+    const QString path = Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf());
+    m_platform.ExpectOpenDialog(path);
+    m_window->OnCommand(ID_FILE_OPEN);
+    QCOMPARE(m_window->FilePath(), path);
+}
+
+void TestOpenPdf::cancelAtTheQuestionKeepsEverything()
+{
+    const QString first = Fixture(QStringLiteral("first.pdf"), fixtures::SplitPdf());
+    QVERIFY(m_window->OpenPdf(first));
+    m_window->Editor()->SetWindowText(QStringLiteral("edited"));
+    const QString title = m_window->windowTitle();
+    FPDF_DOCUMENT document = m_window->Document();
+
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
+    QVERIFY(!m_window->OpenPdf(Fixture(QStringLiteral("second.pdf"), fixtures::TextPdf())));
+    QCOMPARE(m_window->Document(), document);
+    QVERIFY(m_window->IsSplitView() && m_window->IsModified());
+    QCOMPARE(m_window->FilePath(), first);
+    QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("edited"));
+    QCOMPARE(m_window->windowTitle(), title);
+}
+
+void TestOpenPdf::closeTwiceIsHarmless()
+{
+    m_window->ClosePdf();
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), fixtures::ImagePdf())));
+    m_window->ClosePdf();
+    m_window->ClosePdf();
+    QVERIFY(!m_window->Document());
+    QCOMPARE(m_window->PageCount(), 1);
+    QVERIFY(!ImageItem()->isEnabled() && !ImageItem()->isChecked());
+}
+
+KORVATELLE_GUI_TEST_MAIN(TestOpenPdf)
+#include "tst_openpdf.moc"
