@@ -116,6 +116,7 @@ private:
     void OnTextPage();
     void OnSplitterMove(int y);
     void OnMouseWheel(QWheelEvent* event);
+    void OpenFindDialog(FindReplaceDialog::Kind kind);
     void FillEditor(const QString& text);
     bool SaveA4ToPath(const QString& path);
 

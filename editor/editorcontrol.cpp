@@ -1,29 +1,227 @@
 #include "editor/editorcontrol.h"
 
+#include "document/cleantext.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+// The document keeps a line break as one paragraph separator.
+constexpr char16_t kBreak = QChar::ParagraphSeparator;
+
+bool IsPasteKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    return event->key() == Qt::Key_V && (modifiers & Qt::ControlModifier)
+           && !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool HasFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent)
 {
+    setObjectName(QStringLiteral("editor"));
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A run without break opportunities wraps too, so nothing ever needs horizontal scrolling.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAcceptDrops(true);
+    m_textFont = font();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorControl::VerticalScroll);
 }
 
+// Built from the raw text: the plain-text export would turn no-break spaces into spaces.
 QString EditorControl::WindowText() const
 {
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QString raw = document()->toRawText();
+    QString text;
+    text.reserve(raw.size() + document()->blockCount());
+    qsizetype from = 0;
+    for (qsizetype at = raw.indexOf(QChar(kBreak)); at >= 0; at = raw.indexOf(QChar(kBreak), from)) {
+        text.append(QStringView(raw).mid(from, at - from));
+        text.append(u"\r\n");
+        from = at + 1;
+    }
+    text.append(QStringView(raw).mid(from));
     return text;
 }
 
 void EditorControl::SetWindowText(const QString& text)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    setPlainText(plain);
+    // CR LF, a lone CR and a lone LF each become one line break of the document.
+    setPlainText(text);
+}
+
+int EditorControl::WindowTextLength() const
+{
+    const QTextDocument* doc = document();
+    return doc->characterCount() - 1 + doc->blockCount() - 1;
+}
+
+int EditorControl::ToWindowOffset(int position) const
+{
+    const QTextDocument* doc = document();
+    position = std::clamp(position, 0, doc->characterCount() - 1);
+    return position + doc->findBlock(position).blockNumber();
+}
+
+int EditorControl::ToPosition(int windowOffset) const
+{
+    const QTextDocument* doc = document();
+    if (windowOffset <= 0)
+        return 0;
+    // The last block whose first character lies at or before the offset.
+    int lo = 0;
+    int hi = doc->blockCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (doc->findBlockByNumber(mid).position() + mid <= windowOffset)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const QTextBlock block = doc->findBlockByNumber(lo);
+    const int inLine = windowOffset - (block.position() + lo);
+    return block.position() + std::min(inLine, block.length() - 1);
+}
+
+QList<int> EditorControl::LineStartsEvery(int n) const
+{
+    const QTextDocument* doc = document();
+    QList<int> starts;
+    starts.reserve(doc->blockCount() / n + 1);
+    // Line b of the window text starts after b CR LF pairs, each one position longer than the
+    // paragraph separator it stands for.
+    for (int b = 0; b < doc->blockCount(); b += n)
+        starts.append(doc->findBlockByNumber(b).position() + b);
+    return starts;
+}
+
+void EditorControl::ReplaceSelection(const QString& text)
+{
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
 }
 
 void EditorControl::SetSideMargins(int pixels)
 {
     setViewportMargins(pixels, 0, pixels, 0);
+}
+
+void EditorControl::SetTextFont(const QFont& font)
+{
+    m_textFont = font;
+    ApplyFont();
+}
+
+void EditorControl::SetZoom(int numerator, int denominator)
+{
+    if (numerator == 0 && denominator == 0) {  // no zoom
+        numerator = 100;
+        denominator = 100;
+    }
+    if (numerator <= 0 || denominator <= 0)
+        return;
+    m_zoomNumerator = numerator;
+    m_zoomDenominator = denominator;
+    ApplyFont();
+}
+
+void EditorControl::ApplyFont()
+{
+    QFont shown = m_textFont;
+    if (m_textFont.pointSizeF() > 0)
+        shown.setPointSizeF(m_textFont.pointSizeF() * m_zoomNumerator / m_zoomDenominator);
+    setFont(shown);
+}
+
+void EditorControl::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+V is always ours, also when nothing can be inserted.
+    if (IsPasteKey(event)) {
+        if (!isReadOnly())
+            paste();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// Every paste lands here: clipboard text comes in clean, with CR LF line breaks, as one
+// undoable step. Anything else is left to the control.
+void EditorControl::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QString text = source->text();
+    CleanText(text);
+    text = NormalizeLineBreaks(text);
+    if (isReadOnly())
+        return;
+    ReplaceSelection(text);
+    ensureCursorVisible();
+}
+
+void EditorControl::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_dropTarget && HasFiles(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void EditorControl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_dropTarget && HasFiles(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void EditorControl::dropEvent(QDropEvent* event)
+{
+    if (!ForwardDrop(event))
+        QPlainTextEdit::dropEvent(event);
+}
+
+// Dropped files belong to the window, exactly as if they had been dropped beside the editor.
+bool EditorControl::ForwardDrop(QDropEvent* event)
+{
+    if (!m_dropTarget || !HasFiles(event->mimeData()))
+        return false;
+    QDropEvent forwarded(m_dropTarget->mapFromGlobal(viewport()->mapToGlobal(event->position())), event->possibleActions(),
+                         event->mimeData(), event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(m_dropTarget, &forwarded);
+    if (forwarded.isAccepted()) {
+        event->setDropAction(forwarded.dropAction());
+        event->accept();
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QList>
 #include <QPlainTextEdit>
 
 // The text editor: plain text, one format, lines wrapped at the control's width. Its window text
@@ -14,14 +16,48 @@ public:
     QString WindowText() const;
     void SetWindowText(const QString& text);
 
+    // Length of the window text, without building it.
+    int WindowTextLength() const;
+
+    // Character position <-> window-text offset. A window offset on the LF of a CR LF pair maps
+    // to the line break itself; both clamp to the text.
+    int ToWindowOffset(int position) const;
+    int ToPosition(int windowOffset) const;
+
+    // Window-text offsets of lines 0, n, 2n, ...: what the page index computes from WindowText(),
+    // read from the document's blocks without copying the text.
+    QList<int> LineStartsEvery(int n) const;
+
+    // Replaces the selection with text given in window form (CR LF breaks) as one undoable step.
+    void ReplaceSelection(const QString& text);
+
     // Dropped files go to this window's drop handling instead of the editor's.
     void SetDropTarget(QWidget* target) { m_dropTarget = target; }
 
     void SetSideMargins(int pixels);
 
+    // The font every character is shown in, and the zoom as a ratio applied on top of it.
+    void SetTextFont(const QFont& font);
+    void SetZoom(int numerator, int denominator);
+    int ZoomNumerator() const { return m_zoomNumerator; }
+    int ZoomDenominator() const { return m_zoomDenominator; }
+
 signals:
     void VerticalScroll();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    bool ForwardDrop(QDropEvent* event);
+    void ApplyFont();
+
     QWidget* m_dropTarget = nullptr;
+    QFont m_textFont;
+    int m_zoomNumerator = 100;
+    int m_zoomDenominator = 100;
 };

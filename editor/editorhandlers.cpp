@@ -1,29 +1,90 @@
 // Change and page tracking of the editor, and its font.
 #include "app/korvatelledlg.h"
 #include "app/messages.h"
+#include "document/pageindex.h"
 #include "editor/editorcontrol.h"
+#include "editor/textpage.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QScrollBar>
 
-#include <algorithm>
+namespace {
 
-void CKorvatelleDlg::ApplyEditorFont() {}
+// The editor shows the text in the font the writer embeds, so the screen matches the PDF.
+const char* const kEditorFontFiles[] = {
+    "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf",
+    "/usr/share/fonts/truetype/fonts-japanese-mincho.ttf",
+};
+constexpr int kEditorPointSize = 12;
+
+QString EditorFontFamily()
+{
+    static const QString family = [] {
+        for (const char* path : kEditorFontFiles) {
+            if (!QFile::exists(QString::fromLatin1(path)))
+                continue;
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty())
+                return families.first();
+        }
+        return QStringLiteral("IPAMincho");  // installed elsewhere, or the closest match
+    }();
+    return family;
+}
+
+}  // namespace
+
+void CKorvatelleDlg::ApplyEditorFont()
+{
+    if (!m_editor)
+        return;
+    QFont font(EditorFontFamily());
+    font.setPointSize(kEditorPointSize);
+    m_editor->setUpdatesEnabled(false);
+    m_editor->SetTextFont(font);
+    m_editor->setUpdatesEnabled(true);
+    m_editor->viewport()->update();
+}
 
 void CKorvatelleDlg::OnEditorChange()
 {
     if (m_initializing)
         return;
     m_modified = true;
-    UpdatePageIndex(GetEditorText());
+    // The index UpdatePageIndex(GetEditorText()) builds, taken from the editor's lines without
+    // copying the whole text at every keystroke.
+    m_pageStarts = m_editor->LineStartsEvery(kLinesPerPage);
+    m_pageCount = std::max(1, int(m_pageStarts.size()));
     QCoreApplication::postEvent(this, new AppMessageEvent(WM_APP_TEXTPAGE, 0, 0));
     UpdateTitle();
 }
 
-void CKorvatelleDlg::OnEditorSelChange() {}
+void CKorvatelleDlg::OnEditorSelChange()
+{
+    if (m_pageStarts.isEmpty() || !m_editor)
+        return;
+    const int start = m_editor->ToWindowOffset(m_editor->textCursor().selectionStart());
+    m_currentPage = TextPageAt(m_pageStarts, start);
+    UpdateTitle();
+}
 
 void CKorvatelleDlg::OnEditorVScroll()
 {
     QCoreApplication::postEvent(this, new AppMessageEvent(WM_APP_TEXTPAGE, 0, 0));
 }
 
-void CKorvatelleDlg::OnTextPage() {}
+// The scroll bar's largest value is the last top position, the range the page is scaled over.
+void CKorvatelleDlg::OnTextPage()
+{
+    if (!m_editor || m_pageCount <= 0)
+        return;
+    const QScrollBar* bar = m_editor->verticalScrollBar();
+    const int page = TextPageFromScroll(bar->value() - bar->minimum(), bar->maximum() - bar->minimum(), m_pageCount);
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    UpdateTitle();
+}
