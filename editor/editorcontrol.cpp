@@ -2,9 +2,7 @@
 
 #include "document/cleantext.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -187,41 +185,13 @@ void EditorControl::insertFromMimeData(const QMimeData* source)
     ensureCursorVisible();
 }
 
+// A drag of files is declined here, so it travels on to the drop target, an ancestor: a file
+// dropped on the editor is opened exactly as one dropped beside it, never inserted as text.
 void EditorControl::dragEnterEvent(QDragEnterEvent* event)
 {
     if (m_dropTarget && HasFiles(event->mimeData())) {
-        event->acceptProposedAction();
+        event->ignore();
         return;
     }
     QPlainTextEdit::dragEnterEvent(event);
-}
-
-void EditorControl::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (m_dropTarget && HasFiles(event->mimeData())) {
-        event->acceptProposedAction();
-        return;
-    }
-    QPlainTextEdit::dragMoveEvent(event);
-}
-
-void EditorControl::dropEvent(QDropEvent* event)
-{
-    if (!ForwardDrop(event))
-        QPlainTextEdit::dropEvent(event);
-}
-
-// Dropped files belong to the window, exactly as if they had been dropped beside the editor.
-bool EditorControl::ForwardDrop(QDropEvent* event)
-{
-    if (!m_dropTarget || !HasFiles(event->mimeData()))
-        return false;
-    QDropEvent forwarded(m_dropTarget->mapFromGlobal(viewport()->mapToGlobal(event->position())), event->possibleActions(),
-                         event->mimeData(), event->buttons(), event->modifiers());
-    QCoreApplication::sendEvent(m_dropTarget, &forwarded);
-    if (forwarded.isAccepted()) {
-        event->setDropAction(forwarded.dropAction());
-        event->accept();
-    }
-    return true;
 }

@@ -31,7 +31,7 @@ public:
     // Replaces the selection with text given in window form (CR LF breaks) as one undoable step.
     void ReplaceSelection(const QString& text);
 
-    // Dropped files go to this window's drop handling instead of the editor's.
+    // Dropped files go to this ancestor's drop handling instead of the editor's.
     void SetDropTarget(QWidget* target) { m_dropTarget = target; }
 
     void SetSideMargins(int pixels);
@@ -49,11 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
-    bool ForwardDrop(QDropEvent* event);
     void ApplyFont();
 
     QWidget* m_dropTarget = nullptr;
