@@ -46,6 +46,7 @@ EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent)
     setAcceptDrops(true);
     m_textFont = font();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorControl::VerticalScroll);
+    connect(document(), &QTextDocument::contentsChange, this, &EditorControl::OnContentsChange);
 }
 
 // Built from the raw text: the plain-text export would turn no-break spaces into spaces.
@@ -106,13 +107,46 @@ int EditorControl::ToPosition(int windowOffset) const
 QList<int> EditorControl::LineStartsEvery(int n) const
 {
     const QTextDocument* doc = document();
-    QList<int> starts;
-    starts.reserve(doc->blockCount() / n + 1);
-    // Line b of the window text starts after b CR LF pairs, each one position longer than the
-    // paragraph separator it stands for.
-    for (int b = 0; b < doc->blockCount(); b += n)
-        starts.append(doc->findBlockByNumber(b).position() + b);
-    return starts;
+    LineIndex& index = m_lineIndex;
+    if (index.every != n || index.blockCount != doc->blockCount() || index.characterCount != doc->characterCount())
+        index = {n, doc->blockCount(), doc->characterCount(), {}, false};
+    if (!index.complete) {
+        // Line b of the window text starts after b CR LF pairs, each one position longer than the
+        // paragraph separator it stands for.
+        index.starts.reserve(doc->blockCount() / n + 1);
+        for (int b = int(index.starts.size()) * n; b < doc->blockCount(); b += n)
+            index.starts.append(doc->findBlockByNumber(b).position() + b);
+        index.complete = true;
+    }
+    return index.starts;
+}
+
+// Lines before the one where a change begins keep their starts. Typing inside a line moves the
+// starts after it by the same amount; any other change drops them, to be read again.
+void EditorControl::OnContentsChange(int position, int removed, int added)
+{
+    LineIndex& index = m_lineIndex;
+    if (index.every == 0)
+        return;
+    const QTextDocument* doc = document();
+    const int delta = added - removed;
+    const QTextBlock block = doc->findBlock(position);
+    if (!block.isValid() || doc->characterCount() != index.characterCount + delta) {
+        index.every = 0;
+        return;
+    }
+    const qsizetype firstMoved = block.blockNumber() / index.every + 1;
+    if (doc->blockCount() == index.blockCount && doc->findBlock(position + added) == block) {
+        for (qsizetype page = firstMoved; page < index.starts.size(); ++page)
+            index.starts[page] += delta;
+    } else if (firstMoved < index.starts.size()) {
+        index.starts.resize(firstMoved);
+        index.complete = false;
+    } else {
+        index.complete = false;
+    }
+    index.blockCount = doc->blockCount();
+    index.characterCount = doc->characterCount();
 }
 
 void EditorControl::ReplaceSelection(const QString& text)

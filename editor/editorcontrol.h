@@ -25,7 +25,8 @@ public:
     int ToPosition(int windowOffset) const;
 
     // Window-text offsets of lines 0, n, 2n, ...: what the page index computes from WindowText(),
-    // read from the document's blocks without copying the text.
+    // read from the document's blocks without copying the text, and kept up to date through an
+    // edit by keeping the starts before it.
     QList<int> LineStartsEvery(int n) const;
 
     // Replaces the selection with text given in window form (CR LF breaks) as one undoable step.
@@ -52,6 +53,18 @@ protected:
 
 private:
     void ApplyFont();
+    void OnContentsChange(int position, int removed, int added);
+
+    // The line starts known for the document size given; every == 0: none. Without complete,
+    // only the leading starts are known.
+    struct LineIndex {
+        int every = 0;
+        int blockCount = 0;
+        int characterCount = 0;
+        QList<int> starts;
+        bool complete = false;
+    };
+    mutable LineIndex m_lineIndex;
 
     QWidget* m_dropTarget = nullptr;
     QFont m_textFont;

@@ -35,6 +35,7 @@ private slots:
     void lineStartsMatchThePageIndex_data();
     void lineStartsMatchThePageIndex();
     void lineStartsMatchOnRandomTexts();
+    void lineStartsFollowEdits();
     void pasteCleansAndNormalises_data();
     void pasteCleansAndNormalises();
     void pasteReplacesSelectionInOneUndoStep();
@@ -170,6 +171,49 @@ void TestEditorControl::lineStartsMatchOnRandomTexts()
         const int last = m_editor->document()->characterCount() - 1;
         for (int position : {0, last / 3, last / 2, last})
             QCOMPARE(m_editor->ToPosition(m_editor->ToWindowOffset(position)), position);
+    }
+}
+
+// The index kept up to date through edits agrees with one built from the text after each edit.
+void TestEditorControl::lineStartsFollowEdits()
+{
+    QRandomGenerator random(77);
+    const QString inserts[] = {QStringLiteral("x"), QStringLiteral("日本"), QStringLiteral("\r\n"),
+                               QStringLiteral("a\nb"), QStringLiteral(""), QStringLiteral("\U0001F600")};
+    auto windowStarts = [](const QString& window, int every) {
+        QList<int> starts{0};
+        for (int at = 0, line = 0; (at = int(window.indexOf(u'\n', at))) >= 0; ++at) {
+            if (++line % every == 0)
+                starts.append(at + 1);
+        }
+        return starts;
+    };
+    for (int every : {3, kLinesPerPage}) {
+        QStringList lines;
+        for (int i = 0; i < 150; ++i)
+            lines.append(QString(random.bounded(12), QChar(u'あ' + i % 40)));
+        m_editor->SetWindowText(lines.join(QStringLiteral("\r\n")));
+        QCOMPARE(m_editor->LineStartsEvery(every), windowStarts(m_editor->WindowText(), every));
+        for (int step = 0; step < 400; ++step) {
+            const int length = m_editor->document()->characterCount() - 1;
+            QTextCursor cursor(m_editor->document());
+            cursor.setPosition(random.bounded(length + 1));
+            // Mostly typing and deleting inside a line, now and then a change across lines.
+            const int kind = random.bounded(10);
+            if (kind < 5) {
+                cursor.insertText(inserts[random.bounded(2)]);
+            } else if (kind < 8) {
+                if (!cursor.atBlockEnd()) {
+                    cursor.deleteChar();
+                }
+            } else if (kind == 8) {
+                cursor.setPosition(std::min(length, cursor.position() + random.bounded(30)), QTextCursor::KeepAnchor);
+                cursor.insertText(inserts[random.bounded(int(std::size(inserts)))]);
+            } else {
+                m_editor->undo();
+            }
+            QCOMPARE(m_editor->LineStartsEvery(every), windowStarts(m_editor->WindowText(), every));
+        }
     }
 }
 
