@@ -158,9 +158,12 @@ void EditorControl::ReplaceSelection(const QString& text)
     setTextCursor(cursor);
 }
 
+// The margins belong to the control's white page, as the text area's own edges.
 void EditorControl::SetSideMargins(int pixels)
 {
     setViewportMargins(pixels, 0, pixels, 0);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
 }
 
 void EditorControl::SetTextFont(const QFont& font)

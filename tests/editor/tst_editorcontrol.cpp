@@ -42,6 +42,7 @@ private slots:
     void pasteIntoReadOnlyIsConsumed();
     void vWithoutCtrlTypes();
     void clipboardWithoutTextIsLeftToTheControl();
+    void droppedTextIsCleanedToo();
     void zoomScalesTheTextFont();
 
 private:
@@ -295,6 +296,21 @@ void TestEditorControl::clipboardWithoutTextIsLeftToTheControl()
     QTest::keyClick(m_editor, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_editor->WindowText(), QStringLiteral("text"));
     QVERIFY(!m_editor->document()->isUndoAvailable());
+}
+
+// Text dragged in from elsewhere enters the same way as pasted text.
+void TestEditorControl::droppedTextIsCleanedToo()
+{
+    m_editor->SetWindowText(QStringLiteral("ab"));
+    QMimeData data;
+    data.setText(QStringLiteral("x\u200By\rz"));
+    const QPoint at = m_editor->cursorRect(m_editor->textCursor()).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_editor->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_editor->viewport(), &drop);
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("xy\r\nzab"));
 }
 
 void TestEditorControl::zoomScalesTheTextFont()
