@@ -53,8 +53,9 @@ void CKorvatelleDlg::UpdateLayout()
             m_editor->show();
         }
     }
+    // Long lines wrap: the editor never shows a horizontal scroll bar.
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editor->update();
+    m_editor->viewport()->update();
 }
 
 void CKorvatelleDlg::OnSplitterMove(int y)
