@@ -62,6 +62,8 @@ void CKorvatelleDlg::OnSplitterMove(int y)
 {
     if (!m_splitView || m_imageMode)
         return;
-    m_splitPos = y - kDragCorrection;
+    // A height of 0 or less would mean the default share: a drag above the top keeps the bar at
+    // the top instead of throwing it down to its default place.
+    m_splitPos = std::max(y - kDragCorrection, 1);
     UpdateLayout();
 }
