@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
-#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QWheelEvent>
 
@@ -20,10 +19,6 @@ constexpr double kZoomStep = 1.25;
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
 constexpr int kZoomDenominator = 100;  // the editor's zoom is a ratio over 100
-
-// Set while a wheel event is handed to a pane: if the pane does not take it, it comes back up
-// to the main window, where it must stop.
-bool g_routingWheel = false;
 
 QPoint Centre(const QWidget& widget)
 {
@@ -129,16 +124,13 @@ void CKorvatelleDlg::OnMouseWheel(QWheelEvent* event)
         return;
     }
     event->accept();
-    if (g_routingWheel)
-        return;
+    // Qt does not pass a synthesized wheel event on to the parents, so a pane that leaves it
+    // unused does not send it back here.
     const QPointF global = event->globalPosition();
     QWheelEvent routed(target->mapFromGlobal(global), global, event->pixelDelta(), event->angleDelta(),
                        event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source(),
                        event->pointingDevice());
-    {
-        const QScopedValueRollback routing(g_routingWheel, true);
-        QCoreApplication::sendEvent(target, &routed);
-    }
+    QCoreApplication::sendEvent(target, &routed);
     if (target != m_imageView)
         QCoreApplication::postEvent(this, new AppMessageEvent(WM_APP_TEXTPAGE, 0, 0));
 }
