@@ -54,6 +54,7 @@ private slots:
     void switchingOnKeepsViewOnFirstPage();
     void switchingOnFromAnotherPageShowsFirstPage();
     void imagePdfCannotLeaveImageMode();
+    void wheelZoomReachesTitleOnlyAtNextRefresh();
     void editorZoomSteps_data();
     void editorZoomSteps();
     void titleShowsRoundedEditorZoom_data();
@@ -212,6 +213,16 @@ void tst_ImageMode::imagePdfCannotLeaveImageMode()
     Trigger(ID_VIEW_ZOOM_100);
     QCOMPARE(View()->Zoom(), 1.0);
     QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));
+}
+
+void tst_ImageMode::wheelZoomReachesTitleOnlyAtNextRefresh()
+{
+    Open(fixtures::ImagePdf());
+    SendWheel(View(), QPoint(View()->width() / 2, View()->height() / 2), 120, Qt::ControlModifier);
+    QCOMPARE(View()->Zoom(), 1.15);
+    QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));
+    Trigger(ID_VIEW_ZOOM_IN);  // 1.15 x 1.25 = 1.4375
+    QCOMPARE(m_window->windowTitle(), Title(1, 2, 144));
 }
 
 void tst_ImageMode::editorZoomSteps_data()
