@@ -27,3 +27,13 @@ void EditorControl::SetSideMargins(int pixels)
 {
     setViewportMargins(pixels, 0, pixels, 0);
 }
+
+void EditorControl::SetZoomRatio(int numerator, int denominator)
+{
+    constexpr double kBasePoints = 12.0;
+    if (numerator <= 0 || denominator <= 0)
+        return;
+    QFont zoomed = font();
+    zoomed.setPointSizeF(kBasePoints * numerator / denominator);
+    setFont(zoomed);
+}

@@ -19,6 +19,9 @@ public:
 
     void SetSideMargins(int pixels);
 
+    // Shows the text at numerator / denominator times the 12-point base size.
+    void SetZoomRatio(int numerator, int denominator);
+
 signals:
     void VerticalScroll();
 
