@@ -51,6 +51,10 @@ bool FillPage(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QStr
     return true;
 }
 
+// Each content generation walks the whole object graph of the document once (PDFium checks which
+// objects are shared before it rewrites a page), so building grows with the square of the page
+// count. No order or grouping of the public calls avoids it: a page generated outside the
+// document can only come in by import, which copies the embedded font with every call.
 bool BuildPages(FPDF_DOCUMENT document, FPDF_FONT font, const QStringList& lines)
 {
     const int pageCount = LayoutPageCount(lines.size());
