@@ -177,24 +177,27 @@ def dark_fraction(png, x, y, w, h, threshold=0.35):
     return float(out.stdout)
 
 
+def pixels(png, x, y, w, h):
+    """RGB triples of a region, row by row."""
+    out = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True)
+    result = []
+    for line in out.stdout.splitlines()[1:]:
+        match = re.search(r"\((\d+),(\d+),(\d+)", line)
+        if match:
+            result.append(tuple(int(v) for v in match.groups()))
+    return result
+
+
 def colourful_fraction(png, x, y, w, h):
     """Share of pixels in a region that are not grey: rendered picture content."""
-    out = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "HSL",
-                          "-channel", "G", "-separate", "-threshold", "20%", "-format", "%[fx:mean]", "info:"],
-                         capture_output=True, text=True, check=True)
-    return float(out.stdout)
+    region = pixels(png, x, y, w, h)
+    return sum(1 for rgb in region if max(rgb) - min(rgb) > 40) / max(1, len(region))
 
 
 def column(png, x, y0, y1):
     """RGB triples of one pixel column from y0 to y1 (exclusive)."""
-    out = subprocess.run(["convert", png, "-crop", f"1x{y1 - y0}+{x}+{y0}", "+repage", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True)
-    pixels = []
-    for line in out.stdout.splitlines()[1:]:
-        match = re.search(r"\((\d+),(\d+),(\d+)", line)
-        if match:
-            pixels.append(tuple(int(v) for v in match.groups()))
-    return pixels
+    return pixels(png, x, y0, 1, y1 - y0)
 
 
 def drop_files(server, target_window, paths, x, y):
