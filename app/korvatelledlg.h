@@ -5,6 +5,7 @@
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
+#include "writer/writetextpdf.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -47,6 +48,8 @@ public:
     QString GetEditorText() const;
     bool SavePdfToPath(const QString& path);
     bool ConfirmSaveChanges();
+    // The font the writer embeds; tests point it at a missing or broken file.
+    void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
 
     // Editor (editor/)
     void ApplyEditorFont();
@@ -119,6 +122,7 @@ private:
     void OpenFindDialog(FindReplaceDialog::Kind kind);
     void FillEditor(const QString& text);
     bool SaveA4ToPath(const QString& path);
+    bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
@@ -144,4 +148,5 @@ private:
     QWidget* m_client = nullptr;  // the client area below the menu bar
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
+    WriterFont m_writerFont = MinchoFont();
 };

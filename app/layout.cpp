@@ -53,14 +53,17 @@ void CKorvatelleDlg::UpdateLayout()
             m_editor->show();
         }
     }
+    // Long lines wrap: the editor never shows a horizontal scroll bar.
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editor->update();
+    m_editor->viewport()->update();
 }
 
 void CKorvatelleDlg::OnSplitterMove(int y)
 {
     if (!m_splitView || m_imageMode)
         return;
-    m_splitPos = y - kDragCorrection;
+    // A height of 0 or less would mean the default share: a drag above the top keeps the bar at
+    // the top instead of throwing it down to its default place.
+    m_splitPos = std::max(y - kDragCorrection, 1);
     UpdateLayout();
 }

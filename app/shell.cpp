@@ -63,7 +63,7 @@ void CKorvatelleDlg::OnFileNew()
     m_pageStarts.clear();
     m_imageOnly = false;
     m_textZoom = 1.0;
-    m_editor->SetZoom(100, 100);
+    m_editor->SetZoomRatio(100, 100);
     m_imageView->hide();
     m_editor->show();
     UpdateLayout();

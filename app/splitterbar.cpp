@@ -13,6 +13,7 @@ const QColor kLineColour(100, 100, 100);
 
 SplitterBar::SplitterBar(QWidget* client) : QWidget(client)
 {
+    setObjectName(QStringLiteral("splitter"));
     setCursor(Qt::SizeVerCursor);
 }
 

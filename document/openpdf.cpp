@@ -10,7 +10,6 @@
 
 namespace {
 const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
-const QString kSaveChangesQuestion = QStringLiteral("変更があります。保存しますか？");
 }  // namespace
 
 void CKorvatelleDlg::OnFileOpen()
@@ -22,19 +21,10 @@ void CKorvatelleDlg::OnFileOpen()
 
 bool CKorvatelleDlg::OpenPdf(const QString& path)
 {
-    if (!m_filePath.isEmpty() && m_modified) {
-        switch (m_platform.AskYesNoCancel(this, kSaveChangesQuestion)) {
-        case Platform::Answer::Yes:
-            SavePdfToPath(m_filePath);
-            if (m_modified)
-                return false;
-            break;
-        case Platform::Answer::No:
-            break;
-        default:
-            return false;
-        }
-    }
+    // A modified text is asked about whether or not it has a file: an untitled note would
+    // otherwise be replaced without a word.
+    if (!ConfirmSaveChanges())
+        return false;
     ClosePdf();
     const QByteArray utf8Path = pdfium::ToPath(path);
     m_pageStarts.clear();

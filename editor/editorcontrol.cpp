@@ -172,7 +172,7 @@ void EditorControl::SetTextFont(const QFont& font)
     ApplyFont();
 }
 
-void EditorControl::SetZoom(int numerator, int denominator)
+void EditorControl::SetZoomRatio(int numerator, int denominator)
 {
     if (numerator == 0 && denominator == 0) {  // no zoom
         numerator = 100;

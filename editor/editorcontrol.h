@@ -39,7 +39,7 @@ public:
 
     // The font every character is shown in, and the zoom as a ratio applied on top of it.
     void SetTextFont(const QFont& font);
-    void SetZoom(int numerator, int denominator);
+    void SetZoomRatio(int numerator, int denominator);
     int ZoomNumerator() const { return m_zoomNumerator; }
     int ZoomDenominator() const { return m_zoomDenominator; }
 

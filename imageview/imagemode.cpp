@@ -1,22 +1,136 @@
 // Image display mode, the zoom commands and the wheel routing of the main window.
 #include "app/korvatelledlg.h"
+#include "app/messages.h"
+#include "editor/editorcontrol.h"
+#include "imageview/pdfimageview.h"
+#include "platform/platform.h"
 
+#include <QCoreApplication>
+#include <QTextCursor>
 #include <QWheelEvent>
 
-void CKorvatelleDlg::OnImageMode() {}
+#include <algorithm>
 
-void CKorvatelleDlg::OnZoomIn() {}
+namespace {
 
-void CKorvatelleDlg::OnZoomOut() {}
+const QString kOpenPdfFirst = QStringLiteral("先にPDFファイルを開いてください。");
 
-void CKorvatelleDlg::OnZoom100() {}
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 0.25;
+constexpr double kMaxZoom = 4.0;
+constexpr int kZoomDenominator = 100;  // the editor's zoom is a ratio over 100
+
+QPoint Centre(const QWidget& widget)
+{
+    return QPoint(widget.width() / 2, widget.height() / 2);
+}
+
+int EditorTextLength(const EditorControl& editor)
+{
+    QTextCursor end(editor.document());
+    end.movePosition(QTextCursor::End);
+    return end.position();
+}
+
+void ApplyTextZoom(EditorControl* editor, double zoom)
+{
+    if (editor)
+        editor->SetZoomRatio(int(zoom * kZoomDenominator), kZoomDenominator);
+}
+
+}  // namespace
+
+void CKorvatelleDlg::OnImageMode()
+{
+    if (!m_document) {
+        m_platform.ShowWarning(this, kOpenPdfFirst);
+        return;
+    }
+    if (m_imageOnly) {
+        m_imageMode = true;
+        RefreshImageMenuItem();
+        return;
+    }
+    if (!m_imageMode) {
+        m_savedCaret = m_editor->textCursor().selectionEnd();
+        m_imageMode = true;
+        m_currentPage = 1;
+        m_imageView->SetPage(0);
+        UpdateLayout();
+        m_imageView->setFocus();  // so that the wheel turns pages at once
+    } else {
+        m_imageMode = false;
+        UpdateLayout();
+        // The text may have changed while it was hidden; only the caret comes back, not a selection.
+        const int position = std::clamp(m_savedCaret, 0, EditorTextLength(*m_editor));
+        QTextCursor cursor = m_editor->textCursor();
+        cursor.setPosition(position);
+        m_editor->setTextCursor(cursor);
+        m_editor->setFocus();
+    }
+    RefreshImageMenuItem();
+    UpdateTitle();
+}
+
+void CKorvatelleDlg::OnZoomIn()
+{
+    if (m_imageOnly || m_imageMode) {
+        m_imageView->SetZoom(m_imageView->Zoom() * kZoomStep, Centre(*m_imageView));
+    } else {
+        m_textZoom = std::max(kMinZoom, std::min(kMaxZoom, m_textZoom * kZoomStep));
+        ApplyTextZoom(m_editor, m_textZoom);
+    }
+    UpdateTitle();
+}
+
+void CKorvatelleDlg::OnZoomOut()
+{
+    if (m_imageOnly || m_imageMode) {
+        m_imageView->SetZoom(m_imageView->Zoom() / kZoomStep, Centre(*m_imageView));
+    } else {
+        m_textZoom = std::max(kMinZoom, std::min(kMaxZoom, m_textZoom / kZoomStep));
+        ApplyTextZoom(m_editor, m_textZoom);
+    }
+    UpdateTitle();
+}
+
+void CKorvatelleDlg::OnZoom100()
+{
+    if (m_imageOnly || m_imageMode) {
+        m_imageView->ResetZoom();
+    } else {
+        m_textZoom = 1.0;
+        ApplyTextZoom(m_editor, m_textZoom);
+    }
+    UpdateTitle();
+}
 
 void CKorvatelleDlg::wheelEvent(QWheelEvent* event)
 {
     OnMouseWheel(event);
 }
 
+// A wheel event that reaches the main window itself (over the margins, or passed on by a
+// child) goes to the page view of an image PDF, else to the editor.
 void CKorvatelleDlg::OnMouseWheel(QWheelEvent* event)
 {
-    QMainWindow::wheelEvent(event);
+    QWidget* target = nullptr;
+    if (m_imageOnly && m_imageView)
+        target = m_imageView;
+    else if (m_editor)
+        target = m_editor->viewport();  // a scroll area takes wheel events on its viewport
+    if (!target) {
+        QMainWindow::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // Qt does not pass a synthesized wheel event on to the parents, so a pane that leaves it
+    // unused does not send it back here.
+    const QPointF global = event->globalPosition();
+    QWheelEvent routed(target->mapFromGlobal(global), global, event->pixelDelta(), event->angleDelta(),
+                       event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source(),
+                       event->pointingDevice());
+    QCoreApplication::sendEvent(target, &routed);
+    if (target != m_imageView)
+        QCoreApplication::postEvent(this, new AppMessageEvent(WM_APP_TEXTPAGE, 0, 0));
 }

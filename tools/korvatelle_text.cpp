@@ -1,13 +1,17 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
 //   korvatelle-text extract FILE.pdf   the text the editor shows after opening FILE.pdf
 //   korvatelle-text info FILE.pdf      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
+//                                      writes the UTF-8 text of IN.txt as the save commands do
 #include "document/cleantext.h"
 #include "document/pdfreader.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
+#include "writer/writetextpdf.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -16,7 +20,15 @@ namespace {
 
 const char kUsage[] =
     "usage: korvatelle-text extract FILE.pdf\n"
-    "       korvatelle-text info FILE.pdf\n";
+    "       korvatelle-text info FILE.pdf\n"
+    "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
+
+constexpr int kDefaultDpi = 96;
+
+void PrintError(const QString& message)
+{
+    std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
 
 struct OpenedPdf {
     DocumentKind kind = DocumentKind::Text;
@@ -65,17 +77,63 @@ int Info(const QString& path)
     return 0;
 }
 
+// args: the words after "write". Returns 2 for a usage error.
+int Write(const QStringList& args)
+{
+    bool a4 = false;
+    int dpi = kDefaultDpi;
+    QStringList files;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--a4")) {
+            a4 = true;
+        } else if (args.at(i) == QLatin1String("--dpi") && i + 1 < args.size()) {
+            bool ok = false;
+            dpi = args.at(++i).toInt(&ok);
+            if (!ok || dpi < 1)
+                return 2;
+        } else {
+            files.append(args.at(i));
+        }
+    }
+    if (files.size() != 2)
+        return 2;
+
+    QFile input(files.at(0));
+    if (!input.open(QIODevice::ReadOnly)) {
+        PrintError(QStringLiteral("テキストファイルを開けませんでした。"));
+        return 1;
+    }
+    QByteArray bytes = input.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))  // a byte order mark marks the encoding, not the text
+        bytes.remove(0, 3);
+    const WriterFont font = MinchoFont();
+    const WriteResult result = WriteTextPdf(QString::fromUtf8(bytes), files.at(1), a4, dpi, font);
+    if (result == WriteResult::Written)
+        return 0;
+    const QString fontMessage = FontFailureMessage(result, font);
+    if (!fontMessage.isEmpty())
+        PrintError(fontMessage);
+    PrintError(a4 ? QStringLiteral("A4形式のPDF保存に失敗しました。") : QStringLiteral("PDF保存に失敗しました。"));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
+    PdfiumLibrary library;
+    if (args.size() >= 2 && args.at(1) == QLatin1String("write")) {
+        const int status = Write(args.mid(2));
+        if (status == 2)
+            std::fputs(kUsage, stderr);
+        return status;
+    }
     if (args.size() != 3) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    PdfiumLibrary library;
     if (args.at(1) == QLatin1String("extract"))
         return Extract(args.at(2));
     if (args.at(1) == QLatin1String("info"))

@@ -1,29 +1,167 @@
 // The save commands, the save-changes question and the editor text they write.
 #include "app/korvatelledlg.h"
 #include "editor/editorcontrol.h"
+#include "platform/platform.h"
+#include "writer/suggestfilename.h"
+#include "writer/writetextpdf.h"
+
+namespace {
+
+const QString kImageOnlyCommand = QStringLiteral("画像PDFは表示専用です。保存できません。");
+const QString kImageOnlySave = QStringLiteral("画像PDFは保存できません。");
+const QString kSaveFailed = QStringLiteral("PDF保存に失敗しました。");
+const QString kA4SaveFailed = QStringLiteral("A4形式のPDF保存に失敗しました。");
+const QString kSaveChangesQuestion = QStringLiteral("変更があります。保存しますか？");
+const QString kSavedSuffix = QStringLiteral("  -  PDFを保存しました");
+const QString kA4SavedSuffix = QStringLiteral("  -  A4形式PDFを保存しました");
+
+// A name the dialog returns without ".pdf" in any letter case gets it appended.
+QString WithPdfExtension(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+}
+
+// The editor's selection while a save dialog has the focus.
+struct KeptSelection {
+    int anchor = 0;
+    int position = 0;
+};
+
+KeptSelection KeepSelection(const EditorControl* editor)
+{
+    if (!editor)
+        return {};
+    const QTextCursor cursor = editor->textCursor();
+    return {cursor.anchor(), cursor.position()};
+}
+
+void RestoreSelection(EditorControl* editor, KeptSelection kept)
+{
+    if (!editor)
+        return;
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(kept.anchor);
+    cursor.setPosition(kept.position, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    editor->ensureCursorVisible();
+}
+
+}  // namespace
 
 QString CKorvatelleDlg::GetEditorText() const
 {
     return m_editor ? m_editor->WindowText() : QString();
 }
 
-bool CKorvatelleDlg::SavePdfToPath(const QString&)
+// The writer's own font messages come first; the caller then says what failed.
+bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout)
 {
-    return false;
+    const WriteResult result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont);
+    const QString fontMessage = FontFailureMessage(result, m_writerFont);
+    if (!fontMessage.isEmpty())
+        m_platform.ShowWarning(this, fontMessage);
+    return result == WriteResult::Written;
 }
 
-bool CKorvatelleDlg::SaveA4ToPath(const QString&)
+bool CKorvatelleDlg::SavePdfToPath(const QString& path)
 {
-    return false;
+    if (m_imageOnly) {
+        m_platform.ShowWarning(this, kImageOnlySave);
+        return false;
+    }
+    const QString text = GetEditorText();
+    if (!WriteEditorPdf(text, path, false)) {
+        m_platform.ShowWarning(this, kSaveFailed);
+        return false;
+    }
+    m_filePath = path;
+    m_modified = false;
+    UpdatePageIndex(text);
+    UpdateTitle();
+    return true;
+}
+
+bool CKorvatelleDlg::SaveA4ToPath(const QString& path)
+{
+    const QString text = GetEditorText();
+    if (!WriteEditorPdf(text, path, true)) {
+        m_platform.ShowWarning(this, kA4SaveFailed);
+        return false;
+    }
+    m_filePath = path;
+    m_modified = false;
+    UpdatePageIndex(text);
+    UpdateTitle();
+    return true;
 }
 
 bool CKorvatelleDlg::ConfirmSaveChanges()
 {
-    return true;
+    if (!m_modified)
+        return true;
+    switch (m_platform.AskYesNoCancel(this, kSaveChangesQuestion)) {
+    case Platform::Answer::Yes:
+        if (m_filePath.isEmpty())
+            OnFileSaveAs();
+        else
+            SavePdfToPath(m_filePath);
+        return !m_modified;
+    case Platform::Answer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
-void CKorvatelleDlg::OnFileSave() {}
+void CKorvatelleDlg::OnFileSave()
+{
+    if (m_imageOnly) {
+        m_platform.ShowWarning(this, kImageOnlyCommand);
+        return;
+    }
+    if (m_filePath.isEmpty()) {
+        OnFileSaveAs();
+        return;
+    }
+    if (SavePdfToPath(m_filePath))
+        setWindowTitle(windowTitle() + kSavedSuffix);
+}
 
-void CKorvatelleDlg::OnFileSaveAs() {}
+void CKorvatelleDlg::OnFileSaveAs()
+{
+    if (m_imageOnly) {
+        m_platform.ShowWarning(this, kImageOnlyCommand);
+        return;
+    }
+    const KeptSelection selection = KeepSelection(m_editor);
+    const QString chosen = m_platform.GetSavePdfPath(this, SuggestFileName(GetEditorText(), false));
+    if (chosen.isEmpty()) {
+        RestoreSelection(m_editor, selection);
+        return;
+    }
+    // The suffix follows this save's own result: an earlier save of the same path must not
+    // make a failed one look successful.
+    const bool saved = SavePdfToPath(WithPdfExtension(chosen));
+    RestoreSelection(m_editor, selection);
+    if (saved)
+        setWindowTitle(windowTitle() + kSavedSuffix);
+}
 
-void CKorvatelleDlg::OnFileSaveA4() {}
+void CKorvatelleDlg::OnFileSaveA4()
+{
+    if (m_imageOnly) {
+        m_platform.ShowWarning(this, kImageOnlyCommand);
+        return;
+    }
+    const KeptSelection selection = KeepSelection(m_editor);
+    const QString chosen = m_platform.GetSavePdfPath(this, SuggestFileName(GetEditorText(), true));
+    if (chosen.isEmpty()) {
+        RestoreSelection(m_editor, selection);
+        return;
+    }
+    const bool saved = SaveA4ToPath(WithPdfExtension(chosen));
+    RestoreSelection(m_editor, selection);
+    if (saved)
+        setWindowTitle(windowTitle() + kA4SavedSuffix);
+}

@@ -19,6 +19,7 @@
 namespace {
 const QString kDropMessage = QStringLiteral("PDFファイルをドロップしてください。");
 const QString kFirstTitle = QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%");
+const QString kQuestion = QStringLiteral("変更があります。保存しますか？");
 }  // namespace
 
 class TestShell : public QObject {
@@ -36,6 +37,7 @@ private slots:
     void newClearsEveryDocumentState_data();
     void newClearsEveryDocumentState();
     void newAfterZoomingTheEditor();
+    void newCancelledAtTheQuestionChangesNothing();
     void newLeavesTheFindDialogOpen();
 
 private:
@@ -97,6 +99,7 @@ void TestShell::dropOpensTheFirstPdf()
     const QString upper = Fixture(QStringLiteral("B.PDF"), fixtures::TextPdf());
     Fixture(QStringLiteral("c.pdf"), fixtures::ImagePdf());
     m_window->Editor()->SetWindowText(QStringLiteral("typed"));
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
     Drop({Path(QStringLiteral("a.txt")), upper, Path(QStringLiteral("c.pdf"))}, onEditor);
     QCOMPARE(m_window->FilePath(), upper);
     QVERIFY(!m_window->IsImageOnly());
@@ -144,7 +147,7 @@ void TestShell::dropAsksAboutUnsavedChangesThroughOpen()
     QVERIFY(m_window->OpenPdf(first));
     QTest::keyClicks(m_window->Editor(), QStringLiteral("edit"));
     QVERIFY(m_window->IsModified());
-    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::Cancel);
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
     Drop({second}, true);
     QCOMPARE(m_window->FilePath(), first);
     QVERIFY(m_window->IsModified());
@@ -169,8 +172,10 @@ void TestShell::newClearsEveryDocumentState()
     else if (state == QLatin1String("image"))
         QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("i.pdf"), fixtures::ImagePdf())));
     QCoreApplication::processEvents();
-    if (!m_window->IsImageOnly())
+    if (!m_window->IsImageOnly()) {
         QTest::keyClicks(m_window->Editor(), QStringLiteral("more"));
+        m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
+    }
 
     m_window->OnCommand(ID_FILE_NEW);
     QCoreApplication::processEvents();
@@ -202,13 +207,29 @@ void TestShell::newAfterZoomingTheEditor()
 {
     EditorControl* editor = m_window->Editor();
     const qreal normal = editor->font().pointSizeF();
-    editor->SetZoom(156, 100);
+    editor->SetZoomRatio(156, 100);
     m_window->OnCommand(ID_FILE_NEW);
     QCOMPARE(editor->ZoomNumerator(), 100);
     QCOMPARE(editor->ZoomDenominator(), 100);
     QCOMPARE(editor->font().pointSizeF(), normal);
     QCOMPARE(m_window->TextZoom(), 1.0);
     QCOMPARE(m_window->windowTitle(), kFirstTitle);
+}
+
+void TestShell::newCancelledAtTheQuestionChangesNothing()
+{
+    const QString path = Fixture(QStringLiteral("t.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(path));
+    QTest::keyClicks(m_window->Editor(), QStringLiteral("more"));
+    const QString text = m_window->Editor()->WindowText();
+    const QString title = m_window->windowTitle();
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
+    m_window->OnCommand(ID_FILE_NEW);
+    QCOMPARE(m_window->Editor()->WindowText(), text);
+    QCOMPARE(m_window->FilePath(), path);
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(m_window->IsModified());
+    QVERIFY(m_window->Document());
 }
 
 void TestShell::newLeavesTheFindDialogOpen()

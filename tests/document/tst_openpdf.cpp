@@ -78,6 +78,7 @@ void TestOpenPdf::textDocument()
 void TestOpenPdf::imagePdf()
 {
     m_window->Editor()->SetWindowText(QStringLiteral("kept"));
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);  // an untitled edit is asked about too
     QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), fixtures::ImagePdf())));
     QVERIFY(m_window->IsImageOnly() && m_window->IsImageMode() && !m_window->IsSplitView());
     QVERIFY(ImageItem()->isChecked() && !ImageItem()->isEnabled());

@@ -318,11 +318,11 @@ void TestEditorControl::zoomScalesTheTextFont()
     QFont font(QStringLiteral("IPAMincho"));
     font.setPointSize(12);
     m_editor->SetTextFont(font);
-    m_editor->SetZoom(156, 100);
+    m_editor->SetZoomRatio(156, 100);
     QCOMPARE(m_editor->font().pointSizeF(), 12 * 1.56);
     m_editor->SetTextFont(font);  // a new base font keeps the zoom
     QCOMPARE(m_editor->font().pointSizeF(), 12 * 1.56);
-    m_editor->SetZoom(0, 0);
+    m_editor->SetZoomRatio(0, 0);
     QCOMPARE(m_editor->font().pointSizeF(), 12.0);
     QCOMPARE(m_editor->ZoomNumerator(), 100);
 }

@@ -249,6 +249,7 @@ void TestEditorHandlers::editorFontAndWrapping()
     QVERIFY(!m_editor->horizontalScrollBar()->isVisible());
 
     // Setting the font again is not an edit.
+    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::No);
     m_window->OnFileNew();
     m_window->ApplyEditorFont();
     QVERIFY(!m_window->IsModified());

@@ -37,6 +37,8 @@ private slots:
     void replacementsMarkTheTextModified();
     void oneDialogAtATime();
     void fieldsHoldAtMost127Characters();
+    void findLeavesImageDisplayMode_data();
+    void findLeavesImageDisplayMode();
     void imagePdfIsRefused();
     void notificationsAreIgnoredForAnImagePdf();
 
@@ -356,6 +358,29 @@ void TestFindReplace::fieldsHoldAtMost127Characters()
     QCOMPARE(Dialog()->ReplaceWith().size(), 127);
 }
 
+void TestFindReplace::findLeavesImageDisplayMode_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("find") << int(ID_EDIT_FIND);
+    QTest::newRow("replace") << int(ID_EDIT_REPLACE);
+}
+
+void TestFindReplace::findLeavesImageDisplayMode()
+{
+    QFETCH(int, command);
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("split.pdf"), fixtures::SplitPdf());
+    QVERIFY(m_window->OpenPdf(path));
+    m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+    QVERIFY(m_window->IsImageMode());
+    QVERIFY(!Editor()->isVisible());
+    m_window->OnCommand(command);
+    QVERIFY(!m_window->IsImageMode());
+    QVERIFY(Editor()->isVisible());
+    QVERIFY(m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
+    QVERIFY(!m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isChecked());
+    QVERIFY(Dialog() && Dialog()->isVisible());
+}
+
 void TestFindReplace::imagePdfIsRefused()
 {
     const QString scan = fixtures::Write(m_dir->path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf());
@@ -374,6 +399,7 @@ void TestFindReplace::notificationsAreIgnoredForAnImagePdf()
     Open(FindReplaceDialog::Kind::Replace);
     Fill(QStringLiteral("x"), QStringLiteral("y"));
     const QString scan = fixtures::Write(m_dir->path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf());
+    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::No);
     QVERIFY(m_window->OpenPdf(scan));
     QVERIFY(Dialog());  // opening a document leaves the dialog open
     Click("replaceAll");

@@ -1,5 +1,6 @@
 // Writes the sample PDF that the run command opens: a few pages of Japanese and Latin text, the
-// last one with a picture beside its text.
+// last one with a picture beside its text. "text" leaves the picture out; "image" writes pictures
+// only, as a scan would be.
 #include "pdfium/library.h"
 #include "tests/support/pdfbuilder.h"
 
@@ -47,14 +48,23 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: makesample OUT.pdf\n");
+    const QString kind = args.size() == 3 ? args.at(2) : QStringLiteral("sample");
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr, "usage: makesample OUT.pdf [sample|text|image]\n");
         return 2;
     }
     PdfiumLibrary library;
     PdfBuilder pdf;
+    if (kind == QLatin1String("image")) {
+        const QColor colours[] = {QColor(40, 90, 160), QColor(170, 60, 40), QColor(60, 140, 70)};
+        for (const QColor& colour : colours)
+            pdf.AddImage(pdf.AddPage(), QRectF(60, 60, 475, 720), colour);
+        return pdf.Save(args.at(1)) ? 0 : 1;
+    }
     for (int number = 1; number <= 3; ++number)
         AddTextPage(pdf, number);
+    if (kind == QLatin1String("text"))
+        return pdf.Save(args.at(1)) ? 0 : 1;
     const int last = pdf.AddPage();
     pdf.AddText(last, QStringLiteral("図1　青い四角形 / Figure 1: a blue square"), 60, 780, 12, true);
     pdf.AddImage(last, QRectF(60, 480, 260, 260));

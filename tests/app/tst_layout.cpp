@@ -1,0 +1,250 @@
+#include "app/korvatelledlg.h"
+#include "app/messages.h"
+#include "app/splitterbar.h"
+#include "editor/editorcontrol.h"
+#include "imageview/pdfimageview.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scriptedplatform.h"
+#include "tests/support/testmain.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+class tst_Layout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void splitLayoutGivesImageFourFifths();
+    void barDragFollowsPointerWithinClamp_data();
+    void barDragFollowsPointerWithinClamp();
+    void clickOnBarWithoutMoveChangesNothing();
+    void dragHeightLastsAcrossDocumentsAndResizes();
+    void boundsCrossInLowWindow();
+    void collapsedClientFallsBackToDefaultShare();
+    void singlePaneLayouts_data();
+    void singlePaneLayouts();
+    void splitterMessageIgnoredOutsideSplitLayout_data();
+    void splitterMessageIgnoredOutsideSplitLayout();
+    void editorNeverShowsHorizontalScrollBar();
+    void barLooksLikeABar();
+
+private:
+    bool SetClientSize(QSize size);
+    void Open(const QByteArray& bytes);
+    void DragBarTo(int clientY);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedPlatform m_platform;
+    std::unique_ptr<CKorvatelleDlg> m_window;
+    int m_files = 0;
+};
+
+void tst_Layout::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_platform.Reset();
+    m_platform.placement.clear();
+    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
+    m_window->OnInitDialog({});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(SetClientSize(QSize(800, 600)));
+}
+
+void tst_Layout::cleanup()
+{
+    m_window.reset();
+    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+}
+
+bool tst_Layout::SetClientSize(QSize size)
+{
+    QWidget* client = m_window->Client();
+    m_window->resize(size.width(), size.height() + client->y());  // the menu bar is above the client
+    return QTest::qWaitFor([&] { return client->size() == size; });
+}
+
+void tst_Layout::Open(const QByteArray& bytes)
+{
+    const QString name = QStringLiteral("doc%1.pdf").arg(++m_files);
+    QVERIFY(m_window->OpenPdf(fixtures::Write(m_dir->path(), name, bytes)));
+}
+
+// Presses the bar, moves the pointer to client y, and lets go.
+void tst_Layout::DragBarTo(int clientY)
+{
+    SplitterBar* bar = m_window->Splitter();
+    const QPoint grip(100, 4);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, QPoint(grip.x(), clientY - bar->y()));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(grip.x(), clientY - bar->y()));
+}
+
+void tst_Layout::splitLayoutGivesImageFourFifths()
+{
+    Open(fixtures::SplitPdf());
+    // 562 pixels for the two panes; 80 % of them is 449.6, truncated.
+    QCOMPARE(m_window->SplitPos(), 449);
+    QCOMPARE(m_window->ImageView()->geometry(), QRect(35, 15, 730, 449));
+    QCOMPARE(m_window->Splitter()->geometry(), QRect(35, 464, 730, 8));
+    QCOMPARE(m_window->Editor()->geometry(), QRect(35, 472, 730, 113));
+    QVERIFY(m_window->ImageView()->isVisible());
+    QVERIFY(m_window->Splitter()->isVisible());
+    QVERIFY(m_window->Editor()->isVisible());
+}
+
+void tst_Layout::barDragFollowsPointerWithinClamp_data()
+{
+    QTest::addColumn<int>("pointerY");
+    QTest::addColumn<int>("upperHeight");
+    QTest::newRow("free: bar middle under the pointer") << 300 << 281;
+    QTest::newRow("near the top: 31 is raised to 80") << 50 << 80;
+    QTest::newRow("near the bottom: 571 is lowered to 482") << 590 << 482;
+    QTest::newRow("at the drag correction: 0 is no request for the default") << 19 << 80;
+    QTest::newRow("above the window") << -40 << 80;
+}
+
+void tst_Layout::barDragFollowsPointerWithinClamp()
+{
+    QFETCH(int, pointerY);
+    QFETCH(int, upperHeight);
+    Open(fixtures::SplitPdf());
+    DragBarTo(pointerY);
+    QCOMPARE(m_window->SplitPos(), upperHeight);
+    QCOMPARE(m_window->ImageView()->height(), upperHeight);
+    QCOMPARE(m_window->Splitter()->y(), 15 + upperHeight);
+    QCOMPARE(m_window->Editor()->geometry(), QRect(35, upperHeight + 23, 730, 562 - upperHeight));
+
+    // Moves after the release report nothing.
+    QTest::mouseMove(m_window->Splitter(), QPoint(100, -200));
+    QCOMPARE(m_window->SplitPos(), upperHeight);
+}
+
+void tst_Layout::clickOnBarWithoutMoveChangesNothing()
+{
+    Open(fixtures::SplitPdf());
+    QTest::mouseClick(m_window->Splitter(), Qt::LeftButton, {}, QPoint(100, 1));
+    QCOMPARE(m_window->SplitPos(), 449);
+    QCOMPARE(m_window->ImageView()->height(), 449);
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+}
+
+void tst_Layout::dragHeightLastsAcrossDocumentsAndResizes()
+{
+    Open(fixtures::SplitPdf());
+    DragBarTo(300);
+    QCOMPARE(m_window->SplitPos(), 281);
+    Open(fixtures::TextPdf());
+    Open(fixtures::SplitPdf());
+    QCOMPARE(m_window->ImageView()->height(), 281);
+
+    // A lower window clamps the kept height anew, and stores what it used.
+    QVERIFY(SetClientSize(QSize(800, 300)));
+    QCOMPARE(m_window->SplitPos(), 182);  // 262 - 80
+    QVERIFY(SetClientSize(QSize(800, 600)));
+    QCOMPARE(m_window->SplitPos(), 182);
+}
+
+void tst_Layout::boundsCrossInLowWindow()
+{
+    Open(fixtures::SplitPdf());
+    DragBarTo(590);
+    QVERIFY(SetClientSize(QSize(800, 138)));
+    // 100 pixels for both panes: each gets half, whatever the stored height.
+    QCOMPARE(m_window->SplitPos(), 50);
+    QCOMPARE(m_window->ImageView()->height(), 50);
+    QCOMPARE(m_window->Editor()->geometry(), QRect(35, 73, 730, 50));
+}
+
+void tst_Layout::collapsedClientFallsBackToDefaultShare()
+{
+    Open(fixtures::SplitPdf());
+    DragBarTo(300);
+    // A client area with no height (a minimised window's) stores a negative height...
+    m_window->Client()->resize(800, 0);
+    QCOMPARE(m_window->SplitPos(), -19);
+    // ...so the restored window gives the image its default share again.
+    QVERIFY(SetClientSize(QSize(800, 600)));
+    QCOMPARE(m_window->SplitPos(), 449);
+}
+
+void tst_Layout::singlePaneLayouts_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("imageMode");
+    QTest::addColumn<bool>("imageShown");
+    QTest::newRow("text document") << fixtures::TextPdf() << false << false;
+    QTest::newRow("image PDF") << fixtures::ImagePdf() << false << true;
+    QTest::newRow("split document in image display mode") << fixtures::SplitPdf() << true << true;
+    QTest::newRow("text document in image display mode") << fixtures::TextPdf() << true << true;
+}
+
+void tst_Layout::singlePaneLayouts()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, imageMode);
+    QFETCH(bool, imageShown);
+    Open(document);
+    const int splitPos = m_window->SplitPos();
+    if (imageMode)
+        m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+    const QRect pane(35, 15, 730, 570);
+    QCOMPARE(m_window->Editor()->geometry(), pane);
+    QCOMPARE(m_window->ImageView()->geometry(), pane);
+    QCOMPARE(m_window->ImageView()->isVisible(), imageShown);
+    QCOMPARE(m_window->Editor()->isVisible(), !imageShown);
+    QVERIFY(!m_window->Splitter()->isVisible());
+    QCOMPARE(m_window->SplitPos(), splitPos);  // kept for the split layout's return
+}
+
+void tst_Layout::splitterMessageIgnoredOutsideSplitLayout_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("imageMode");
+    QTest::newRow("text document") << fixtures::TextPdf() << false;
+    QTest::newRow("split document in image display mode") << fixtures::SplitPdf() << true;
+}
+
+void tst_Layout::splitterMessageIgnoredOutsideSplitLayout()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, imageMode);
+    Open(document);
+    if (imageMode)
+        m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+    const int splitPos = m_window->SplitPos();
+    const QRect editor = m_window->Editor()->geometry();
+    AppMessageEvent move(WM_APP_SPLITTERMOVE, 300, 0);
+    QCoreApplication::sendEvent(m_window.get(), &move);
+    QCOMPARE(m_window->SplitPos(), splitPos);
+    QCOMPARE(m_window->Editor()->geometry(), editor);
+    QVERIFY(!m_window->Splitter()->isVisible());
+}
+
+void tst_Layout::editorNeverShowsHorizontalScrollBar()
+{
+    m_window->Editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QVERIFY(SetClientSize(QSize(640, 480)));
+    QCOMPARE(m_window->Editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void tst_Layout::barLooksLikeABar()
+{
+    Open(fixtures::SplitPdf());
+    SplitterBar* bar = m_window->Splitter();
+    const QImage image = bar->grab().toImage();
+    QCOMPARE(image.size(), QSize(730, 8));
+    for (int y = 0; y < 8; ++y) {
+        const QColor expected = y == 4 ? QColor(100, 100, 100) : QColor(190, 190, 190);
+        QCOMPARE(QColor(image.pixel(0, y)), expected);
+        QCOMPARE(QColor(image.pixel(729, y)), expected);
+    }
+    QCOMPARE(bar->cursor().shape(), Qt::SizeVerCursor);
+}
+
+KORVATELLE_GUI_TEST_MAIN(tst_Layout)
+#include "tst_layout.moc"

@@ -1,0 +1,187 @@
+#include "document/attachment.h"
+#include "tests/support/pdfbuilder.h"
+#include "tests/support/testmain.h"
+
+namespace {
+
+const QString kName = QString::fromUtf16(kEditTextAttachmentName);
+
+QByteArray Utf16Le(const QString& text, bool byteOrderMark = true)
+{
+    QByteArray bytes = byteOrderMark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// The stored bytes of the first attachment.
+QByteArray Content(FPDF_DOCUMENT document)
+{
+    FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, 0);
+    unsigned long size = 0;
+    FPDFAttachment_GetFile(attachment, nullptr, 0, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    FPDFAttachment_GetFile(attachment, bytes.data(), size, &size);
+    return bytes;
+}
+
+// A PDF whose embedded-files name tree lists each of contents under the same name, in order,
+// which PDFium's own editing calls refuse to make.
+QByteArray SameNameTwice(const QList<QByteArray>& contents)
+{
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>", ""};
+    QByteArray names;
+    for (const QByteArray& content : contents) {
+        const int spec = int(objects.size()) + 1;
+        names += "(" + kName.toLatin1() + ") " + QByteArray::number(spec) + " 0 R ";
+        objects.append("<< /Type /Filespec /F (" + kName.toLatin1() + ") /UF (" + kName.toLatin1() + ") /EF << /F "
+                       + QByteArray::number(spec + 1) + " 0 R >> >>");
+        objects.append("<< /Type /EmbeddedFile /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                       + content + "\nendstream");
+    }
+    objects[3] = "<< /Names [" + names + "] >>";
+    QByteArray pdf = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The document after a save and a reload, as a reader finds it.
+ScopedPdfDocument Reloaded(PdfBuilder& pdf, QByteArray& keep)
+{
+    keep = pdf.Bytes();
+    return ScopedPdfDocument(FPDF_LoadMemDocument64(keep.constData(), size_t(keep.size()), nullptr));
+}
+
+}  // namespace
+
+class TestAttachment : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyTextIsTheByteOrderMarkAlone();
+    void textComesBackUnitForUnit();
+    void attachmentsThatAreNotTheText_data();
+    void attachmentsThatAreNotTheText();
+    void theFirstAttachmentOfTheNameDecides();
+    void otherNamesAreSkipped();
+    void longestTextIsWrittenButRefused();
+};
+
+void TestAttachment::emptyTextIsTheByteOrderMarkAlone()
+{
+    PdfBuilder pdf;
+    pdf.AddPage();
+    QVERIFY(WriteEditTextAttachment(pdf.Document(), QString()));
+    QByteArray bytes;
+    ScopedPdfDocument document = Reloaded(pdf, bytes);
+    QCOMPARE(Content(document.get()), QByteArray("\xFF\xFE", 2));
+    QString text = QStringLiteral("untouched");
+    QVERIFY(ReadEditTextAttachment(document.get(), text));
+    QVERIFY(text.isEmpty());
+}
+
+void TestAttachment::textComesBackUnitForUnit()
+{
+    const QString text = QStringLiteral("一行目\r\n") + QString::fromUcs4(U"\U00020B9F\U0001F600") + QStringLiteral("\tend\r")
+                         + QChar(0xD800) + QStringLiteral("\n");
+    PdfBuilder pdf;
+    pdf.AddPage();
+    QVERIFY(WriteEditTextAttachment(pdf.Document(), text));
+    QByteArray bytes;
+    ScopedPdfDocument document = Reloaded(pdf, bytes);
+    QCOMPARE(Content(document.get()), Utf16Le(text));
+    QString read;
+    QVERIFY(ReadEditTextAttachment(document.get(), read));
+    QCOMPARE(read, text);
+}
+
+void TestAttachment::attachmentsThatAreNotTheText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray good = Utf16Le(QStringLiteral("text"));
+    QTest::newRow("name differs in case") << QStringLiteral("Korvatelle-Edit-text-v1.txt") << good;
+    QTest::newRow("other version") << QStringLiteral("Korvatelle-edit-text-v2.txt") << good;
+    QTest::newRow("big-endian") << kName << QByteArray("\xFE\xFF\x00t", 4);
+    QTest::newRow("no byte order mark") << kName << Utf16Le(QStringLiteral("text"), false);
+    QTest::newRow("odd length") << kName << good + QByteArray(1, 'x');
+    QTest::newRow("empty content") << kName << QByteArray("");
+}
+
+void TestAttachment::attachmentsThatAreNotTheText()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    PdfBuilder pdf;
+    pdf.AddPage();
+    pdf.AddAttachment(name, content);
+    QByteArray bytes;
+    ScopedPdfDocument document = Reloaded(pdf, bytes);
+    QString text = QStringLiteral("untouched");
+    QVERIFY(!ReadEditTextAttachment(document.get(), text));
+    QCOMPARE(text, QStringLiteral("untouched"));
+}
+
+void TestAttachment::theFirstAttachmentOfTheNameDecides()
+{
+    const QByteArray valid = Utf16Le(QStringLiteral("valid"));
+    const QByteArray twiceValid = SameNameTwice({valid, Utf16Le(QStringLiteral("second"))});
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(twiceValid.constData(), size_t(twiceValid.size()), nullptr));
+    QCOMPARE(FPDFDoc_GetAttachmentCount(document.get()), 2);
+    QString text;
+    QVERIFY(ReadEditTextAttachment(document.get(), text));
+    QCOMPARE(text, QStringLiteral("valid"));
+
+    const QByteArray damagedFirst = SameNameTwice({QByteArray("\xFE\xFF\x00t", 4), valid});
+    document.reset(FPDF_LoadMemDocument64(damagedFirst.constData(), size_t(damagedFirst.size()), nullptr));
+    QCOMPARE(FPDFDoc_GetAttachmentCount(document.get()), 2);
+    QVERIFY(!ReadEditTextAttachment(document.get(), text));
+    QCOMPARE(text, QStringLiteral("valid"));
+}
+
+void TestAttachment::otherNamesAreSkipped()
+{
+    PdfBuilder pdf;
+    pdf.AddPage();
+    pdf.AddAttachment(QStringLiteral("notes.txt"), QByteArray("plain"));
+    pdf.AddAttachment(kName, Utf16Le(QStringLiteral("found")));
+    QByteArray bytes;
+    ScopedPdfDocument document = Reloaded(pdf, bytes);
+    QString text;
+    QVERIFY(ReadEditTextAttachment(document.get(), text));
+    QCOMPARE(text, QStringLiteral("found"));
+}
+
+void TestAttachment::longestTextIsWrittenButRefused()
+{
+    // 50,000,000 units make 100,000,002 bytes, two more than a reader accepts.
+    PdfBuilder pdf;
+    pdf.AddPage();
+    {
+        const QString text(50000000, QChar(u'a'));
+        QVERIFY(WriteEditTextAttachment(pdf.Document(), text));
+    }
+    unsigned long size = 0;
+    FPDFAttachment_GetFile(FPDFDoc_GetAttachment(pdf.Document(), 0), nullptr, 0, &size);
+    QCOMPARE(size, 100000002ul);
+    QString text = QStringLiteral("untouched");
+    QVERIFY(!ReadEditTextAttachment(pdf.Document(), text));
+    QCOMPARE(text, QStringLiteral("untouched"));
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestAttachment)
+#include "tst_attachment.moc"

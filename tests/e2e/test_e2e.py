@@ -1,0 +1,205 @@
+"""End-to-end scenarios: the real program under a real X server, used from outside."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+from harness import App, XServer, wait_until
+
+KORVATELLE = harness.executable("korvatelle")
+KORVATELLE_TEXT = harness.executable("korvatelle-text")
+MAKESAMPLE = harness.executable(os.path.join("tests", "makesample"))
+
+TITLE = r"^Korvatelle  -  (\d+) / (\d+) ページ  -  (\d+)%( \*)?"
+
+
+def title_parts(title):
+    match = re.match(TITLE, title)
+    if not match:
+        raise AssertionError(f"unexpected title {title!r}")
+    page, count, zoom, mark = match.groups()
+    return int(page), int(count), int(zoom), bool(mark)
+
+
+@unittest.skipUnless(harness.have_tools(), "Xvfb, xdotool or ImageMagick missing")
+class EndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="korvatelle-e2e-")
+        cls.shots = os.environ.get("KORVATELLE_SHOTS", os.path.join(cls.dir, "shots"))
+        os.makedirs(cls.shots, exist_ok=True)
+        cls.pdfs = {}
+        for kind in ("sample", "text", "image"):
+            path = os.path.join(cls.dir, f"{kind}.pdf")
+            subprocess.run([MAKESAMPLE, path, kind], check=True, timeout=60)
+            cls.pdfs[kind] = path
+        cls.server = XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.apps = []
+
+    def tearDown(self):
+        for app in self.apps:
+            app.kill()
+
+    def start(self, *args, home=None):
+        app = App(self.server, KORVATELLE, args, home=home)
+        self.apps.append(app)
+        return app
+
+    def shot(self, app, name):
+        return app.screenshot(os.path.join(self.shots, name))
+
+    def editor_region(self, app):
+        x, y, w, h = app.geometry()
+        return x + 45, y + 45, w - 90, h - 80
+
+    # 1 ------------------------------------------------------------------------------------
+    def test_1_text_pdf_on_the_command_line(self):
+        app = self.start(self.pdfs["text"])
+        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        png = self.shot(app, "1-text.png")
+        self.assertGreater(harness.dark_fraction(png, *self.editor_region(app)), 0.005)
+
+    # 2 ------------------------------------------------------------------------------------
+    def test_2_type_and_save_through_the_menu(self):
+        app = self.start()
+        app.wait_title(TITLE)
+        app.type("Hello from the keyboard")
+        app.wait_title(r" \*$")
+        target = os.path.join(self.dir, "typed note.pdf")
+        app.key("alt+f")
+        app.key("s")  # 上書き保存(&S): untitled, so the save dialog comes
+        dialog = wait_until(lambda: [w for w in app.windows_named(".") if w != app.window
+                                     and app.title(w) not in ("", "korvatelle")] or None,
+                            what="the save dialog")[0]
+        app.key("ctrl+a", window=dialog)
+        app.type(target, window=dialog)
+        app.key("Return", window=dialog)
+        title = app.wait_title("PDFを保存しました$")
+        self.assertTrue(title.endswith("  -  PDFを保存しました"))
+        self.assertFalse(title_parts(title)[3])
+        self.assertTrue(os.path.exists(target))
+        text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout
+        self.assertEqual(text.decode(), "Hello from the keyboard")
+        self.shot(app, "2-saved.png")
+
+    # 3 ------------------------------------------------------------------------------------
+    def test_3_image_pdf_zoom_and_page_turning(self):
+        app = self.start(self.pdfs["image"])
+        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        x, y, w, h = app.geometry()
+        time.sleep(0.5)
+        png = self.shot(app, "3-image.png")
+        self.assertGreater(harness.colourful_fraction(png, x + w // 2 - 20, y + h // 2 - 20, 40, 40), 0.9)
+        centre = (x + w // 2, y + h // 2)
+        app.wheel(*centre, up=True, ctrl=True)      # the view zooms by 1.15, the title is not told
+        self.assertEqual(title_parts(app.title())[2], 100)
+        app.key("alt+v")
+        app.key("i")                                # 拡大(&I): 1.15 x 1.25 = 1.4375
+        self.assertEqual(title_parts(app.wait_title(r"144%"))[2], 144)
+        app.wheel(*centre, up=False)                 # the next page
+        self.assertEqual(title_parts(app.wait_title(r"2 / 3"))[0], 2)
+        time.sleep(0.5)
+        png = self.shot(app, "3-image-page-2.png")
+        self.assertGreater(harness.colourful_fraction(png, x + w // 2 - 20, y + h // 2 - 20, 40, 40), 0.9)
+
+    # 4 ------------------------------------------------------------------------------------
+    def bar_rows(self, png, x, y0, y1):
+        rows = [i + y0 for i, rgb in enumerate(harness.column(png, x, y0, y1)) if rgb == (190, 190, 190)]
+        self.assertTrue(rows, "the splitter bar is not on screen")
+        return rows[0], rows[-1]
+
+    def test_4_split_layout_bar_follows_the_pointer(self):
+        app = self.start(self.pdfs["sample"])
+        app.wait_title(TITLE)
+        app.xdotool("windowsize", "--sync", app.window, 900, 760)
+        wait_until(lambda: app.geometry()[2:] == (900, 760), what="the new window size")
+        time.sleep(1.0)
+        x, y, w, h = app.geometry()
+        column_x = x + w // 2
+        top, bottom = self.bar_rows(self.shot(app, "4-split.png"), column_x, y, y + h)
+        middle = (top + bottom) // 2
+        target = middle + 150
+        app.drag(column_x, middle, column_x, target)
+        top, bottom = self.bar_rows(self.shot(app, "4-split-dragged.png"), column_x, y, y + h)
+        self.assertLessEqual(abs((top + bottom) // 2 - target), 1, (top, bottom, target, middle, y))
+        app.drag(column_x, (top + bottom) // 2, column_x, y + 5)  # far above: the upper pane keeps 80 px
+        top, _ = self.bar_rows(self.shot(app, "4-split-clamped.png"), column_x, y, y + h)
+        self.assertGreater(top - y, 80)
+
+    # 5 ------------------------------------------------------------------------------------
+    def test_5_replace_all_with_keys_only(self):
+        app = self.start(self.pdfs["text"])
+        app.wait_title(TITLE)
+        app.key("alt+e")
+        app.key("r")  # 置き換え(&R)...
+        dialog = wait_until(lambda: [w for w in app.windows_named(".") if w != app.window
+                                     and app.title(w) not in ("", "korvatelle")] or None,
+                            what="the replace dialog")[0]
+        app.type("the", window=dialog)
+        app.key("Tab", window=dialog)
+        app.type("THE", window=dialog)
+        app.key("alt+a", window=dialog)  # すべて置換(&A)
+        box = app.find_window(r"^korvatelle$")
+        self.shot(app, "5-replace-all.png")
+        app.key("Return", window=box)
+        self.assertTrue(app.title().endswith(" *"))
+
+    # 6 ------------------------------------------------------------------------------------
+    def test_6_close_with_unsaved_changes_and_placement(self):
+        home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
+        app = self.start(home=home)
+        app.wait_title(TITLE)
+        app.xdotool("windowmove", "--sync", app.window, 140, 90)
+        app.xdotool("windowsize", "--sync", app.window, 760, 540)
+        time.sleep(0.3)
+        app.type("unsaved words")
+        app.wait_title(r" \*$")
+        app.request_close()
+        question = app.find_window(r"^korvatelle$")
+        self.shot(app, "6-question.png")
+        app.key("Escape", window=question)  # Cancel keeps the window and the text
+        wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the question to close")
+        self.assertTrue(app.running())
+        geometry = app.geometry()
+        app.request_close()
+        question = app.find_window(r"^korvatelle$")
+        app.key("alt+n", window=question)   # No: close without saving
+        self.assertEqual(app.wait_exit(), 0)
+        profile = os.path.join(home, ".config", "アプリケーション ウィザードで生成されたローカル アプリケーション",
+                               "korvatelle.conf")
+        with open(profile, encoding="utf-8") as f:
+            self.assertIn("Placement", f.read())
+        again = self.start(home=home)
+        again.wait_title(TITLE)
+        self.assertEqual(again.geometry(), geometry)
+
+    # 7 ------------------------------------------------------------------------------------
+    def test_7_drop_a_pdf_on_the_window(self):
+        app = self.start()
+        app.wait_title(TITLE)
+        upper = os.path.join(self.dir, "B.PDF")
+        shutil.copy(self.pdfs["text"], upper)
+        note = os.path.join(self.dir, "a.txt")
+        with open(note, "w") as f:
+            f.write("not a pdf")
+        x, y, w, h = app.geometry()
+        self.assertTrue(harness.drop_files(self.server, app.window, [note, upper], x + w // 2, y + h // 2))
+        self.assertEqual(app.wait_title(r"1 / 3"), "Korvatelle  -  1 / 3 ページ  -  100%")
+        png = self.shot(app, "7-dropped.png")
+        self.assertGreater(harness.dark_fraction(png, *self.editor_region(app)), 0.005)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

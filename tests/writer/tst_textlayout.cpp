@@ -1,0 +1,183 @@
+#include "writer/fonttextmeasure.h"
+#include "writer/textlayout.h"
+#include "tests/support/pdfbuilder.h"
+#include "tests/support/testmain.h"
+
+#include <QFile>
+
+namespace {
+
+// Every code point 16 pixels wide, except U+2588 (█), which is wider than any line.
+class FixedMeasure : public TextMeasure {
+public:
+    int Width(QStringView text) const override
+    {
+        int width = 0;
+        for (char32_t c : text.toUcs4())
+            width += c == 0x2588 ? 1000 : 16;
+        return width;
+    }
+    int WrapLimit() const override { return 660; }
+};
+
+const QString kFullWidth = QStringLiteral("あ");
+const QString kPair = QString::fromUcs4(U"\U00020B9F");
+
+}  // namespace
+
+class TestTextLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void textLines_data();
+    void textLines();
+    void mulDivRoundsToNearest_data();
+    void mulDivRoundsToNearest();
+    void measuresScreenPixels_data();
+    void measuresScreenPixels();
+    void a4WrapsAtTheMeasuredLimit();
+    void a4WrapsHalfWidthLatinAtItsOwnWidth();
+    void a4NeverSplitsSurrogatePairs();
+    void a4KeepsAnOverwidePieceAlone();
+    void baselinesInSinglePrecision();
+
+private:
+    QByteArray m_font;
+};
+
+void TestTextLayout::initTestCase()
+{
+    QFile file(FixtureFontPath());
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("the IPA Mincho font package is not installed");
+    m_font = file.readAll();
+}
+
+void TestTextLayout::textLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty text is one empty line") << QString() << QStringList{QString()};
+    QTest::newRow("LF ends a line") << QStringLiteral("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("final LF makes a final empty line") << QStringLiteral("a\n") << QStringList{"a", ""};
+    QTest::newRow("CR LF as LF") << QStringLiteral("a\r\n\r\nb") << QStringList{"a", "", "b"};
+    QTest::newRow("lone CR deleted, text joins") << QStringLiteral("ab\rcd\r\r") << QStringList{"abcd"};
+    QTest::newRow("TAB and form feed kept") << QStringLiteral("a\tb\fc") << QStringList{"a\tb\fc"};
+    QTest::newRow("200 characters stay one line") << kFullWidth.repeated(200) << QStringList{kFullWidth.repeated(200)};
+}
+
+void TestTextLayout::textLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(LayoutLines(text, nullptr), lines);
+}
+
+void TestTextLayout::mulDivRoundsToNearest_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("numerator");
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<int>("result");
+    QTest::newRow("495 pt at 96 dpi") << 495 << 96 << 72 << 660;
+    QTest::newRow("495 pt at 120 dpi") << 495 << 120 << 72 << 825;
+    QTest::newRow("495 pt at 144 dpi") << 495 << 144 << 72 << 990;
+    QTest::newRow("495 pt at 110 dpi rounds up") << 495 << 110 << 72 << 756;  // 756.25
+    QTest::newRow("12 pt at 100 dpi rounds down") << 12 << 100 << 72 << 17;  // 16.67
+    QTest::newRow("half rounds away from zero") << 5 << 1 << 2 << 3;
+    QTest::newRow("negative half") << -5 << 1 << 2 << -3;
+    QTest::newRow("no overflow") << 2000000000 << 3 << 4 << 1500000000;
+    QTest::newRow("zero denominator") << 1 << 1 << 0 << -1;
+}
+
+void TestTextLayout::mulDivRoundsToNearest()
+{
+    QFETCH(int, number);
+    QFETCH(int, numerator);
+    QFETCH(int, denominator);
+    QFETCH(int, result);
+    QCOMPARE(MulDiv(number, numerator, denominator), result);
+}
+
+void TestTextLayout::measuresScreenPixels_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("fullWidth");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("96 dpi") << 96 << 16 << 660;
+    QTest::newRow("120 dpi") << 120 << 20 << 825;
+    QTest::newRow("144 dpi") << 144 << 24 << 990;
+    QTest::newRow("below 1 counts as 96") << 0 << 16 << 660;
+}
+
+void TestTextLayout::measuresScreenPixels()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, fullWidth);
+    QFETCH(int, limit);
+    const FontTextMeasure measure(m_font, dpi);
+    QVERIFY(measure.IsValid());
+    QCOMPARE(measure.WrapLimit(), limit);
+    QCOMPARE(measure.Width(kFullWidth), fullWidth);
+    QCOMPARE(measure.Width(QStringLiteral("日本語")), 3 * fullWidth);
+    QCOMPARE(measure.Width(QString()), 0);
+}
+
+void TestTextLayout::a4WrapsAtTheMeasuredLimit()
+{
+    // 41 x 16 = 656 fits in 660 pixels, 42 x 16 = 672 does not.
+    const FontTextMeasure measure(m_font, 96);
+    const QStringList lines = LayoutLines(kFullWidth.repeated(200) + QStringLiteral("\n\n") + kFullWidth.repeated(41), &measure);
+    QCOMPARE(lines, (QStringList{kFullWidth.repeated(41), kFullWidth.repeated(41), kFullWidth.repeated(41),
+                                 kFullWidth.repeated(41), kFullWidth.repeated(36), QString(), kFullWidth.repeated(41)}));
+}
+
+void TestTextLayout::a4WrapsHalfWidthLatinAtItsOwnWidth()
+{
+    // Latin letters of IPA Mincho are 8 pixels wide at 96 dpi: 82 fit, and a space at the break
+    // begins the next line.
+    const FontTextMeasure measure(m_font, 96);
+    QCOMPARE(measure.Width(QStringLiteral("A")), 8);
+    const QString text = QStringLiteral("x").repeated(82) + QStringLiteral(" y");
+    QCOMPARE(LayoutLines(text, &measure), (QStringList{QStringLiteral("x").repeated(82), QStringLiteral(" y")}));
+}
+
+void TestTextLayout::a4NeverSplitsSurrogatePairs()
+{
+    const FixedMeasure measure;
+    for (int before = 38; before <= 42; ++before) {
+        const QString line = kFullWidth.repeated(before) + kPair.repeated(3);
+        const QStringList lines = LayoutLines(line, &measure);
+        QCOMPARE(lines.join(QString()), line);
+        for (const QString& l : lines) {
+            QVERIFY2(!l.back().isHighSurrogate() && !l.front().isLowSurrogate(), qPrintable(QString::number(before)));
+            QVERIFY(measure.Width(l) <= 660);
+        }
+    }
+    // A high surrogate at the end of a line is a piece of its own.
+    QCOMPARE(LayoutLines(QStringLiteral("a") + QChar(0xD842), &measure), QStringList{QStringLiteral("a") + QChar(0xD842)});
+}
+
+void TestTextLayout::a4KeepsAnOverwidePieceAlone()
+{
+    const FixedMeasure measure;
+    QCOMPARE(LayoutLines(QStringLiteral("ab█cd██"), &measure),
+             (QStringList{QStringLiteral("ab"), QStringLiteral("█"), QStringLiteral("cd"), QStringLiteral("█"),
+                          QStringLiteral("█")}));
+    QCOMPARE(LayoutLines(QStringLiteral("█"), &measure), QStringList{QStringLiteral("█")});
+}
+
+void TestTextLayout::baselinesInSinglePrecision()
+{
+    QCOMPARE(LineBaseline(1), 773.8900146484375);
+    QCOMPARE(LineBaseline(2), 755.8900146484375);
+    QCOMPARE(LineBaseline(41), 53.8900146484375);
+    QCOMPARE(LayoutPageCount(0), 1);
+    QCOMPARE(LayoutPageCount(41), 1);
+    QCOMPARE(LayoutPageCount(42), 2);
+    QCOMPARE(LayoutPageCount(83), 3);
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestTextLayout)
+#include "tst_textlayout.moc"

@@ -1,0 +1,66 @@
+#include "writer/textlayout.h"
+
+#include "document/pageindex.h"
+#include "writer/textmeasure.h"
+
+namespace {
+
+constexpr float kTopReference = 791.89f;
+constexpr float kLineSpacing = 18.0f;
+
+void AppendWrapped(const QString& line, const TextMeasure& measure, QStringList& out)
+{
+    const int limit = measure.WrapLimit();
+    QString current;
+    int currentWidth = 0;  // widths add up, so the candidate line need not be measured again
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const qsizetype length = line.at(i).isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
+        const QStringView piece = QStringView(line).mid(i, length);
+        const int pieceWidth = measure.Width(piece);
+        if (!current.isEmpty() && currentWidth + pieceWidth > limit) {
+            out.append(current);
+            current.clear();
+            currentWidth = 0;
+        }
+        current += piece;
+        currentWidth += pieceWidth;
+        i += length;
+    }
+    out.append(current);
+}
+
+}  // namespace
+
+QStringList LayoutLines(const QString& text, const TextMeasure* wrap)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    while (true) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        QString line = text.mid(start, end - start);
+        line.remove(u'\r');
+        if (wrap)
+            AppendWrapped(line, *wrap, lines);
+        else
+            lines.append(line);
+        if (end == text.size())
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+double LineBaseline(int slot)
+{
+    const float y = kTopReference - kLineSpacing * float(slot);
+    return double(y);
+}
+
+int LayoutPageCount(qsizetype lineCount)
+{
+    const qsizetype pages = (lineCount + kLinesPerPage - 1) / kLinesPerPage;
+    return pages < 1 ? 1 : int(pages);
+}

@@ -1,0 +1,34 @@
+// Writes an editor text as a new PDF: A4 pages of 12-point Mincho, 41 layout lines a page, one
+// text object per line, and the text itself as the edited-text attachment.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The font file embedded in every written PDF, and the font's name as messages give it.
+struct WriterFont {
+    QString path;
+    QString name;
+};
+
+// IPA Mincho, or the system's Japanese Mincho when IPA Mincho is not installed.
+WriterFont MinchoFont();
+
+enum class WriteResult {
+    Written,
+    FontMissing,      // the font file cannot be opened
+    FontNotLoadable,  // PDFium refuses the font file's bytes
+    Failed,           // anything else; the target is unchanged
+};
+
+// The PDF as bytes. In A4 layout long lines are wrapped at the text width measured at dpi.
+WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf);
+
+// Builds the PDF and writes it to path. The file at path is replaced only by a complete PDF;
+// any failure leaves it as it was.
+WriteResult WriteTextPdf(const QString& text, const QString& path, bool a4Layout, int dpi,
+                         const WriterFont& font = MinchoFont());
+
+// The message for the two font failures ("<file>が見つかりません。", "<name>フォントをPDFに読み込めません。"),
+// empty for the others, which the caller words itself.
+QString FontFailureMessage(WriteResult result, const WriterFont& font);
