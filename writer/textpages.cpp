@@ -79,6 +79,12 @@ bool BuildRun(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QString
     return true;
 }
 
+bool CanCutFont(const QByteArray& fontBytes)
+{
+    QByteArray cut;
+    return SubsetFont(fontBytes, QStringLiteral(" "), cut);
+}
+
 }  // namespace
 
 bool CanLoadTextFont(const QByteArray& fontBytes)
@@ -91,7 +97,8 @@ bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const Q
 {
     pagesPerRun = qMax(1, pagesPerRun);
     const int pageCount = LayoutPageCount(lines.size());
-    if (pageCount <= pagesPerRun)
+    // A font that cannot be cut would go whole into every run.
+    if (pageCount <= pagesPerRun || !CanCutFont(fontBytes))
         return BuildRun(document, fontBytes, lines, 0, pageCount);
     // Each run is imported as a whole, so its pages share one copy of its font.
     for (int first = 0; first < pageCount; first += pagesPerRun) {

@@ -16,7 +16,7 @@ inline constexpr int kPagesPerRun = 100;
 bool CanLoadTextFont(const QByteArray& fontBytes);
 
 // Adds the pages for lines to the empty document. Each run of pagesPerRun pages carries its own
-// copy of the font holding only that run's characters, or the whole font where it cannot be cut.
-// A text of one run is built in document itself.
+// copy of the font holding only that run's characters. A text of one run, or in a font that
+// cannot be cut (which then goes in whole), is built in document itself.
 bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines,
                     int pagesPerRun = kPagesPerRun);
