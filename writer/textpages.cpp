@@ -105,7 +105,8 @@ bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const Q
         ScopedPdfDocument run(FPDF_CreateNewDocument());
         if (!run)
             return false;
-        if (!BuildRun(run.get(), fontBytes, lines, qsizetype(first) * kLinesPerPage, qMin(pagesPerRun, pageCount - first)))
+        const int count = qMin(pagesPerRun, pageCount - first);
+        if (!BuildRun(run.get(), fontBytes, lines, qsizetype(first) * kLinesPerPage, count))
             return false;
         if (!FPDF_ImportPagesByIndex(document, run.get(), nullptr, 0, first))
             return false;
