@@ -67,6 +67,7 @@ private slots:
     void init();
     void cutFontDrawsAsTheWholeFont_data();
     void cutFontDrawsAsTheWholeFont();
+    void charactersSharingAGlyphReadBackAsTyped();
     void aFontThatCannotBeCutGoesInWholeOnce();
     void runsGiveTheSamePagesAsOneDocument();
     void runBoundariesKeepEveryLine();
@@ -161,8 +162,6 @@ void TestTextPages::cutFontDrawsAsTheWholeFont()
 {
     QFETCH(bool, a4);
     const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。The quick brown fox jumps over 13 lazy dogs.\n")
-                         // characters that share a glyph with another one in IPA Mincho
-                         + QStringLiteral("a b\u00A0c-d\u00ADe 〜～ —― ¥￥ ·･\n")
                          // characters the font lacks (an emoji, a CJK extension B character, a lone
                          // surrogate) beside one it has
                          + QString::fromUcs4(U"lacking \U0001F600 \U00020BB7 ") + QChar(0xD83D)
@@ -192,6 +191,25 @@ void TestTextPages::cutFontDrawsAsTheWholeFont()
     QCOMPARE(fonts.size(), 1);
     QCOMPARE(fonts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1, 4),
              (QStringList{"CID", "TrueType", "Identity-H", "yes"}));
+}
+
+// IPA Mincho draws some characters with the glyph of another one ("-" and the soft hyphen, "〜"
+// and "～"). The whole font's ToUnicode map gives such a glyph one of its characters, so a
+// hyphen read back as a soft hyphen; a cut of a text that uses one of the pair maps it to that.
+void TestTextPages::charactersSharingAGlyphReadBackAsTyped()
+{
+    const QString line = QStringLiteral("well-known 13-14 a~b 波〜 ダッシュ— ¥100 中·黒 a b");
+    const WriterFont uncuttable = Uncuttable();
+    QVERIFY(!uncuttable.path.isEmpty());
+    const QByteArray cut = Build(line, false);
+    const QByteArray whole = Build(line, false, uncuttable);
+
+    const QList<WrittenPage> pages = ReadWrittenPages(cut);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.first().lines.size(), 1);
+    QCOMPARE(pages.first().lines.first().text, line);
+    QCOMPARE(TextOf(cut).trimmed(), line);
+    QVERIFY(Render(cut, 1) == Render(whole, 1));
 }
 
 void TestTextPages::aFontThatCannotBeCutGoesInWholeOnce()
