@@ -21,8 +21,8 @@ FPDF_FONT LoadTrueType(FPDF_DOCUMENT document, const QByteArray& bytes)
 }
 
 // The font cut down to characters, or the whole font when it cannot be cut or PDFium refuses the
-// cut: cutting only ever makes the file smaller. PDFium refuses a font that maps no character,
-// so the cut keeps the space even for a text without one.
+// cut, so that cutting never fails a save. PDFium refuses a font that maps no character, so the
+// cut keeps the space even for a text without one.
 TextFont LoadTextFont(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QString& characters)
 {
     TextFont font;
