@@ -1,13 +1,12 @@
 #include "writer/writetextpdf.h"
 
 #include "document/attachment.h"
-#include "document/pageindex.h"
 #include "pdfium/scoped.h"
-#include "pdfium/strings.h"
 #include "writer/fonttextmeasure.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
 #include "writer/textlayout.h"
+#include "writer/textpages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,48 +29,6 @@ FontRead ReadFontFile(const QString& path, QByteArray& bytes)
     return bytes.isEmpty() ? FontRead::Empty : FontRead::Read;
 }
 
-// Sets the lines of one page; an empty line keeps its slot but gets no text object.
-bool FillPage(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QStringList& lines, qsizetype first,
-              qsizetype count)
-{
-    for (qsizetype k = 0; k < count; ++k) {
-        const QString& line = lines.at(first + k);
-        if (line.isEmpty())
-            continue;
-        ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, kFontSize));
-        if (!object)
-            return false;
-        const auto wide = pdfium::ToWide(line);
-        if (!FPDFText_SetText(object.get(), wide.data()))
-            return false;
-        FPDFPageObj_SetFillColor(object.get(), 0, 0, 0, 255);
-        FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, kLeftMargin, LineBaseline(int(k) + 1));
-        FPDFPage_InsertObject(page, object.release());
-    }
-    return true;
-}
-
-// Each content generation walks the whole object graph of the document once (PDFium checks which
-// objects are shared before it rewrites a page), so building grows with the square of the page
-// count. No order or grouping of the public calls avoids it: a page generated outside the
-// document can only come in by import, which copies the embedded font with every call.
-bool BuildPages(FPDF_DOCUMENT document, FPDF_FONT font, const QStringList& lines)
-{
-    const int pageCount = LayoutPageCount(lines.size());
-    for (int p = 0; p < pageCount; ++p) {
-        ScopedPdfPage page(FPDFPage_New(document, p, kPageWidth, kPageHeight));
-        if (!page)
-            return false;
-        const qsizetype first = qsizetype(p) * kLinesPerPage;
-        const qsizetype count = qMin<qsizetype>(kLinesPerPage, lines.size() - first);
-        if (!FillPage(document, font, page.get(), lines, first, count))
-            return false;
-        if (!FPDFPage_GenerateContent(page.get()))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 WriterFont MinchoFont()
@@ -83,7 +40,7 @@ WriterFont MinchoFont()
 
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf)
 {
-    QByteArray fontBytes;  // declared first: PDFium and the measure read it until they are gone
+    QByteArray fontBytes;  // declared first: the measure reads it until it is gone
     ScopedPdfDocument document(FPDF_CreateNewDocument());
     if (!document)
         return WriteResult::Failed;
@@ -92,9 +49,7 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
     case FontRead::Empty: return WriteResult::Failed;
     case FontRead::Read: break;
     }
-    ScopedPdfFont pdfFont(FPDFText_LoadFont(document.get(), reinterpret_cast<const uint8_t*>(fontBytes.constData()),
-                                            uint32_t(fontBytes.size()), FPDF_FONT_TRUETYPE, 1));
-    if (!pdfFont)
+    if (!CanLoadTextFont(fontBytes))
         return WriteResult::FontNotLoadable;
 
     std::optional<FontTextMeasure> measure;
@@ -104,7 +59,7 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
             return WriteResult::Failed;
     }
     const QStringList lines = LayoutLines(text, measure ? &*measure : nullptr);
-    if (!BuildPages(document.get(), pdfFont.get(), lines))
+    if (!BuildTextPages(document.get(), fontBytes, lines))
         return WriteResult::Failed;
     if (!WriteEditTextAttachment(document.get(), text))
         return WriteResult::Failed;

@@ -163,15 +163,15 @@ void TestWriteCommand::unwritableTargets()
 
 void TestWriteCommand::aWriteThatFailsMidwayKeepsTheOldFile()
 {
-    // The shell limits the size of files the tool may write to 256 KiB, far less than the PDF,
-    // and ignores the signal so that the write itself fails.
+    // The shell limits the size of files the tool may write to 1 KiB, less than any PDF with an
+    // embedded font, and ignores the signal so that the write itself fails.
     const QString target = Path(QStringLiteral("saved.pdf"));
     const QString in = Input("first version");
     QCOMPARE(KorvatelleText({QStringLiteral("write"), in, target}).status, 0);
     const QByteArray before = ReadFile(target);
 
     Input("second version");
-    const QString script = QStringLiteral("ulimit -f 512; trap '' XFSZ; exec \"$0\" write \"$1\" \"$2\"");
+    const QString script = QStringLiteral("ulimit -f 2; trap '' XFSZ; exec \"$0\" write \"$1\" \"$2\"");
     const Run run = Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(KORVATELLE_TEXT_PATH), in, target});
     QCOMPARE(run.status, 1);
     QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDF保存に失敗しました。\n"));

@@ -1,0 +1,279 @@
+#include "document/attachment.h"
+#include "writer/pdfmemorywriter.h"
+#include "writer/textlayout.h"
+#include "writer/textpages.h"
+#include "writer/writetextpdf.h"
+#include "tests/support/pdfbuilder.h"
+#include "tests/support/testmain.h"
+#include "tests/writer/uncuttablefont.h"
+#include "tests/writer/writtenpdf.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <climits>
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Build(const QString& text, bool a4, const WriterFont& font = MinchoFont())
+{
+    QByteArray pdf;
+    return BuildTextPdf(text, a4, 96, font, pdf) == WriteResult::Written ? pdf : QByteArray();
+}
+
+// The same pages built in one document, the way a text of a single run is built.
+QByteArray BuildInOneDocument(const QString& text, const QByteArray& fontBytes)
+{
+    ScopedPdfDocument document(FPDF_CreateNewDocument());
+    if (!BuildTextPages(document.get(), fontBytes, LayoutLines(text, nullptr), INT_MAX)
+        || !WriteEditTextAttachment(document.get(), text))
+        return {};
+    PdfMemoryWriter writer;
+    return FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL) ? writer.bytes : QByteArray();
+}
+
+// Lines of mixed Japanese and Latin; each line brings a kanji of its own, so that every run of
+// pages needs a different set of glyphs.
+QString MixedLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("第%1行 日本語とLatin %2").arg(i + 1).arg(QChar(0x4E00 + i % 2000)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+class TestTextPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cutFontDrawsAsTheWholeFont_data();
+    void cutFontDrawsAsTheWholeFont();
+    void charactersSharingAGlyphReadBackAsTyped();
+    void aFontThatCannotBeCutGoesInWholeOnce();
+    void runsGiveTheSamePagesAsOneDocument();
+    void runBoundariesKeepEveryLine();
+
+private:
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+    QByteArray Poppler(const QString& tool, const QStringList& args);
+    QImage Render(const QByteArray& pdf, int page);
+    QString TextOf(const QByteArray& pdf);
+    QStringList Fonts(const QByteArray& pdf);
+    WriterFont Uncuttable();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestTextPages::initTestCase()
+{
+    if (!QFile::exists(FixtureFontPath()))
+        QSKIP("the IPA Mincho font package is not installed");
+    for (const char* tool : {"pdftoppm", "pdftotext", "pdffonts"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("poppler-utils is not installed");
+    }
+}
+
+void TestTextPages::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+QByteArray TestTextPages::Poppler(const QString& tool, const QStringList& args)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(tool), args);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// The page, 1-based, as pdftoppm draws it at 150 dpi.
+QImage TestTextPages::Render(const QByteArray& pdf, int page)
+{
+    const QString in = Path(QStringLiteral("render.pdf"));
+    const QString out = Path(QStringLiteral("render"));
+    if (!WriteFile(in, pdf))
+        return {};
+    const QString number = QString::number(page);
+    Poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+                                         QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                         QStringLiteral("-singlefile"), in, out});
+    QImage image(out + QStringLiteral(".png"));
+    QFile::remove(out + QStringLiteral(".png"));
+    return image;
+}
+
+QString TestTextPages::TextOf(const QByteArray& pdf)
+{
+    const QString in = Path(QStringLiteral("text.pdf"));
+    if (!WriteFile(in, pdf))
+        return {};
+    return QString::fromUtf8(Poppler(QStringLiteral("pdftotext"), {in, QStringLiteral("-")}));
+}
+
+// One line per font of the file as pdffonts lists it: name, type, encoding, embedded, ...
+QStringList TestTextPages::Fonts(const QByteArray& pdf)
+{
+    const QString in = Path(QStringLiteral("fonts.pdf"));
+    if (!WriteFile(in, pdf))
+        return {};
+    QStringList lines = QString::fromUtf8(Poppler(QStringLiteral("pdffonts"), {in})).split(QLatin1Char('\n'),
+                                                                                          Qt::SkipEmptyParts);
+    return lines.mid(2);  // past the heading and its rule
+}
+
+WriterFont TestTextPages::Uncuttable()
+{
+    const WriterFont font{Path(QStringLiteral("uncuttable.ttf")), QStringLiteral("試験明朝")};
+    const QByteArray bytes = UncuttableFont(ReadFile(FixtureFontPath()));
+    return !bytes.isEmpty() && WriteFile(font.path, bytes) ? font : WriterFont{};
+}
+
+void TestTextPages::cutFontDrawsAsTheWholeFont_data()
+{
+    QTest::addColumn<bool>("a4");
+    QTest::newRow("normal") << false;
+    QTest::newRow("A4") << true;
+}
+
+// A font the subsetter refuses is embedded whole, so the same text in IPA Mincho and in its
+// uncuttable copy compares the cut font with the whole one.
+void TestTextPages::cutFontDrawsAsTheWholeFont()
+{
+    QFETCH(bool, a4);
+    const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。The quick brown fox jumps over 13 lazy dogs.\n")
+                         // characters the font lacks (an emoji, a CJK extension B character, a lone
+                         // surrogate) beside one it has
+                         + QString::fromUcs4(U"lacking \U0001F600 \U00020BB7 ") + QChar(0xD83D)
+                         + QString::fromUcs4(U" present \U00020B9F\n")
+                         + QStringLiteral("\t長い段落は画面の幅を超えて続きます。").repeated(4) + QLatin1Char('\n')
+                         + MixedLines(44);
+    const WriterFont uncuttable = Uncuttable();
+    QVERIFY(!uncuttable.path.isEmpty());
+    const QByteArray cut = Build(text, a4);
+    const QByteArray whole = Build(text, a4, uncuttable);
+    QVERIFY(!cut.isEmpty());
+    QVERIFY2(cut.size() < 60000, qPrintable(QString::number(cut.size())));
+    QVERIFY2(whole.size() > 5000000, qPrintable(QString::number(whole.size())));
+
+    const QList<WrittenPage> pages = ReadWrittenPages(cut);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages, ReadWrittenPages(whole));
+    const QString extracted = TextOf(cut);
+    QVERIFY(extracted.startsWith(QStringLiteral("吾輩は猫である。名前はまだ無い。The quick brown fox")));
+    QCOMPARE(extracted, TextOf(whole));
+    for (int page = 1; page <= pages.size(); ++page) {
+        const QImage drawn = Render(cut, page);
+        QVERIFY(!drawn.isNull());
+        QVERIFY2(drawn == Render(whole, page), qPrintable(QStringLiteral("page %1").arg(page)));
+    }
+    const QStringList fonts = Fonts(cut);
+    QCOMPARE(fonts.size(), 1);
+    QCOMPARE(fonts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1, 4),
+             (QStringList{"CID", "TrueType", "Identity-H", "yes"}));
+}
+
+// IPA Mincho draws some characters with the glyph of another one ("-" and the soft hyphen, "〜"
+// and "～"). The whole font's ToUnicode map gives such a glyph one of its characters, so a
+// hyphen read back as a soft hyphen; a cut of a text that uses one of the pair maps it to that.
+void TestTextPages::charactersSharingAGlyphReadBackAsTyped()
+{
+    const QString line = QStringLiteral("well-known 13-14 a~b 波〜 ダッシュ— ¥100 中·黒 a b");
+    const WriterFont uncuttable = Uncuttable();
+    QVERIFY(!uncuttable.path.isEmpty());
+    const QByteArray cut = Build(line, false);
+    const QByteArray whole = Build(line, false, uncuttable);
+
+    const QList<WrittenPage> pages = ReadWrittenPages(cut);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.first().lines.size(), 1);
+    QCOMPARE(pages.first().lines.first().text, line);
+    QCOMPARE(TextOf(cut).trimmed(), line);
+    QVERIFY(Render(cut, 1) == Render(whole, 1));
+}
+
+void TestTextPages::aFontThatCannotBeCutGoesInWholeOnce()
+{
+    const WriterFont uncuttable = Uncuttable();
+    QVERIFY(!uncuttable.path.isEmpty());
+    const int pageCount = kPagesPerRun + 2;
+    const QByteArray pdf = Build(MixedLines(pageCount * 41), false, uncuttable);
+    QCOMPARE(ReadWrittenPages(pdf).size(), pageCount);
+    QCOMPARE(Fonts(pdf).size(), 1);
+    const qsizetype fontSize = QFile(FixtureFontPath()).size();
+    QVERIFY2(pdf.size() > fontSize / 2 && pdf.size() < fontSize, qPrintable(QString::number(pdf.size())));
+}
+
+// A text longer than one run is built run by run and imported; the file must hold the same
+// pages as one built in a single document: the same text objects at the same places, drawn the
+// same, and the same attachment.
+void TestTextPages::runsGiveTheSamePagesAsOneDocument()
+{
+    const int pageCount = kPagesPerRun + 3;
+    const QString text = MixedLines(pageCount * 41 - 5);
+    const QByteArray inRuns = Build(text, false);
+    const QByteArray inOne = BuildInOneDocument(text, ReadFile(FixtureFontPath()));
+    QVERIFY(!inRuns.isEmpty());
+    QVERIFY(!inOne.isEmpty());
+    QCOMPARE(Fonts(inRuns).size(), 2);  // it was built in two runs
+    QCOMPARE(Fonts(inOne).size(), 1);
+
+    const QList<WrittenPage> pages = ReadWrittenPages(inRuns);
+    QCOMPARE(pages.size(), pageCount);
+    QCOMPARE(pages.last().lines.size(), 36);
+    QCOMPARE(pages, ReadWrittenPages(inOne));
+    QCOMPARE(TextOf(inRuns), TextOf(inOne));
+    for (int page : {1, kPagesPerRun, kPagesPerRun + 1, pageCount})
+        QVERIFY2(Render(inRuns, page) == Render(inOne, page), qPrintable(QStringLiteral("page %1").arg(page)));
+
+    for (const QByteArray& pdf : {inRuns, inOne}) {
+        ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
+        QString attached;
+        QVERIFY(ReadEditTextAttachment(document.get(), attached));
+        QCOMPARE(attached, text);
+    }
+}
+
+// Runs of every length from one page up, over pages with empty lines and a last page that holds
+// only the empty line after a final line feed.
+void TestTextPages::runBoundariesKeepEveryLine()
+{
+    const QString text = MixedLines(100) + QStringLiteral("\n\n\n") + MixedLines(60) + QStringLiteral("\n")
+                         + MixedLines(2) + QStringLiteral("\n");  // 41 * 4 lines and one more
+    const QStringList lines = LayoutLines(text, nullptr);
+    QCOMPARE(LayoutPageCount(lines.size()), 5);
+    const QByteArray fontBytes = ReadFile(FixtureFontPath());
+    const auto pagesOf = [&](int pagesPerRun) {
+        ScopedPdfDocument document(FPDF_CreateNewDocument());
+        return BuildTextPages(document.get(), fontBytes, lines, pagesPerRun) ? ReadWrittenPages(document.get())
+                                                                             : QList<WrittenPage>();
+    };
+    const QList<WrittenPage> inOne = pagesOf(INT_MAX);
+    QCOMPARE(inOne.size(), 5);
+    QCOMPARE(inOne.last().objects, 0);
+    for (int pagesPerRun = 1; pagesPerRun <= 4; ++pagesPerRun)
+        QVERIFY2(pagesOf(pagesPerRun) == inOne, qPrintable(QString::number(pagesPerRun)));
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestTextPages)
+#include "tst_textpages.moc"
