@@ -122,6 +122,7 @@ private:
     void OpenFindDialog(FindReplaceDialog::Kind kind);
     void FillEditor(const QString& text);
     bool SaveA4ToPath(const QString& path);
+    void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
 
     // State, in the order the rest of the program knows it.

@@ -130,38 +130,32 @@ void CKorvatelleDlg::OnFileSave()
 
 void CKorvatelleDlg::OnFileSaveAs()
 {
-    if (m_imageOnly) {
-        m_platform.ShowWarning(this, kImageOnlyCommand);
-        return;
-    }
-    const KeptSelection selection = KeepSelection(m_editor);
-    const QString chosen = m_platform.GetSavePdfPath(this, SuggestFileName(GetEditorText(), false));
-    if (chosen.isEmpty()) {
-        RestoreSelection(m_editor, selection);
-        return;
-    }
-    // The suffix follows this save's own result: an earlier save of the same path must not
-    // make a failed one look successful.
-    const bool saved = SavePdfToPath(WithPdfExtension(chosen));
-    RestoreSelection(m_editor, selection);
-    if (saved)
-        setWindowTitle(windowTitle() + kSavedSuffix);
+    SaveThroughDialog(false);
 }
 
 void CKorvatelleDlg::OnFileSaveA4()
+{
+    SaveThroughDialog(true);
+}
+
+// Save As and Save as A4 differ only in the layout, the suggested name and the title suffix.
+void CKorvatelleDlg::SaveThroughDialog(bool a4Layout)
 {
     if (m_imageOnly) {
         m_platform.ShowWarning(this, kImageOnlyCommand);
         return;
     }
     const KeptSelection selection = KeepSelection(m_editor);
-    const QString chosen = m_platform.GetSavePdfPath(this, SuggestFileName(GetEditorText(), true));
+    const QString chosen = m_platform.GetSavePdfPath(this, SuggestFileName(GetEditorText(), a4Layout));
     if (chosen.isEmpty()) {
         RestoreSelection(m_editor, selection);
         return;
     }
-    const bool saved = SaveA4ToPath(WithPdfExtension(chosen));
+    // The suffix follows this save's own result: an earlier save of the same path must not
+    // make a failed one look successful.
+    const QString path = WithPdfExtension(chosen);
+    const bool saved = a4Layout ? SaveA4ToPath(path) : SavePdfToPath(path);
     RestoreSelection(m_editor, selection);
     if (saved)
-        setWindowTitle(windowTitle() + kA4SavedSuffix);
+        setWindowTitle(windowTitle() + (a4Layout ? kA4SavedSuffix : kSavedSuffix));
 }
