@@ -18,6 +18,10 @@ void AppendCode(QString& text, unsigned code)
         text.append(QChar(char16_t(code)));
         return;
     }
+    if (code > 0x10FFFF) {  // no character: its "surrogate pair" would be stray units
+        text.append(QChar(QChar::ReplacementCharacter));
+        return;
+    }
     text.append(QChar(char16_t(0xD800 + ((code - 0x10000) >> 10))));
     text.append(QChar(char16_t(0xDC00 + (code & 0x3FF))));
 }

@@ -18,7 +18,8 @@ public:
     // One vertical gap adds at most this many empty lines.
     static constexpr int kMaxEmptyLinesPerGap = 200;
 
-    // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped.
+    // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped; a code
+    // beyond U+10FFFF comes out as U+FFFD.
     void Add(unsigned code, double x, double y);
 
     // Appends the page's lines to text, joined by CR LF plus the empty lines of large gaps.
