@@ -4,6 +4,7 @@
 # Builds the 'sanitize' preset's fuzz targets first. New inputs collect in
 # build-sanitize/fuzz-work/<topic> and are kept between runs; an input that fails is written to
 # build-sanitize/fuzz-failures/ and the script exits with status 1 after the remaining targets.
+# KORVATELLE_FUZZ_SEED=N starts every target from that random seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -31,6 +32,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   extra=()
   [ "$topic" = pdf ] && extra+=(-dict="$build/fuzz-corpus/pdf.dict")
+  [ -n "${KORVATELLE_FUZZ_SEED:-}" ] && extra+=(-seed="$KORVATELLE_FUZZ_SEED")
   # Slow inputs and memory hogs count as failures: 20 s for one input, 2 GB for the process.
   if nice -n 10 "$build/fuzz/$target" "$work" "$build/fuzz-corpus/$topic" \
        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
