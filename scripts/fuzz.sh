@@ -28,7 +28,7 @@ status=0
 for target in "${targets[@]}"; do
   topic=${target#fuzz_}
   work="$build/fuzz-work/$topic"
-  log="$build/fuzz-failures/$target.log"
+  log="$build/fuzz-work/$target.log"
   mkdir -p "$work"
   extra=()
   [ "$topic" = pdf ] && extra+=(-dict="$build/fuzz-corpus/pdf.dict")
@@ -41,6 +41,8 @@ for target in "${targets[@]}"; do
     echo "$target: ${seconds}s, $runs inputs, no failure"
     rm -f "$log"
   else
+    mv "$log" "$build/fuzz-failures/"
+    log="$build/fuzz-failures/$target.log"
     echo "$target: FAILED, see $log" >&2
     grep -E 'ERROR|SUMMARY|check failed|differ|Test unit written' "$log" | head -n 20 >&2 || true
     status=1
