@@ -1,12 +1,11 @@
 // makelimits OUTDIR: writes the documents of the size limits the program must handle, for
 // scripts/limits.sh to open with korvatelle-text under /usr/bin/time:
-//   lines-1000000.pdf   a written document whose attachment holds a 1,000,000-line text
+//   lines-1000000.pdf   a written document of 24,391 pages whose attachment holds a
+//                       1,000,000-line text
 //   pages-10000.pdf     10,000 pages of 40 lines of 50 characters
 //   chars-100000.pdf    one page of 100,000 characters in 1,000 lines
 //   column-100000.pdf   one page of 100,000 characters, each on a line of its own
-#include "document/attachment.h"
 #include "pdfium/library.h"
-#include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
 
 #include <QCoreApplication>
@@ -20,9 +19,11 @@ namespace {
 const QByteArray kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
 // Pages with the given content streams, each in its own objects, under one flat page tree.
-QByteArray Pages(const QList<QByteArray>& contents, double height = 842)
+// extraObjects follow the pages; catalogEntries may refer to them by number.
+QByteArray Pages(const QList<QByteArray>& contents, double height = 842, const QList<QByteArray>& extraObjects = {},
+                 const QByteArray& catalogEntries = {})
 {
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", kFont};
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R " + catalogEntries + ">>", "", kFont};
     QByteArray kids;
     for (const QByteArray& content : contents) {
         const qsizetype page = objects.size() + 1;
@@ -33,7 +34,7 @@ QByteArray Pages(const QList<QByteArray>& contents, double height = 842)
         objects.append(rawpdf::Stream("", content));
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(contents.size()) + " >>";
-    return rawpdf::Build(objects);
+    return rawpdf::Build(objects + extraObjects);
 }
 
 QByteArray Line(int number, int length)
@@ -73,17 +74,37 @@ QByteArray Column()
     return Pages({content + " ET"}, 14400);
 }
 
+// What saving a 1,000,000-line text writes: 24,391 pages of 41 lines, and the text itself as the
+// edited-text attachment. The pages are set in a standard font here; the text is the same.
 QByteArray MillionLines()
 {
     QString text;
-    const QString tail = QStringLiteral(u"：吾輩は猫である。名前はまだ無い。\r\n");
-    for (int i = 1; i <= 1000000; ++i)
-        text += QString::number(i) + tail;
-    PdfBuilder pdf;
-    pdf.AddText(pdf.AddPage(), QStringLiteral("1,000,000 lines"), 72, 700);
-    if (!WriteEditTextAttachment(pdf.Document(), text))
-        return {};
-    return pdf.Bytes();
+    const QString tail = QStringLiteral(u"：吾輩は猫である。名前はまだ無い。");
+    QList<QByteArray> contents;
+    QByteArray content;
+    for (int i = 1; i <= 1000000; ++i) {
+        text += QString::number(i) + tail + QStringLiteral("\r\n");
+        if ((i - 1) % 41 == 0)
+            content = "BT /F1 12 Tf 18 TL 50 791.89 Td";
+        content += " (" + QByteArray::number(i) + ": line of the saved text) '";
+        if (i % 41 == 0 || i == 1000000)
+            contents.append(content + " ET");
+    }
+    QByteArray attachment("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        attachment.append(char(c.unicode() & 0xFF));
+        attachment.append(char(c.unicode() >> 8));
+    }
+    const qsizetype names = 3 + 2 * contents.size() + 1;  // the first object after the pages
+    const QByteArray first = QByteArray::number(names);
+    const QByteArray spec = QByteArray::number(names + 1);
+    const QByteArray data = QByteArray::number(names + 2);
+    return Pages(contents, 842,
+                 {"<< /EmbeddedFiles << /Names [(Korvatelle-edit-text-v1.txt) " + spec + " 0 R] >> >>",
+                  "<< /Type /Filespec /F (Korvatelle-edit-text-v1.txt) /UF (Korvatelle-edit-text-v1.txt) /EF << /F "
+                      + data + " 0 R >> >>",
+                  rawpdf::Stream("/Type /EmbeddedFile", attachment)},
+                 "/Names " + first + " 0 R ");
 }
 
 bool Write(const QString& folder, const QString& name, const QByteArray& bytes)
