@@ -189,6 +189,65 @@ bool Attachments(const QString& root)
     return !corpus.Failed();
 }
 
+QByteArray Utf16(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+bool FileNames(const QString& root)
+{
+    // fuzz_suggestfilename: a flag byte (bit 0: A4), then bytes below 0x80 as ASCII and other
+    // bytes as the high half of a unit whose low half follows.
+    Corpus corpus(root, QStringLiteral("suggestfilename"));
+    corpus.Add(QStringLiteral("example"), QByteArray("\0  a:b/c d. \r\nsecond", 23));
+    corpus.Add(QStringLiteral("a4-empty"), QByteArray("\1", 1));
+    corpus.Add(QStringLiteral("long"), QByteArray(1, '\0') + QByteArray(99, 'x') + "\xD8\x42\xDF\x9F tail");
+    corpus.Add(QStringLiteral("japanese"), QByteArray("\0", 1) + QByteArray("\x65\xE5\x67\x2C\x8A\x9E") + "?.txt");
+    return !corpus.Failed();
+}
+
+bool Layouts(const QString& root)
+{
+    // fuzz_layout: mode byte (bit 0 wrap, bit 1 huge weights), the wrap limit as 4 bytes, 16
+    // weights, then units (those below 0x100 pick LF, CR, a, space, a surrogate half, あ, TAB).
+    Corpus corpus(root, QStringLiteral("layout"));
+    auto header = [](uint8_t mode, int32_t limit, uint8_t weight) {
+        QByteArray bytes(1, char(mode));
+        bytes.append(reinterpret_cast<const char*>(&limit), sizeof limit);
+        return bytes + QByteArray(16, char(weight));
+    };
+    QByteArray lines;
+    for (const char16_t u : {u'a', u'a', u'\0', u'a', u'\1', u'\0', u'b', u'\4', u'\5', u'\3', u'\7', u'\0'}) {
+        lines.append(char(u == u'b' ? 0x42 : u & 0xFF));
+        lines.append(char(u == u'b' ? 0x30 : 0));
+    }
+    corpus.Add(QStringLiteral("plain"), header(0, 0, 1) + lines);
+    corpus.Add(QStringLiteral("wrap"), header(1, 3, 1) + lines);
+    corpus.Add(QStringLiteral("wrap-zero-limit"), header(1, 0, 7) + lines);
+    corpus.Add(QStringLiteral("wrap-huge"), header(3, 2147483647, 255) + lines);
+    corpus.Add(QStringLiteral("wrap-negative"), header(1, -1, 0) + lines);
+    return !corpus.Failed();
+}
+
+bool Writes(const QString& root)
+{
+    // fuzz_write: flags (bit 0: A4, bits 1-3: the DPI), then the text as UTF-16LE.
+    Corpus corpus(root, QStringLiteral("write"));
+    corpus.Add(QStringLiteral("empty"), QByteArray(1, '\0'));
+    corpus.Add(QStringLiteral("lines"), QByteArray(1, '\0') + Utf16(QStringLiteral(u"一行目\r\n\U00020B9F\r\n\tlast\u0007")));
+    corpus.Add(QStringLiteral("a4-long-line"), QByteArray(1, '\1') + Utf16(QStringLiteral(u"長い行").repeated(80)));
+    corpus.Add(QStringLiteral("a4-dpi-120"), QByteArray(1, '\3') + Utf16(QStringLiteral("wrap me ").repeated(30)));
+    corpus.Add(QStringLiteral("two-pages"), QByteArray(1, '\0') + Utf16(QStringLiteral("line\n").repeated(45)));
+    corpus.Add(QStringLiteral("stray-units"), QByteArray(1, '\1') + Utf16(QStringLiteral(u"\uFEFF\u200B")
+                                                                         + QChar(0xD800) + QChar(0) + QStringLiteral("x\r")));
+    return !corpus.Failed();
+}
+
 bool Pdfs(const QString& root)
 {
     Corpus corpus(root, QStringLiteral("pdf"));
@@ -241,7 +300,8 @@ int main(int argc, char* argv[])
     }
     PdfiumLibrary library;
     const QString root = QString::fromLocal8Bit(argv[1]);
-    const bool ok = Lines(root) && CleanTexts(root) && PageIndexes(root) && Attachments(root) && Pdfs(root);
+    const bool ok = Lines(root) && CleanTexts(root) && PageIndexes(root) && Attachments(root) && Pdfs(root)
+        && FileNames(root) && Layouts(root) && Writes(root);
     if (!ok)
         std::fprintf(stderr, "fuzz_corpus: could not write every seed into %s\n", argv[1]);
     return ok ? 0 : 1;
