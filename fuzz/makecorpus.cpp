@@ -204,7 +204,8 @@ bool FileNames(const QString& root)
     // fuzz_suggestfilename: a flag byte (bit 0: A4), then bytes below 0x80 as ASCII and other
     // bytes as the high half of a unit whose low half follows.
     Corpus corpus(root, QStringLiteral("suggestfilename"));
-    corpus.Add(QStringLiteral("example"), QByteArray("\0  a:b/c d. \r\nsecond", 23));
+    static const char example[] = "\0  a:b/c d. \r\nsecond";
+    corpus.Add(QStringLiteral("example"), QByteArray(example, sizeof example - 1));
     corpus.Add(QStringLiteral("a4-empty"), QByteArray("\1", 1));
     corpus.Add(QStringLiteral("long"), QByteArray(1, '\0') + QByteArray(99, 'x') + "\xD8\x42\xDF\x9F tail");
     corpus.Add(QStringLiteral("japanese"), QByteArray("\0", 1) + QByteArray("\x65\xE5\x67\x2C\x8A\x9E") + "?.txt");
