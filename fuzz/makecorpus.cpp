@@ -249,6 +249,24 @@ bool Writes(const QString& root)
     return !corpus.Failed();
 }
 
+bool Edits(const QString& root)
+{
+    // fuzz_editor: operations (0 set the text, 1 paste, 2 replace the selection, 3 type), each
+    // with its selection bytes and texts: a length byte, then one byte a unit (below 16: LF, CR,
+    // U+2029, U+2028, TAB, NUL, BEL, U+200B, U+FEFF, U+FE0F, a surrogate pair's halves, a lone
+    // high half, NBSP, NEL, space).
+    Corpus corpus(root, QStringLiteral("editor"));
+    auto text = [](const QByteArray& units) { return char(units.size()) + units; };
+    const QByteArray lines = QByteArray("ab").repeated(3) + QByteArray(1, '\1') + QByteArray(1, '\0');
+    corpus.Add(QStringLiteral("set-and-paste"),
+               QByteArray(1, '\0') + text(lines.repeated(30)) + "\1\5\x20" + text(QByteArray("x\1\0y\6\7z", 8)) + '\1');
+    corpus.Add(QStringLiteral("replace-and-type"),
+               QByteArray(1, '\0') + text("hello\0world") + "\2\3\x09" + text("\2\3\x0A\x0B") + '\1' + "\3\0\0\1");
+    corpus.Add(QStringLiteral("pages"), QByteArray(1, '\0') + text(QByteArray("l\0").repeated(100)) + "\1\xFF\xFF"
+                                            + text(QByteArray("\1\0").repeated(20)) + '\0');
+    return !corpus.Failed();
+}
+
 bool Pdfs(const QString& root)
 {
     Corpus corpus(root, QStringLiteral("pdf"));
@@ -302,7 +320,7 @@ int main(int argc, char* argv[])
     PdfiumLibrary library;
     const QString root = QString::fromLocal8Bit(argv[1]);
     const bool ok = Lines(root) && CleanTexts(root) && PageIndexes(root) && Attachments(root) && Pdfs(root)
-        && FileNames(root) && Layouts(root) && Writes(root);
+        && FileNames(root) && Layouts(root) && Writes(root) && Edits(root);
     if (!ok)
         std::fprintf(stderr, "fuzz_corpus: could not write every seed into %s\n", argv[1]);
     return ok ? 0 : 1;
