@@ -18,6 +18,10 @@ void AppendCode(QString& text, unsigned code)
         text.append(QChar(char16_t(code)));
         return;
     }
+    if (code > 0x10FFFF) {  // no character: its "surrogate pair" would be stray units
+        text.append(QChar(QChar::ReplacementCharacter));
+        return;
+    }
     text.append(QChar(char16_t(0xD800 + ((code - 0x10000) >> 10))));
     text.append(QChar(char16_t(0xDC00 + (code & 0x3FF))));
 }
@@ -43,55 +47,40 @@ void PageLineBuilder::Add(unsigned code, double x, double y)
     x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
     y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
 
-    const std::size_t slot = FindNearestLine(y);
-    if (slot < m_byHeight.size()) {
-        TextLine& line = m_lines[m_byHeight[slot].line];
+    const auto nearest = FindNearestLine(y);
+    if (nearest != m_byHeight.end()) {
+        TextLine& line = m_lines[nearest->line];
         const double k = double(line.chars.size());
         line.y = (k * line.y + y) / (k + 1);
         line.chars.push_back({code, x});
-        m_byHeight[slot].y = line.y;
-        MoveIntoOrder(slot);
+        // The mean moved by less than the tolerance: re-sort the entry, reusing its node.
+        const auto hint = std::next(nearest);
+        auto node = m_byHeight.extract(nearest);
+        node.value().y = line.y;
+        m_byHeight.insert(hint, std::move(node));
         return;
     }
     m_lines.push_back({y, {{code, x}}});
-    const ByHeight entry{y, int(m_lines.size() - 1)};
-    const auto at = std::upper_bound(m_byHeight.begin(), m_byHeight.end(), y,
-                                     [](double v, const ByHeight& h) { return v < h.y; });
-    m_byHeight.insert(at, entry);
+    m_byHeight.insert({y, int(m_lines.size() - 1)});
 }
 
-std::size_t PageLineBuilder::FindNearestLine(double y) const
+PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(double y) const
 {
     // Only lines within the tolerance can win; the margin keeps rounding at the window's edges
     // from hiding a line that the exact distance test below would accept.
     const double margin = kLineTolerance + 1e-9 * (1.0 + std::fabs(y));
-    auto it = std::lower_bound(m_byHeight.begin(), m_byHeight.end(), y - margin,
-                               [](const ByHeight& h, double v) { return h.y < v; });
-    std::size_t best = m_byHeight.size();
+    auto best = m_byHeight.end();
     double bestDistance = kInitialBest;
-    for (; it != m_byHeight.end() && it->y <= y + margin; ++it) {
+    for (auto it = m_byHeight.lower_bound({y - margin, -1}); it != m_byHeight.end() && it->y <= y + margin; ++it) {
         const double d = std::fabs(m_lines[it->line].y - y);
         if (d >= kLineTolerance)
             continue;
-        if (d < bestDistance || (d == bestDistance && it->line < m_byHeight[best].line)) {
+        if (d < bestDistance || (d == bestDistance && it->line < best->line)) {
             bestDistance = d;
-            best = std::size_t(it - m_byHeight.begin());
+            best = it;
         }
     }
     return best;
-}
-
-void PageLineBuilder::MoveIntoOrder(std::size_t slot)
-{
-    // A running mean moves by less than the tolerance, so a line travels only a few places.
-    while (slot > 0 && m_byHeight[slot - 1].y > m_byHeight[slot].y) {
-        std::swap(m_byHeight[slot - 1], m_byHeight[slot]);
-        --slot;
-    }
-    while (slot + 1 < m_byHeight.size() && m_byHeight[slot + 1].y < m_byHeight[slot].y) {
-        std::swap(m_byHeight[slot + 1], m_byHeight[slot]);
-        ++slot;
-    }
 }
 
 void PageLineBuilder::AppendTo(QString& text)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <set>
 #include <vector>
 
 // Rebuilds the lines of one page from character origins: a character joins the nearest line
@@ -18,7 +19,8 @@ public:
     // One vertical gap adds at most this many empty lines.
     static constexpr int kMaxEmptyLinesPerGap = 200;
 
-    // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped.
+    // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped; a code
+    // beyond U+10FFFF comes out as U+FFFD.
     void Add(unsigned code, double x, double y);
 
     // Appends the page's lines to text, joined by CR LF plus the empty lines of large gaps.
@@ -38,14 +40,17 @@ private:
     struct ByHeight {
         double y;
         int line;  // index into m_lines, which is creation order
+        bool operator<(const ByHeight& other) const { return y < other.y || (y == other.y && line < other.line); }
     };
+    using HeightIndex = std::set<ByHeight>;
 
-    // The slot in m_byHeight of the line a character at y joins, or m_byHeight.size() for none.
-    std::size_t FindNearestLine(double y) const;
-    void MoveIntoOrder(std::size_t slot);
+    // The entry of the line a character at y joins, or end() for none.
+    HeightIndex::const_iterator FindNearestLine(double y) const;
 
     std::vector<TextLine> m_lines;
-    std::vector<ByHeight> m_byHeight;  // ascending y: a faster lookup with the linear scan's result
+    // Ascending y: a faster lookup with the linear scan's result. A tree, because lines arrive in
+    // any order (top to bottom most often) and a sorted array would move half its entries for each.
+    HeightIndex m_byHeight;
 };
 
 // The text of every page of document, pages separated by CR LF CR LF, with the start offset of

@@ -15,6 +15,7 @@ APT_PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-mincho
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
+  clang libclang-rt-14-dev llvm time
 )
 
 missing=()

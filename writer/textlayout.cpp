@@ -12,12 +12,14 @@ void AppendWrapped(const QString& line, const TextMeasure& measure, QStringList&
 {
     const int limit = measure.WrapLimit();
     QString current;
-    int currentWidth = 0;  // widths add up, so the candidate line need not be measured again
+    // Widths add up, so the candidate line need not be measured again; the sum is kept wide
+    // enough that no pair of int widths overflows it.
+    qint64 currentWidth = 0;
     qsizetype i = 0;
     while (i < line.size()) {
         const qsizetype length = line.at(i).isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
         const QStringView piece = QStringView(line).mid(i, length);
-        const int pieceWidth = measure.Width(piece);
+        const qint64 pieceWidth = measure.Width(piece);
         if (!current.isEmpty() && currentWidth + pieceWidth > limit) {
             out.append(current);
             current.clear();

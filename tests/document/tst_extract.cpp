@@ -111,6 +111,9 @@ void TestExtract::reconstruction_data()
     QTest::newRow("equal x keeps text order") << QList<Sample>{{'p', 10, 100}, {'q', 10, 100}, {'r', 5, 100}}
                                               << QStringLiteral("rpq");
     QTest::newRow("outside the BMP") << QList<Sample>{{0x20B9F, 0, 100}} << QStringLiteral(u"\U00020B9F");
+    QTest::newRow("beyond Unicode is a replacement character")
+        << QList<Sample>{{'a', 0, 100}, {0x110000, 1, 100}, {0xFFFFFFFF, 2, 100}, {0x10FFFF, 3, 100}}
+        << QStringLiteral(u"a\uFFFD\uFFFD\U0010FFFF");
     QTest::newRow("dropped codes") << QList<Sample>{{0, 0, 100}, {10, 1, 100}, {13, 2, 100}, {'z', 3, 100}}
                                    << QStringLiteral("z");
 }

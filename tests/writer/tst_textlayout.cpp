@@ -20,6 +20,13 @@ public:
     int WrapLimit() const override { return 660; }
 };
 
+// Widths near the top of int: two characters together exceed it.
+class HugeMeasure : public TextMeasure {
+public:
+    int Width(QStringView text) const override { return int(text.toUcs4().size()) * 1600000000; }
+    int WrapLimit() const override { return 2000000000; }
+};
+
 const QString kFullWidth = QStringLiteral("あ");
 const QString kPair = QString::fromUcs4(U"\U00020B9F");
 
@@ -40,6 +47,7 @@ private slots:
     void a4WrapsHalfWidthLatinAtItsOwnWidth();
     void a4NeverSplitsSurrogatePairs();
     void a4KeepsAnOverwidePieceAlone();
+    void a4WidthsBeyondIntStillWrap();
     void baselinesInSinglePrecision();
 
 private:
@@ -166,6 +174,13 @@ void TestTextLayout::a4KeepsAnOverwidePieceAlone()
              (QStringList{QStringLiteral("ab"), QStringLiteral("█"), QStringLiteral("cd"), QStringLiteral("█"),
                           QStringLiteral("█")}));
     QCOMPARE(LayoutLines(QStringLiteral("█"), &measure), QStringList{QStringLiteral("█")});
+}
+
+void TestTextLayout::a4WidthsBeyondIntStillWrap()
+{
+    const HugeMeasure measure;
+    QCOMPARE(LayoutLines(QStringLiteral("abc"), &measure),
+             (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 void TestTextLayout::baselinesInSinglePrecision()

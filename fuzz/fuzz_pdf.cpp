@@ -1,0 +1,42 @@
+// Raw bytes as a PDF file, down the whole reading path that opening a file takes: load, image
+// scan, attachment or extraction, clean-up, classification, and the editor's line breaks.
+#include "document/cleantext.h"
+#include "document/pdfreader.h"
+#include "fuzz/check.h"
+#include "fuzz/pdfiumscope.h"
+#include "pdfium/scoped.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzing::KeepPdfiumInitialised();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(data, size, nullptr));
+    if (!document)
+        return 0;
+    const bool hasImage = DocumentHasImage(document.get());
+    const DocumentText content = ReadDocumentText(document.get());
+    const DocumentKind kind = ClassifyDocument(hasImage, content.text);
+
+    FUZZ_CHECK(!content.pageStarts.isEmpty() || !content.fromAttachment);
+    FUZZ_CHECK(std::is_sorted(content.pageStarts.begin(), content.pageStarts.end()));
+    if (content.fromAttachment) {
+        FUZZ_CHECK(content.pageCount == content.pageStarts.size());
+        FUZZ_CHECK(content.pageStarts.last() <= content.text.size());
+    } else {
+        FUZZ_CHECK(content.pageCount == FPDF_GetPageCount(document.get()));
+        FUZZ_CHECK(content.pageStarts.size() == std::max(0, content.pageCount));
+    }
+    FUZZ_CHECK(kind != DocumentKind::ImageOnly || hasImage);
+
+    QString shown = NormalizeLineBreaks(content.text);
+    CleanText(shown);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const char16_t u = shown.at(i).unicode();
+        FUZZ_CHECK(u >= 0x20 || u == u'\t' || u == u'\r' || u == u'\n');
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Fuzzes every target (or those named) for SECONDS each, one after another, at low priority.
+#   bash scripts/fuzz.sh [SECONDS] [fuzz_lines fuzz_pdf ...]
+# Builds the 'sanitize' preset's fuzz targets first. New inputs collect in
+# build-sanitize/fuzz-work/<topic> and are kept between runs; an input that fails is written to
+# build-sanitize/fuzz-failures/ and the script exits with status 1 after the remaining targets.
+# KORVATELLE_FUZZ_SEED=N starts every target from that random seed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+build=build-sanitize
+
+pdfium_dir=$(bash scripts/setup.sh | tail -n 1)
+cmake --preset sanitize -DKORVATELLE_PDFIUM_DIR="$pdfium_dir" >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_lines fuzz_cleantext fuzz_pageindex fuzz_attachment fuzz_pdf fuzz_suggestfilename fuzz_layout
+           fuzz_write fuzz_editor)
+fi
+cmake --build "$build" -j"$(nproc)" --target fuzz_corpus "${targets[@]}" >/dev/null
+"$build/fuzz/fuzz_corpus" "$build/fuzz-corpus"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/cmake/lsan.supp:print_suppressions=0}"
+mkdir -p "$build/fuzz-failures"
+status=0
+for target in "${targets[@]}"; do
+  topic=${target#fuzz_}
+  work="$build/fuzz-work/$topic"
+  log="$build/fuzz-work/$target.log"
+  mkdir -p "$work"
+  extra=()
+  [ "$topic" = pdf ] && extra+=(-dict="$build/fuzz-corpus/pdf.dict")
+  [ -n "${KORVATELLE_FUZZ_SEED:-}" ] && extra+=(-seed="$KORVATELLE_FUZZ_SEED")
+  # Slow inputs and memory hogs count as failures: 20 s for one input, 2 GB for the process.
+  if nice -n 10 "$build/fuzz/$target" "$work" "$build/fuzz-corpus/$topic" \
+       -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$build/fuzz-failures/$target-" "${extra[@]}" >"$log" 2>&1; then
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    echo "$target: ${seconds}s, $runs inputs, no failure"
+    rm -f "$log"
+  else
+    mv "$log" "$build/fuzz-failures/"
+    log="$build/fuzz-failures/$target.log"
+    echo "$target: FAILED, see $log" >&2
+    grep -E 'ERROR|SUMMARY|check failed|differ|Test unit written' "$log" | head -n 20 >&2 || true
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,220 @@
+// Saving when the system fails underneath: the disk fills up, the folder refuses new files, the
+// saved file has become a folder, the font file is gone or cut short. Each save fails with the
+// program's messages and loses nothing: the text stays modified and untouched in the editor, and
+// the file saved before keeps every byte.
+#include "app/korvatelledlg.h"
+#include "app/messages.h"
+#include "document/attachment.h"
+#include "editor/editorcontrol.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pdfbuilder.h"
+#include "tests/support/scriptedplatform.h"
+#include "tests/support/testmain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kQuestion = QStringLiteral("変更があります。保存しますか？");
+const QString kSaveFailed = QStringLiteral("PDF保存に失敗しました。");
+const QString kA4SaveFailed = QStringLiteral("A4形式のPDF保存に失敗しました。");
+const QString kSavedText = QStringLiteral(u"保存した版\r\n二行目");
+const QString kEditedText = QStringLiteral(u"保存した版\r\n二行目を直した\r\n\U00020B9F 三行目");
+
+enum class Fault { DiskFull, ReadOnlyFolder, TargetIsFolder, FontMissing, FontFirst4K, FontFirstHalf };
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files larger than limit cannot be written while it lives; the write fails instead of the
+// process being stopped by the signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{limit, m_previous.rlim_max};
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool IsActive() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
+
+// A folder in which nothing can be created or renamed. Permission bits do not stop root, so
+// there the folder is made immutable instead.
+bool MakeReadOnly(const QString& folder, bool readOnly)
+{
+    if (geteuid() != 0) {
+        const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        return QFile::setPermissions(folder, readOnly ? all & ~QFile::Permissions(QFile::WriteOwner) : all);
+    }
+    return QProcess::execute(QStringLiteral("chattr"), {readOnly ? QStringLiteral("+i") : QStringLiteral("-i"), folder})
+        == 0;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestSaveFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void failedSavesLoseNothing_data();
+    void failedSavesLoseNothing();
+
+private:
+    QString Path(const QString& name) const { return QDir(m_dir->path()).filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedPlatform m_platform;
+    std::unique_ptr<CKorvatelleDlg> m_window;
+    bool m_readOnly = false;
+};
+
+void TestSaveFaults::initTestCase()
+{
+    if (!QFile::exists(FixtureFontPath()))
+        QSKIP("the IPA Mincho font package is not installed");
+}
+
+void TestSaveFaults::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_platform.Reset();
+    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
+    m_window->OnInitDialog({});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestSaveFaults::cleanup()
+{
+    if (m_readOnly)
+        MakeReadOnly(m_dir->path(), false);
+    m_readOnly = false;
+    if (m_window && m_window->IsModified()) {
+        m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
+        m_window->close();
+    }
+    m_window.reset();
+    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+}
+
+void TestSaveFaults::failedSavesLoseNothing_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QStringList>("messages");
+    const QString missing = QStringLiteral("試験明朝.ttfが見つかりません。");
+    const QString unloadable = QStringLiteral("試験明朝フォントをPDFに読み込めません。");
+    QTest::newRow("disk full, save") << Fault::DiskFull << int(ID_FILE_SAVE) << QStringList{kSaveFailed};
+    QTest::newRow("disk full, A4") << Fault::DiskFull << int(ID_FILE_SAVE_A4) << QStringList{kA4SaveFailed};
+    QTest::newRow("read-only folder, save") << Fault::ReadOnlyFolder << int(ID_FILE_SAVE) << QStringList{kSaveFailed};
+    QTest::newRow("read-only folder, A4") << Fault::ReadOnlyFolder << int(ID_FILE_SAVE_A4) << QStringList{kA4SaveFailed};
+    QTest::newRow("saved file became a folder, save") << Fault::TargetIsFolder << int(ID_FILE_SAVE) << QStringList{kSaveFailed};
+    QTest::newRow("font missing, save") << Fault::FontMissing << int(ID_FILE_SAVE) << QStringList{missing, kSaveFailed};
+    QTest::newRow("font missing, A4") << Fault::FontMissing << int(ID_FILE_SAVE_A4) << QStringList{missing, kA4SaveFailed};
+    QTest::newRow("font cut to 4 KiB, save") << Fault::FontFirst4K << int(ID_FILE_SAVE) << QStringList{unloadable, kSaveFailed};
+    QTest::newRow("font cut to 4 KiB, A4") << Fault::FontFirst4K << int(ID_FILE_SAVE_A4)
+                                           << QStringList{unloadable, kA4SaveFailed};
+    QTest::newRow("font cut in half, save") << Fault::FontFirstHalf << int(ID_FILE_SAVE) << QStringList{unloadable, kSaveFailed};
+    QTest::newRow("font cut in half, A4") << Fault::FontFirstHalf << int(ID_FILE_SAVE_A4)
+                                          << QStringList{unloadable, kA4SaveFailed};
+}
+
+void TestSaveFaults::failedSavesLoseNothing()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, command);
+    QFETCH(QStringList, messages);
+
+    // A saved file, then an edit: the state a failed save must keep.
+    const QString target = Path(QStringLiteral("保存先.pdf"));
+    m_window->Editor()->SetWindowText(kSavedText);
+    m_platform.ExpectSaveDialog(target);
+    m_window->MenuAction(ID_FILE_SAVE_AS)->trigger();
+    QVERIFY(!m_window->IsModified());
+    const QByteArray saved = ReadFile(target);
+    QVERIFY(saved.startsWith("%PDF-"));
+    m_window->Editor()->SetWindowText(kEditedText);
+    QVERIFY(m_window->IsModified());
+    const QString title = m_window->windowTitle();
+
+    const QString fontPath = Path(QStringLiteral("試験明朝.ttf"));
+    std::unique_ptr<FileSizeLimit> limit;
+    switch (fault) {
+    case Fault::DiskFull:
+        limit = std::make_unique<FileSizeLimit>(256 * 1024);  // the embedded font alone is far larger
+        QVERIFY(limit->IsActive());
+        break;
+    case Fault::ReadOnlyFolder:
+        m_readOnly = MakeReadOnly(m_dir->path(), true);
+        if (!m_readOnly)
+            QSKIP("this file system cannot make a folder read-only for this user");
+        break;
+    case Fault::TargetIsFolder:
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().mkdir(target));
+        break;
+    case Fault::FontMissing:
+        m_window->SetWriterFont({fontPath, QStringLiteral("試験明朝")});
+        break;
+    case Fault::FontFirst4K:
+    case Fault::FontFirstHalf: {
+        const QByteArray font = ReadFile(FixtureFontPath());
+        fixtures::Write(m_dir->path(), QStringLiteral("試験明朝.ttf"),
+                        font.left(fault == Fault::FontFirst4K ? 4096 : font.size() / 2));
+        m_window->SetWriterFont({fontPath, QStringLiteral("試験明朝")});
+        break;
+    }
+    }
+
+    if (command == ID_FILE_SAVE_A4)
+        m_platform.ExpectSaveDialog(target);
+    for (const QString& message : messages)
+        m_platform.ExpectWarning(message);
+    m_window->MenuAction(command)->trigger();
+    limit.reset();
+
+    QVERIFY(m_window->IsModified());
+    QCOMPARE(m_window->GetEditorText(), kEditedText);
+    QCOMPARE(m_window->FilePath(), target);
+    QCOMPARE(m_window->windowTitle(), title);
+    if (fault == Fault::TargetIsFolder)
+        QVERIFY(QFileInfo(target).isDir());
+    else
+        QVERIFY(ReadFile(target) == saved);
+    // No half-written file is left beside the target.
+    QStringList expected{QStringLiteral("保存先.pdf")};
+    if (fault == Fault::FontFirst4K || fault == Fault::FontFirstHalf)
+        expected.append(QStringLiteral("試験明朝.ttf"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name), expected);
+}
+
+KORVATELLE_GUI_TEST_MAIN(TestSaveFaults)
+#include "tst_savefaults.moc"
