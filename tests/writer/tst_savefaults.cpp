@@ -169,7 +169,7 @@ void TestSaveFaults::failedSavesLoseNothing()
     std::unique_ptr<FileSizeLimit> limit;
     switch (fault) {
     case Fault::DiskFull:
-        limit = std::make_unique<FileSizeLimit>(256 * 1024);  // the embedded font alone is far larger
+        limit = std::make_unique<FileSizeLimit>(4 * 1024);  // even the cut font is larger
         QVERIFY(limit->IsActive());
         break;
     case Fault::ReadOnlyFolder:
