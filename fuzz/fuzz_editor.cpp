@@ -134,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             model = model.left(from) + QStringLiteral("k") + model.mid(to);
         }
         Check(editor, model);
-        if (model != before && in.Byte() % 2) {  // one undo step takes it all back, redo again
+        // A paste or a replacement is one undo step: undo takes back exactly it. (Typed keys are
+        // not checked: the control merges a run of them into one step, as editors do.)
+        if (op != 3 && model != before && in.Byte() % 2) {
             editor.undo();
             Check(editor, before);
             editor.redo();
