@@ -7,4 +7,5 @@ cd "$(dirname "$0")/.."
 pdfium_dir=$(bash scripts/setup.sh | tail -n 1)
 cmake --preset sanitize -DKORVATELLE_PDFIUM_DIR="$pdfium_dir" >/dev/null
 cmake --build --preset sanitize -j"$(nproc)" >/dev/null
-ctest --preset sanitize -j"$(nproc)" "$@"
+# The end-to-end scenarios drive the normal build from outside; they are not repeated here.
+ctest --preset sanitize -j"$(nproc)" -E '^e2e$' "$@"
