@@ -16,7 +16,8 @@ public:
     FakeMeasure(const uint8_t* table, bool huge, int limit) : m_limit(limit)
     {
         for (int i = 0; i < 16; ++i)
-            m_weights[i] = huge ? int(table[i]) << 23 : table[i];
+            // Huge, but a piece of two code points still measures within int, as real widths do.
+            m_weights[i] = huge ? int(table[i]) << 22 : table[i];
     }
     int Width(QStringView text) const override { return int(std::min<qint64>(Sum(text), INT_MAX)); }
     int WrapLimit() const override { return m_limit; }

@@ -36,13 +36,15 @@ TextFont LoadTextFont(FPDF_DOCUMENT document, const QByteArray& fontBytes, const
     return font;
 }
 
-// Sets the lines of one page; an empty line keeps its slot but gets no text object.
+// Sets the lines of one page; an empty line keeps its slot but gets no text object. PDFium reads
+// a line only up to its first NUL, and refuses a text that ends before it starts, so a line with
+// nothing before its first NUL counts as empty (the attachment keeps the whole text).
 bool FillPage(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QStringList& lines, qsizetype first,
               qsizetype count)
 {
     for (qsizetype k = 0; k < count; ++k) {
         const QString& line = lines.at(first + k);
-        if (line.isEmpty())
+        if (line.isEmpty() || line.front() == QChar(0))
             continue;
         ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, kFontSize));
         if (!object)

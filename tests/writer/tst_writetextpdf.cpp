@@ -53,6 +53,7 @@ class TestWriteTextPdf : public QObject {
     Q_OBJECT
 
 private slots:
+    void lineStartingWithNulSavesAsEmpty();
     void initTestCase();
     void init();
     void pagesAndPositions();
@@ -309,6 +310,18 @@ void TestWriteTextPdf::replacingKeepsPermissions()
     QCOMPARE(QFile::permissions(path) & kOwnerGroupOther, permissions);
     QVERIFY(ReadFile(path).startsWith("%PDF-"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"shared.pdf"});
+}
+
+// A line whose drawn part ends before it starts (a NUL first) keeps its slot like an empty line;
+// in A4 layout a wrap can put the NUL first on a line of its own.
+void TestWriteTextPdf::lineStartingWithNulSavesAsEmpty()
+{
+    const QString text = QStringLiteral("a\n") + QChar(0) + QStringLiteral("b\n") + QStringLiteral("wrap me ").repeated(20) + QChar(0)
+                         + QStringLiteral("tail");
+    for (const bool a4 : {false, true}) {
+        QByteArray pdf;
+        QCOMPARE(BuildTextPdf(text, a4, 96, MinchoFont(), pdf), WriteResult::Written);
+    }
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestWriteTextPdf)
