@@ -44,15 +44,21 @@ QStringList Expected(const QString& text, const FakeMeasure* measure)
             lines.append(line);
             continue;
         }
+        // A line's width is the sum of its pieces' widths: a piece (one unit, or a high surrogate
+        // with the unit after it) is measured on its own, so malformed surrogates never pair up
+        // across a break.
         QString current;
+        qint64 width = 0;
         for (qsizetype i = 0; i < line.size();) {
             const qsizetype length = line.at(i).isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
             const QString piece = line.mid(i, length);
-            if (!current.isEmpty() && measure->Sum(QString(current + piece)) > measure->WrapLimit()) {
+            if (!current.isEmpty() && width + measure->Sum(piece) > measure->WrapLimit()) {
                 lines.append(current);
                 current.clear();
+                width = 0;
             }
             current += piece;
+            width += measure->Sum(piece);
             i += length;
         }
         lines.append(current);
