@@ -52,12 +52,12 @@ AttachmentInput DecodeAttachmentInput(const uint8_t* data, std::size_t size)
     }
     const int count = in.Byte() % 5;
     for (int i = 0; i < count; ++i) {
-        AttachmentSpec spec;
-        spec.nameKind = NameKind(in.Byte() % 6);
-        spec.namePayload = in.Units((in.Byte() | std::size_t(in.Byte()) << 8) % 3001);
+        AttachmentEntry entry;
+        entry.nameKind = NameKind(in.Byte() % 6);
+        entry.namePayload = in.Units((in.Byte() | std::size_t(in.Byte()) << 8) % 3001);
         const std::size_t length = in.Byte() | std::size_t(in.Byte()) << 8;
-        spec.content = in.Bytes(length);
-        input.attachments.append(spec);
+        entry.content = in.Bytes(length);
+        input.attachments.append(entry);
     }
     return input;
 }
@@ -72,42 +72,42 @@ QByteArray EncodeAttachmentInput(const AttachmentInput& input)
     }
     out.append('\1');
     out.append(char(input.attachments.size()));
-    for (const AttachmentSpec& spec : input.attachments) {
-        out.append(char(spec.nameKind));
-        const QString payload = spec.namePayload.left(3000);
+    for (const AttachmentEntry& entry : input.attachments) {
+        out.append(char(entry.nameKind));
+        const QString payload = entry.namePayload.left(3000);
         out.append(char(payload.size() & 0xFF));
         out.append(char(payload.size() >> 8));
         AppendUnits(out, payload);
-        out.append(char(spec.content.size() & 0xFF));
-        out.append(char(spec.content.size() >> 8));
-        out.append(spec.content.left(0xFFFF));
+        out.append(char(entry.content.size() & 0xFF));
+        out.append(char(entry.content.size() >> 8));
+        out.append(entry.content.left(0xFFFF));
     }
     return out;
 }
 
-QString AttachmentName(const AttachmentSpec& spec, const QString& editTextName)
+QString AttachmentName(const AttachmentEntry& entry, const QString& editTextName)
 {
     QString name = editTextName;
-    switch (spec.nameKind) {
+    switch (entry.nameKind) {
     case NameKind::Exact:
         break;
     case NameKind::OtherCase: {
-        const qsizetype at = spec.namePayload.isEmpty() ? 0 : spec.namePayload.at(0).unicode() % name.size();
+        const qsizetype at = entry.namePayload.isEmpty() ? 0 : entry.namePayload.at(0).unicode() % name.size();
         const QChar c = name.at(at);
         name[at] = c.isUpper() ? c.toLower() : c.toUpper();
         break;
     }
     case NameKind::WithSuffix:
-        name += spec.namePayload;
+        name += entry.namePayload;
         break;
     case NameKind::WithPrefix:
-        name.prepend(spec.namePayload);
+        name.prepend(entry.namePayload);
         break;
     case NameKind::Payload:
-        name = spec.namePayload;
+        name = entry.namePayload;
         break;
     case NameKind::NulThenPayload:
-        name += QChar(0) + spec.namePayload;
+        name += QChar(0) + entry.namePayload;
         break;
     }
     return name;

@@ -20,7 +20,7 @@ enum class NameKind : uint8_t {
     NulThenPayload  // the name, a NUL, then the payload: the stored name ends at the NUL
 };
 
-struct AttachmentSpec {
+struct AttachmentEntry {
     NameKind nameKind = NameKind::Exact;
     QString namePayload;
     QByteArray content;
@@ -29,7 +29,7 @@ struct AttachmentSpec {
 struct AttachmentInput {
     bool roundTrip = false;
     QString text;                       // round trip: the text written and read back
-    QList<AttachmentSpec> attachments;  // otherwise: at most four, in the order added
+    QList<AttachmentEntry> attachments;  // otherwise: at most four, in the order added
 };
 
 // Layout: byte 0 even for a round trip, then the text as UTF-16LE units to the end. Odd: then a
@@ -39,7 +39,7 @@ struct AttachmentInput {
 AttachmentInput DecodeAttachmentInput(const uint8_t* data, std::size_t size);
 QByteArray EncodeAttachmentInput(const AttachmentInput& input);
 
-// The attachment name a spec stands for.
-QString AttachmentName(const AttachmentSpec& spec, const QString& editTextName);
+// The attachment name a entry stands for.
+QString AttachmentName(const AttachmentEntry& entry, const QString& editTextName);
 
 }  // namespace fuzzing

@@ -75,22 +75,22 @@ void RoundTrip(const QString& text)
     FUZZ_CHECK(content.pageCount == content.pageStarts.size());
 }
 
-void Attachments(const QList<fuzzing::AttachmentSpec>& specs)
+void Attachments(const QList<fuzzing::AttachmentEntry>& entries)
 {
     ScopedPdfDocument document = NewDocument();
     // What the reader may answer: nothing, or what the attachment carrying the name holds. PDFium
     // keeps names unique; should it ever keep two, the reader may meet either first.
     QList<std::optional<QString>> candidates;
-    for (const fuzzing::AttachmentSpec& spec : specs) {
-        const QString name = fuzzing::AttachmentName(spec, kName);
+    for (const fuzzing::AttachmentEntry& entry : entries) {
+        const QString name = fuzzing::AttachmentName(entry, kName);
         const auto wide = pdfium::ToWide(name);
         FPDF_ATTACHMENT attachment = FPDFDoc_AddAttachment(document.get(), wide.data());
         if (!attachment)
             continue;
-        const bool stored = FPDFAttachment_SetFile(attachment, document.get(), spec.content.constData(),
-                                                   (unsigned long)spec.content.size());
+        const bool stored = FPDFAttachment_SetFile(attachment, document.get(), entry.content.constData(),
+                                                   (unsigned long)entry.content.size());
         if (name.section(QChar(0), 0, 0) == kName)
-            candidates.append(stored ? ValidText(spec.content) : std::nullopt);
+            candidates.append(stored ? ValidText(entry.content) : std::nullopt);
     }
     QByteArray bytes;
     ScopedPdfDocument reloaded = Reload(document.get(), bytes);

@@ -157,7 +157,7 @@ bool PageIndexes(const QString& root)
 bool Attachments(const QString& root)
 {
     using fuzzing::AttachmentInput;
-    using fuzzing::AttachmentSpec;
+    using fuzzing::AttachmentEntry;
     using fuzzing::NameKind;
     Corpus corpus(root, QStringLiteral("attachment"));
     auto roundTrip = [&](const QString& name, const QString& text) {
@@ -169,9 +169,9 @@ bool Attachments(const QString& root)
     roundTrip(QStringLiteral("empty"), QString());
     roundTrip(QStringLiteral("lines"), QStringLiteral(u"一行目\r\n\U00020B9F\r\n\tlast\u0007"));
     const QByteArray valid = QByteArray("\xFF\xFE", 2) + QByteArray("h\0i\0", 4);
-    auto attachments = [&](const QString& name, const QList<AttachmentSpec>& specs) {
+    auto attachments = [&](const QString& name, const QList<AttachmentEntry>& entries) {
         AttachmentInput input;
-        input.attachments = specs;
+        input.attachments = entries;
         corpus.Add(name, fuzzing::EncodeAttachmentInput(input));
     };
     attachments(QStringLiteral("valid"), {{NameKind::Exact, {}, valid}});

@@ -97,10 +97,10 @@ QByteArray MillionLines()
     }
     const qsizetype names = 3 + 2 * contents.size() + 1;  // the first object after the pages
     const QByteArray first = QByteArray::number(names);
-    const QByteArray spec = QByteArray::number(names + 1);
+    const QByteArray entry = QByteArray::number(names + 1);
     const QByteArray data = QByteArray::number(names + 2);
     return Pages(contents, 842,
-                 {"<< /EmbeddedFiles << /Names [(Korvatelle-edit-text-v1.txt) " + spec + " 0 R] >> >>",
+                 {"<< /EmbeddedFiles << /Names [(Korvatelle-edit-text-v1.txt) " + entry + " 0 R] >> >>",
                   "<< /Type /Filespec /F (Korvatelle-edit-text-v1.txt) /UF (Korvatelle-edit-text-v1.txt) /EF << /F "
                       + data + " 0 R >> >>",
                   rawpdf::Stream("/Type /EmbeddedFile", attachment)},

@@ -36,10 +36,10 @@ QByteArray SameNameTwice(const QList<QByteArray>& contents)
                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>", ""};
     QByteArray names;
     for (const QByteArray& content : contents) {
-        const int spec = int(objects.size()) + 1;
-        names += "(" + kName.toLatin1() + ") " + QByteArray::number(spec) + " 0 R ";
+        const int entry = int(objects.size()) + 1;
+        names += "(" + kName.toLatin1() + ") " + QByteArray::number(entry) + " 0 R ";
         objects.append("<< /Type /Filespec /F (" + kName.toLatin1() + ") /UF (" + kName.toLatin1() + ") /EF << /F "
-                       + QByteArray::number(spec + 1) + " 0 R >> >>");
+                       + QByteArray::number(entry + 1) + " 0 R >> >>");
         objects.append("<< /Type /EmbeddedFile /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
                        + content + "\nendstream");
     }
