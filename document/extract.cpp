@@ -1,5 +1,6 @@
 #include "document/extract.h"
 
+#include "document/columns.h"
 #include "pdfium/scoped.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@ constexpr double kInitialBest = 1e30;
 constexpr double kGapThreshold = 22.5;
 constexpr double kEmptyLinePitch = 15.0;
 
-void AppendCode(QString& text, unsigned code)
+}  // namespace
+
+void AppendCodePoint(QString& text, unsigned code)
 {
     if (code <= 0xFFFF) {
         text.append(QChar(char16_t(code)));
@@ -35,8 +38,6 @@ int EmptyLinesForGap(double gap)
     const int e = ~int(quotient);
     return std::clamp(e, 0, PageLineBuilder::kMaxEmptyLinesPerGap);
 }
-
-}  // namespace
 
 void PageLineBuilder::Add(unsigned code, double x, double y)
 {
@@ -97,14 +98,84 @@ void PageLineBuilder::AppendTo(QString& text)
                 text.append(u"\r\n");
         }
         for (const PlacedChar& c : line.chars)
-            AppendCode(text, c.code);
+            AppendCodePoint(text, c.code);
         prevY = line.y;
     }
     m_lines.clear();
     m_byHeight.clear();
 }
 
-void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts)
+namespace {
+
+void AppendLines(FPDF_TEXTPAGE textPage, QString& text)
+{
+    PageLineBuilder builder;
+    const int count = FPDFText_CountChars(textPage);
+    for (int j = 0; j < count; ++j) {
+        const unsigned code = FPDFText_GetUnicode(textPage, j);
+        if (code == 0 || code == 10 || code == 13)
+            continue;
+        double x = 0.0;
+        double y = 0.0;
+        if (!FPDFText_GetCharOrigin(textPage, j, &x, &y))
+            continue;
+        builder.Add(code, x, y);
+    }
+    builder.AppendTo(text);
+}
+
+// The characters the line rebuild takes, in the same order, with their boxes and orientation.
+std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage)
+{
+    std::vector<PageChar> chars;
+    const int count = FPDFText_CountChars(textPage);
+    chars.reserve(std::size_t(std::max(count, 0)));
+    for (int j = 0; j < count; ++j) {
+        PageChar c;
+        c.code = FPDFText_GetUnicode(textPage, j);
+        if (c.code == 0 || c.code == 10 || c.code == 13)
+            continue;
+        if (!FPDFText_GetCharOrigin(textPage, j, &c.x, &c.y))
+            continue;
+        FS_RECTF box{};
+        if (FPDFText_GetLooseCharBox(textPage, j, &box)) {
+            c.left = box.left;
+            c.right = box.right;
+            c.bottom = box.bottom;
+            c.top = box.top;
+        } else {
+            c.left = c.right = c.bottom = c.top = std::nan("");
+        }
+        FS_MATRIX m{};
+        // Turned, mirrored or slanted glyphs never make a column.
+        c.upright = FPDFText_GetMatrix(textPage, j, &m) && m.a > 0 && m.d > 0 && std::fabs(m.b) <= 0.05f * m.a
+            && std::fabs(m.c) <= 0.05f * m.d;
+        chars.push_back(c);
+    }
+    return chars;
+}
+
+}  // namespace
+
+void AppendPageText(FPDF_PAGE page, FPDF_TEXTPAGE textPage, bool verticalColumns, QString& text)
+{
+    if (!verticalColumns) {
+        AppendLines(textPage, text);
+        return;
+    }
+    const std::vector<PageChar> chars = ReadPageChars(textPage);
+    // A page shown turned reads across what its content calls columns.
+    if (FPDFPage_GetRotation(page) == 0 && IsVerticalPage(chars)) {
+        AppendColumns(chars, text);
+        return;
+    }
+    PageLineBuilder builder;
+    for (const PageChar& c : chars)
+        builder.Add(c.code, c.x, c.y);
+    builder.AppendTo(text);
+}
+
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool verticalColumns)
 {
     text.clear();
     pageStarts.clear();
@@ -118,21 +189,8 @@ void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStart
         if (!page)
             continue;
         ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
-        if (textPage) {
-            PageLineBuilder builder;
-            const int count = FPDFText_CountChars(textPage.get());
-            for (int j = 0; j < count; ++j) {
-                const unsigned code = FPDFText_GetUnicode(textPage.get(), j);
-                if (code == 0 || code == 10 || code == 13)
-                    continue;
-                double x = 0.0;
-                double y = 0.0;
-                if (!FPDFText_GetCharOrigin(textPage.get(), j, &x, &y))
-                    continue;
-                builder.Add(code, x, y);
-            }
-            builder.AppendTo(text);
-        }
+        if (textPage)
+            AppendPageText(page.get(), textPage.get(), verticalColumns, text);
         textPage.reset();  // the text page before its page
         page.reset();
         if (i < pageCount - 1)

@@ -53,6 +53,16 @@ private:
     HeightIndex m_byHeight;
 };
 
+// Appends code as UTF-16: a surrogate pair beyond the BMP, U+FFFD beyond U+10FFFF.
+void AppendCodePoint(QString& text, unsigned code);
+
+// The empty lines a gap between two lines adds, bounded by kMaxEmptyLinesPerGap.
+int EmptyLinesForGap(double gap);
+
+// Appends the text of one loaded page. With verticalColumns, a page set vertically (and shown
+// unturned) is read in column order; every other page comes out as rebuilt lines.
+void AppendPageText(FPDF_PAGE page, FPDF_TEXTPAGE textPage, bool verticalColumns, QString& text);
+
 // The text of every page of document, pages separated by CR LF CR LF, with the start offset of
 // each page in pageStarts. Pages that fail to load contribute nothing; there is no failure result.
-void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts);
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool verticalColumns = false);

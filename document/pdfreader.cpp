@@ -39,7 +39,7 @@ bool DocumentHasImage(FPDF_DOCUMENT document)
     return false;
 }
 
-DocumentText ReadDocumentText(FPDF_DOCUMENT document)
+DocumentText ReadDocumentText(FPDF_DOCUMENT document, bool verticalColumns)
 {
     DocumentText result;
     if (ReadEditTextAttachment(document, result.text)) {
@@ -49,7 +49,7 @@ DocumentText ReadDocumentText(FPDF_DOCUMENT document)
         result.fromAttachment = true;
         return result;
     }
-    ExtractPdfText(document, result.text, result.pageStarts);
+    ExtractPdfText(document, result.text, result.pageStarts, verticalColumns);
     CleanText(result.text);
     result.pageCount = FPDF_GetPageCount(document);
     return result;

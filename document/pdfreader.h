@@ -19,8 +19,9 @@ struct DocumentText {
     bool fromAttachment = false;
 };
 
-// The edited-text attachment when the file carries a valid one, else the extracted text.
-DocumentText ReadDocumentText(FPDF_DOCUMENT document);
+// The edited-text attachment when the file carries a valid one, else the extracted text;
+// verticalColumns reads pages set vertically in column order.
+DocumentText ReadDocumentText(FPDF_DOCUMENT document, bool verticalColumns = false);
 
 enum class DocumentKind { Text, Split, ImageOnly };
 

@@ -6,6 +6,8 @@
 #include "fuzz/pdfiumscope.h"
 #include "pdfium/scoped.h"
 
+#include <algorithm>
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzing::KeepPdfiumInitialised();
@@ -31,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(content.pageStarts.size() == std::max(0, content.pageCount));
     }
     FUZZ_CHECK(kind != DocumentKind::ImageOnly || hasImage);
+
+    // Column reading rearranges characters and line breaks, nothing else.
+    const DocumentText columns = ReadDocumentText(document.get(), true);
+    FUZZ_CHECK(columns.pageStarts.size() == content.pageStarts.size());
+    if (!content.fromAttachment) {
+        auto characters = [](QString text) {
+            text.remove(u'\r').remove(u'\n');
+            std::sort(text.begin(), text.end());
+            return text;
+        };
+        FUZZ_CHECK(characters(columns.text) == characters(content.text));
+    }
 
     QString shown = NormalizeLineBreaks(content.text);
     CleanText(shown);

@@ -123,6 +123,32 @@ bool Lines(const QString& root)
     return !corpus.Failed();
 }
 
+// The column target's two input forms: a horizontal page built from blocks, and characters of
+// any geometry (see fuzz_columns.cpp).
+bool Columns(const QString& root)
+{
+    Corpus corpus(root, QStringLiteral("columns"));
+    // A line with scripts, a table drawn by columns, text turned to run down.
+    corpus.Add(QStringLiteral("horizontal"), QByteArray::fromHex("00"
+                                                                 "00 40 80 20 f0 10 01 02 03 00 00"
+                                                                 "01 30 01 03 02 80 40 20 c0 01"
+                                                                 "02 40 80 20 f0 08"));
+    QByteArray column = QByteArray::fromHex("01");
+    for (int k = 0; k < 12; ++k) {
+        // ideographic code, x = 0, y stepping down by 10, em 10, upright
+        column += char(0x80);
+        column += char(0x42 + k);
+        column += char(120);
+        column += char(127 - 2 * k);
+        column += char(128);
+        column += char(1);
+    }
+    corpus.Add(QStringLiteral("column"), column);
+    // NaN, infinities and extremes in origins and boxes.
+    corpus.Add(QStringLiteral("hostile"), QByteArray::fromHex("01" "41 00 01 02 03 04 05 06 01" "c1 05 07 06 05 04 03 02 01 00"));
+    return !corpus.Failed();
+}
+
 bool CleanTexts(const QString& root)
 {
     Corpus corpus(root, QStringLiteral("cleantext"));
@@ -319,7 +345,7 @@ int main(int argc, char* argv[])
     }
     PdfiumLibrary library;
     const QString root = QString::fromLocal8Bit(argv[1]);
-    const bool ok = Lines(root) && CleanTexts(root) && PageIndexes(root) && Attachments(root) && Pdfs(root)
+    const bool ok = Lines(root) && Columns(root) && CleanTexts(root) && PageIndexes(root) && Attachments(root) && Pdfs(root)
         && FileNames(root) && Layouts(root) && Writes(root) && Edits(root);
     if (!ok)
         std::fprintf(stderr, "fuzz_corpus: could not write every seed into %s\n", argv[1]);

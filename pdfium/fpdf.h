@@ -36,6 +36,14 @@ using FPDF_STRING = const char*;
 using FPDF_BYTESTRING = const char*;
 using FPDF_WIDESTRING = const FPDF_WCHAR*;
 
+struct FS_MATRIX {
+    float a, b, c, d, e, f;
+};
+
+struct FS_RECTF {
+    float left, top, right, bottom;
+};
+
 struct FPDF_FILEWRITE {
     int version;
     int (*WriteBlock)(FPDF_FILEWRITE* pThis, const void* pData, unsigned long size);
@@ -54,6 +62,7 @@ void FPDF_CloseDocument(FPDF_DOCUMENT document);
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
 double FPDF_GetPageWidth(FPDF_PAGE page);
 double FPDF_GetPageHeight(FPDF_PAGE page);
+int FPDFPage_GetRotation(FPDF_PAGE page);
 void FPDF_ClosePage(FPDF_PAGE page);
 
 // Page objects
@@ -68,6 +77,8 @@ FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
+FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
+FPDF_BOOL FPDFText_GetMatrix(FPDF_TEXTPAGE text_page, int index, FS_MATRIX* matrix);
 void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 
 // Rendering

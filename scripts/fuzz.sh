@@ -15,7 +15,7 @@ pdfium_dir=$(bash scripts/setup.sh | tail -n 1)
 cmake --preset sanitize -DKORVATELLE_PDFIUM_DIR="$pdfium_dir" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_lines fuzz_cleantext fuzz_pageindex fuzz_attachment fuzz_pdf fuzz_suggestfilename fuzz_layout
+  targets=(fuzz_lines fuzz_columns fuzz_cleantext fuzz_pageindex fuzz_attachment fuzz_pdf fuzz_suggestfilename fuzz_layout
            fuzz_write fuzz_editor)
 fi
 cmake --build "$build" -j"$(nproc)" --target fuzz_corpus "${targets[@]}" >/dev/null

@@ -1,6 +1,9 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
-//   korvatelle-text extract FILE.pdf   the text the editor shows after opening FILE.pdf
-//   korvatelle-text info FILE.pdf      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text extract [--vertical] FILE.pdf
+//                                      the text the editor shows after opening FILE.pdf; --vertical
+//                                      reads pages set vertically in column order
+//   korvatelle-text info [--vertical] FILE.pdf
+//                                      state=text|split|image pages=N source=attachment|extraction
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                                      writes the UTF-8 text of IN.txt as the save commands do
 #include "document/cleantext.h"
@@ -19,8 +22,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: korvatelle-text extract FILE.pdf\n"
-    "       korvatelle-text info FILE.pdf\n"
+    "usage: korvatelle-text extract [--vertical] FILE.pdf\n"
+    "       korvatelle-text info [--vertical] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
 constexpr int kDefaultDpi = 96;
@@ -36,7 +39,7 @@ struct OpenedPdf {
     int pdfPageCount = 0;
 };
 
-bool Open(const QString& path, OpenedPdf& opened)
+bool Open(const QString& path, bool verticalColumns, OpenedPdf& opened)
 {
     ScopedPdfDocument document(FPDF_LoadDocument(pdfium::ToPath(path).constData(), nullptr));
     if (!document) {
@@ -45,15 +48,15 @@ bool Open(const QString& path, OpenedPdf& opened)
     }
     opened.pdfPageCount = FPDF_GetPageCount(document.get());
     const bool hasImage = DocumentHasImage(document.get());
-    opened.content = ReadDocumentText(document.get());
+    opened.content = ReadDocumentText(document.get(), verticalColumns);
     opened.kind = ClassifyDocument(hasImage, opened.content.text);
     return true;
 }
 
-int Extract(const QString& path)
+int Extract(const QString& path, bool verticalColumns)
 {
     OpenedPdf opened;
-    if (!Open(path, opened))
+    if (!Open(path, verticalColumns, opened))
         return 1;
     if (opened.kind == DocumentKind::ImageOnly)
         return 0;
@@ -64,10 +67,10 @@ int Extract(const QString& path)
     return 0;
 }
 
-int Info(const QString& path)
+int Info(const QString& path, bool verticalColumns)
 {
     OpenedPdf opened;
-    if (!Open(path, opened))
+    if (!Open(path, verticalColumns, opened))
         return 1;
     const char* state = opened.kind == DocumentKind::Text ? "text" : opened.kind == DocumentKind::Split ? "split" : "image";
     // Where the page view is on screen, its page message sets the title's count to the PDF's.
@@ -130,14 +133,16 @@ int main(int argc, char* argv[])
             std::fputs(kUsage, stderr);
         return status;
     }
-    if (args.size() != 3) {
+    const bool verticalColumns = args.size() >= 3 && args.at(2) == QLatin1String("--vertical");
+    if (args.size() != (verticalColumns ? 4 : 3)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    const QString& file = args.last();
     if (args.at(1) == QLatin1String("extract"))
-        return Extract(args.at(2));
+        return Extract(file, verticalColumns);
     if (args.at(1) == QLatin1String("info"))
-        return Info(args.at(2));
+        return Info(file, verticalColumns);
     std::fputs(kUsage, stderr);
     return 2;
 }

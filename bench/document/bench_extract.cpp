@@ -1,7 +1,9 @@
-// Extraction of a long text document against the bare PDFium loop it is built on, and the
-// line lookup on pages with thousands of lines.
+// Extraction of a long text document against the bare PDFium loop it is built on, with and
+// without column reading; column reading of a vertical document against a horizontal one of the
+// same size and font; and the line lookup on pages with thousands of lines.
 #include "document/extract.h"
 #include "pdfium/library.h"
+#include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"
 
 #include <QCoreApplication>
@@ -37,12 +39,50 @@ void MakeLongDocument()
     pdf.Save(LongDocumentPath());
 }
 
+// 2,000 characters a page either way: 50 columns of 40 characters, or 40 lines of 50.
+constexpr int kColumns = 50;
+constexpr int kColumnLength = 40;
+
+QString JapaneseDocumentPath(bool vertical)
+{
+    return QDir::temp().filePath(vertical ? QStringLiteral("korvatelle-bench-300-vertical.pdf")
+                                          : QStringLiteral("korvatelle-bench-300-horizontal-ja.pdf"));
+}
+
+void MakeJapaneseDocument(bool vertical)
+{
+    if (QFile::exists(JapaneseDocumentPath(vertical)))
+        return;
+    const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣い"
+                                        "ていた事だけは記憶している。");
+    QList<japanesepdf::Page> pages;
+    for (int p = 0; p < kPages; ++p) {
+        japanesepdf::Page page;
+        for (int k = 0; k < (vertical ? kColumns : kColumnLength); ++k) {
+            const QString run = text.mid(k % 10, vertical ? kColumnLength : kColumns);
+            if (vertical)
+                page.runs.append({run, 560 - 10.5 * k, 800, 9, japanesepdf::Direction::Vertical});
+            else
+                page.runs.append({run, 40, 800 - 15.0 * k, 10, japanesepdf::Direction::Horizontal});
+        }
+        pages.append(page);
+    }
+    QFile file(JapaneseDocumentPath(vertical));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(japanesepdf::Build(pages));
+}
+
 struct LongDocument {
     ScopedPdfDocument document;
     LongDocument()
     {
         MakeLongDocument();
         document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr));
+    }
+    explicit LongDocument(bool vertical)
+    {
+        MakeJapaneseDocument(vertical);
+        document.reset(FPDF_LoadDocument(JapaneseDocumentPath(vertical).toUtf8().constData(), nullptr));
     }
 };
 
@@ -69,17 +109,31 @@ void BM_BarePdfiumLoop(benchmark::State& state)
 }
 BENCHMARK(BM_BarePdfiumLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void BM_ExtractPdfText(benchmark::State& state)
+void Extract(benchmark::State& state, const LongDocument& doc, bool verticalColumns)
 {
-    LongDocument doc;
     for (auto _ : state) {
         QString text;
         QList<int> starts;
-        ExtractPdfText(doc.document.get(), text, starts);
+        ExtractPdfText(doc.document.get(), text, starts, verticalColumns);
         benchmark::DoNotOptimize(text.size());
     }
 }
-BENCHMARK(BM_ExtractPdfText)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Arg: column reading off (0) or on (1). The document is horizontal.
+void BM_ExtractPdfText(benchmark::State& state)
+{
+    LongDocument doc;
+    Extract(state, doc, state.range(0) != 0);
+}
+BENCHMARK(BM_ExtractPdfText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Arg: the Japanese document set horizontally (0) or vertically (1), read with columns on.
+void BM_ExtractJapanese(benchmark::State& state)
+{
+    LongDocument doc(state.range(0) != 0);
+    Extract(state, doc, true);
+}
+BENCHMARK(BM_ExtractJapanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // One page with state.range(0) lines of 20 characters, the characters arriving column by column
 // so that every lookup has to search among all lines.

@@ -28,6 +28,7 @@ class TestKorvatelleText : public QObject {
 private slots:
     void extractAndInfo_data();
     void extractAndInfo();
+    void verticalColumnsOnRequest();
     void unopenableFile();
 
 private:
@@ -61,6 +62,27 @@ void TestKorvatelleText::extractAndInfo()
     const Run described = KorvatelleText({QStringLiteral("info"), path});
     QCOMPARE(described.status, 0);
     QCOMPARE(QString::fromUtf8(described.out), info);
+}
+
+void TestKorvatelleText::verticalColumnsOnRequest()
+{
+    const QByteArray pdf = fixtures::MixedDirectionPdf();
+    if (pdf.isEmpty())
+        QSKIP("The Mincho font file of the fixtures is not installed");
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("縦書き.pdf"), pdf);
+    const Run columns = KorvatelleText({QStringLiteral("extract"), QStringLiteral("--vertical"), path});
+    QCOMPARE(columns.status, 0);
+    QCOMPARE(QString::fromUtf8(columns.out),
+             QStringLiteral("冬の町\r\n\r\n町の東に小さな川がある。\r\n川沿いの道を歩くと、\r\n古い橋が見えてくる。\r\n\r\n"
+                            "二ページ目は横書きです。\r\n二行目の文。"));
+    const Run lines = KorvatelleText({QStringLiteral("extract"), path});
+    QVERIFY(QString::fromUtf8(lines.out).startsWith(QStringLiteral("冬の町\r\n\r\n古川町\r\n")));
+    const Run described = KorvatelleText({QStringLiteral("info"), QStringLiteral("--vertical"), path});
+    QCOMPARE(QString::fromUtf8(described.out), QStringLiteral("state=text pages=2 source=extraction\n"));
+
+    const Run missingFile = KorvatelleText({QStringLiteral("extract"), QStringLiteral("--vertical")});
+    QCOMPARE(missingFile.status, 2);
+    QVERIFY(missingFile.err.startsWith("usage: "));
 }
 
 void TestKorvatelleText::unopenableFile()

@@ -1,6 +1,7 @@
 #include "tests/support/fixtures.h"
 
 #include "document/attachment.h"
+#include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"
 
 #include <QDir>
@@ -75,6 +76,38 @@ QByteArray PasswordPdf()
            "<00112233445566778899aabbccddeeff>] >>\nstartxref\n"
            + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+QByteArray VerticalPdf()
+{
+    using japanesepdf::Direction;
+    japanesepdf::Page page;
+    // Columns 10 units wide, 17.5 apart, from x = 500 leftwards, starting at y = 780.
+    page.runs = japanesepdf::Columns({QStringLiteral("雪の朝、町はまだ眠っていた。"),
+                                      QStringLiteral("川の水は冷たく、橋の上に人影はない。"),
+                                      QStringLiteral("　駅までの道は")},
+                                     500, 780);
+    page.runs.append({QStringLiteral("12"), 460, 691.2, 10, Direction::Horizontal});  // the eighth place
+    page.runs.append({QStringLiteral("分ほどである。"), 465, 690, 10, Direction::Vertical});
+    page.runs.append({QStringLiteral("古い時計塔が朝を告げた。"), 447.5, 780, 10, Direction::Vertical});
+    page.runs.append({QStringLiteral("とけいとう"), 455, 757.5, 5, Direction::Vertical});  // beside 時計塔
+    page.runs.append({QStringLiteral("随筆　冬の町"), 60, 800, 8, Direction::Horizontal});
+    page.runs.append({QStringLiteral("- 27 -"), 285, 560, 8, Direction::Horizontal});
+    return japanesepdf::Build({page});
+}
+
+QByteArray MixedDirectionPdf()
+{
+    using japanesepdf::Direction;
+    japanesepdf::Page vertical;
+    vertical.runs = japanesepdf::Columns({QStringLiteral("町の東に小さな川がある。"), QStringLiteral("川沿いの道を歩くと、"),
+                                          QStringLiteral("古い橋が見えてくる。")},
+                                         500, 760);
+    vertical.runs.prepend({QStringLiteral("冬の町"), 250, 790, 16, Direction::Horizontal});
+    japanesepdf::Page horizontal;
+    horizontal.runs = {{QStringLiteral("二ページ目は横書きです。"), 60, 780, 12, Direction::Horizontal},
+                       {QStringLiteral("二行目の文。"), 60, 762, 12, Direction::Horizontal}};
+    return japanesepdf::Build({vertical, horizontal});
 }
 
 QString Write(const QString& folder, const QString& name, const QByteArray& bytes)

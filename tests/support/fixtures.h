@@ -19,6 +19,16 @@ QByteArray AttachmentPdf(const QString& text);
 // A document encrypted with a user password that nobody knows.
 QByteArray PasswordPdf();
 
+// A page set vertically: a horizontal running head, four columns (the third with "12" set
+// across it, the fourth with ruby beside it) and a horizontal page number. Read in column order:
+//   随筆　冬の町 / 雪の朝、町はまだ眠っていた。 / 川の水は冷たく、橋の上に人影はない。 /
+//   　駅までの道は12分ほどである。 / とけいとう / 古い時計塔が朝を告げた。 / (empty) / - 27 -
+QByteArray VerticalPdf();
+// A vertical page under a horizontal title ("冬の町"; columns 町の東に小さな川がある。,
+// 川沿いの道を歩くと、, 古い橋が見えてくる。), then a horizontal page ("二ページ目は横書きです。",
+// "二行目の文。").
+QByteArray MixedDirectionPdf();
+
 // Writes bytes to folder/name and returns the path.
 QString Write(const QString& folder, const QString& name, const QByteArray& bytes);
 

@@ -1,0 +1,364 @@
+#include "document/columns.h"
+
+#include "document/extract.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Sizes in ems: of the character's line height, the larger of two.
+constexpr double kSizeRatio = 1.5;          // two characters of one size differ by less than this
+constexpr double kColumnDrift = 0.2;        // a step down a column stays this close to its centre line
+constexpr double kShortestStep = 0.45;      // half-width kana and punctuation of proportional fonts
+constexpr double kLongestStep = 1.3;        // letter spacing; horizontal lines are set wider apart
+constexpr double kBaselineDrift = 0.2;      // a step along a horizontal piece stays on its baseline
+constexpr double kWordGap = 1.0;            // a wider gap ends a horizontal piece
+constexpr double kColumnWidth = 1.6;        // a horizontal piece this narrow is set across a column
+constexpr double kColumnTolerance = 0.5;    // half an em: columns cannot be nearer than one em
+constexpr double kBandGap = 1.5;            // an empty strip this high across the page ends a band
+constexpr int kShortestColumnRun = 3;
+
+struct Glyph {
+    unsigned code;
+    double x;
+    double y;
+    double left;
+    double right;
+    double bottom;
+    double top;
+    bool upright;
+
+    double CentreX() const { return left + (right - left) / 2; }
+    double CentreY() const { return bottom + (top - bottom) / 2; }
+    double Em() const { return top - bottom; }
+};
+
+double Bounded(double v)
+{
+    return std::clamp(v, -PageLineBuilder::kCoordinateLimit, PageLineBuilder::kCoordinateLimit);
+}
+
+// The characters the line rebuild would keep, with finite, bounded, ordered boxes. A box that
+// is not finite shrinks to the origin.
+std::vector<Glyph> Sanitize(const std::vector<PageChar>& chars)
+{
+    std::vector<Glyph> glyphs;
+    glyphs.reserve(chars.size());
+    for (const PageChar& c : chars) {
+        if (c.code == 0 || c.code == 10 || c.code == 13 || !std::isfinite(c.x) || !std::isfinite(c.y))
+            continue;
+        Glyph g{c.code, Bounded(c.x), Bounded(c.y), 0, 0, 0, 0, c.upright};
+        if (std::isfinite(c.left) && std::isfinite(c.right) && std::isfinite(c.bottom) && std::isfinite(c.top)) {
+            g.left = Bounded(std::min(c.left, c.right));
+            g.right = Bounded(std::max(c.left, c.right));
+            g.bottom = Bounded(std::min(c.bottom, c.top));
+            g.top = Bounded(std::max(c.bottom, c.top));
+        } else {
+            g.left = g.right = g.x;
+            g.bottom = g.top = g.y;
+            g.upright = false;
+        }
+        glyphs.push_back(g);
+    }
+    return glyphs;
+}
+
+// The larger em of two upright characters of one size; 0 when they are not.
+double CommonEm(const Glyph& a, const Glyph& b)
+{
+    if (!a.upright || !b.upright)
+        return 0.0;
+    const double ea = a.Em();
+    const double eb = b.Em();
+    if (!(ea > 0.0) || !(eb > 0.0) || ea >= kSizeRatio * eb || eb >= kSizeRatio * ea)
+        return 0.0;
+    return std::max(ea, eb);
+}
+
+bool StepsDown(const Glyph& a, const Glyph& b)
+{
+    const double em = CommonEm(a, b);
+    if (em == 0.0)
+        return false;
+    const double drop = a.CentreY() - b.CentreY();
+    return std::fabs(b.CentreX() - a.CentreX()) <= kColumnDrift * em && drop >= kShortestStep * em
+        && drop <= kLongestStep * em;
+}
+
+bool StepsRight(const Glyph& a, const Glyph& b)
+{
+    const double em = CommonEm(a, b);
+    if (em == 0.0)
+        return false;
+    return std::fabs(b.y - a.y) <= kBaselineDrift * em && b.x > a.x && b.left - a.right <= kWordGap * em;
+}
+
+// Indices of the characters that carry the page's shape: spaces are often generated and
+// placed loosely.
+std::vector<int> Visible(const std::vector<Glyph>& glyphs)
+{
+    std::vector<int> visible;
+    visible.reserve(glyphs.size());
+    for (int i = 0; i < int(glyphs.size()); ++i) {
+        if (glyphs[i].code != ' ')
+            visible.push_back(i);
+    }
+    return visible;
+}
+
+// A single character, or a horizontal piece, placed on the page as one.
+struct Unit {
+    std::vector<int> glyphs;  // in text order
+    double left;
+    double right;
+    double bottom;
+    double top;
+    double em;
+    bool wide = false;  // a horizontal piece wider than a column
+
+    double CentreX() const { return left + (right - left) / 2; }
+    double CentreY() const { return bottom + (top - bottom) / 2; }
+};
+
+Unit MakeUnit(const std::vector<Glyph>& glyphs, std::vector<int> members)
+{
+    const Glyph& first = glyphs[members.front()];
+    Unit unit{{}, first.left, first.right, first.bottom, first.top, first.Em()};
+    for (const int i : members) {
+        const Glyph& g = glyphs[i];
+        unit.left = std::min(unit.left, g.left);
+        unit.right = std::max(unit.right, g.right);
+        unit.bottom = std::min(unit.bottom, g.bottom);
+        unit.top = std::max(unit.top, g.top);
+        unit.em = std::max(unit.em, g.Em());
+    }
+    unit.wide = members.size() > 1 && unit.right - unit.left > kColumnWidth * unit.em;
+    unit.glyphs = std::move(members);
+    return unit;
+}
+
+// Horizontal pieces (runs of characters stepping right, with the spaces between them), and every
+// other character on its own.
+std::vector<Unit> MakeUnits(const std::vector<Glyph>& glyphs)
+{
+    const std::vector<int> visible = Visible(glyphs);
+    std::vector<int> pieceStart(glyphs.size(), -1);  // for a piece's members: its first index
+    for (std::size_t k = 1; k < visible.size(); ++k) {
+        const int a = visible[k - 1];
+        const int b = visible[k];
+        if (!StepsRight(glyphs[a], glyphs[b]))
+            continue;
+        const int start = pieceStart[a] >= 0 ? pieceStart[a] : a;
+        for (int i = a; i <= b; ++i)
+            pieceStart[i] = start;
+    }
+    std::vector<Unit> units;
+    for (int i = 0; i < int(glyphs.size());) {
+        std::vector<int> members{i};
+        int next = i + 1;
+        if (pieceStart[i] == i) {
+            while (next < int(glyphs.size()) && pieceStart[next] == i)
+                members.push_back(next++);
+        }
+        units.push_back(MakeUnit(glyphs, std::move(members)));
+        i = next;
+    }
+    return units;
+}
+
+double MedianEm(const std::vector<Unit>& units)
+{
+    std::vector<double> ems;
+    for (const Unit& unit : units) {
+        if (unit.em > 0.0)
+            ems.push_back(unit.em);
+    }
+    if (ems.empty())
+        return 0.0;
+    auto middle = ems.begin() + std::ptrdiff_t(ems.size() / 2);
+    std::nth_element(ems.begin(), middle, ems.end());
+    return *middle;
+}
+
+struct Band {
+    std::vector<int> units;
+    double bottom;
+    double top;
+};
+
+// Units grouped where an empty strip at least kBandGap ems high crosses the page, top first.
+std::vector<Band> MakeBands(const std::vector<Unit>& units, double em)
+{
+    std::vector<int> order(units.size());
+    for (int i = 0; i < int(order.size()); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return units[a].top > units[b].top; });
+    std::vector<Band> bands;
+    for (const int i : order) {
+        const Unit& unit = units[i];
+        if (bands.empty() || unit.top < bands.back().bottom - kBandGap * em) {
+            bands.push_back({{i}, unit.bottom, unit.top});
+            continue;
+        }
+        bands.back().units.push_back(i);
+        bands.back().bottom = std::min(bands.back().bottom, unit.bottom);
+    }
+    return bands;
+}
+
+struct Column {
+    double x;  // running mean of the centre lines of the units that set it
+    double em;
+    int centred;  // how many units set x
+    std::vector<int> units;
+};
+
+// Column units grouped by centre line, right to left; each column's units top to bottom.
+std::vector<Column> MakeColumns(const std::vector<Unit>& units, std::vector<int> members)
+{
+    std::stable_sort(members.begin(), members.end(),
+                     [&](int a, int b) { return units[a].CentreX() > units[b].CentreX(); });
+    std::vector<Column> columns;
+    for (const int i : members) {
+        const Unit& unit = units[i];
+        const double x = unit.CentreX();
+        if (!columns.empty()) {
+            Column& column = columns.back();
+            const double tolerance = kColumnTolerance * std::max(unit.em, column.em);
+            if (std::fabs(x - column.x) < tolerance) {
+                column.x = (double(column.centred) * column.x + x) / double(column.centred + 1);
+                ++column.centred;
+                column.em = std::max(column.em, unit.em);
+                column.units.push_back(i);
+                continue;
+            }
+            // A box wider than its advance (PDFium's for the ideographic space) still lies
+            // across its column's centre line; it joins without moving that line.
+            if (unit.left <= column.x && column.x <= unit.right) {
+                column.units.push_back(i);
+                continue;
+            }
+        }
+        columns.push_back({x, unit.em, 1, {i}});
+    }
+    for (Column& column : columns) {
+        std::stable_sort(column.units.begin(), column.units.end(),
+                         [&](int a, int b) { return units[a].CentreY() > units[b].CentreY(); });
+    }
+    return columns;
+}
+
+// Writes the page's lines: each after a line break, except the first, plus the empty lines of
+// the gap set before it.
+class PageWriter {
+public:
+    explicit PageWriter(QString& text) : m_text(text) {}
+
+    void SetGap(double gap) { m_gap = gap; }
+
+    void Column(const std::vector<Glyph>& glyphs, const std::vector<Unit>& units, const ::Column& column)
+    {
+        StartLine();
+        for (const int u : column.units) {
+            for (const int i : units[u].glyphs)
+                AppendCodePoint(m_text, glyphs[i].code);
+        }
+    }
+
+    // Horizontal pieces read as text lines.
+    void Lines(const std::vector<Glyph>& glyphs, const std::vector<Unit>& units, const std::vector<int>& members)
+    {
+        if (members.empty())
+            return;
+        PageLineBuilder builder;
+        for (const int u : members) {
+            for (const int i : units[u].glyphs)
+                builder.Add(glyphs[i].code, glyphs[i].x, glyphs[i].y);
+        }
+        StartLine();
+        builder.AppendTo(m_text);
+    }
+
+private:
+    void StartLine()
+    {
+        if (!m_first) {
+            m_text.append(u"\r\n");
+            for (int e = EmptyLinesForGap(m_gap); e > 0; --e)
+                m_text.append(u"\r\n");
+        }
+        m_first = false;
+        m_gap = 0.0;
+    }
+
+    QString& m_text;
+    bool m_first = true;
+    double m_gap = 0.0;
+};
+
+}  // namespace
+
+bool IsVerticalPage(const std::vector<PageChar>& chars)
+{
+    const std::vector<Glyph> glyphs = Sanitize(chars);
+    const std::vector<int> visible = Visible(glyphs);
+    const std::size_t n = visible.size();
+    std::size_t inColumns = 0;
+    std::size_t across = 0;
+    std::size_t run = 1;
+    bool previousStepsRight = false;
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (k < n && StepsDown(glyphs[visible[k - 1]], glyphs[visible[k]])) {
+            ++run;
+        } else {
+            if (run >= kShortestColumnRun)
+                inColumns += run;
+            run = 1;
+        }
+        const bool stepsRight = k < n && StepsRight(glyphs[visible[k - 1]], glyphs[visible[k]]);
+        if (stepsRight || previousStepsRight)
+            ++across;  // visible[k - 1] ends or starts a step right
+        previousStepsRight = stepsRight;
+    }
+    return inColumns >= kShortestColumnRun && 3 * inColumns >= 2 * n && inColumns > 2 * across;
+}
+
+void AppendColumns(const std::vector<PageChar>& chars, QString& text)
+{
+    const std::vector<Glyph> glyphs = Sanitize(chars);
+    if (glyphs.empty())
+        return;
+    const std::vector<Unit> units = MakeUnits(glyphs);
+    const double em = MedianEm(units);
+    PageWriter writer(text);
+    double previousBottom = 0.0;
+    for (const Band& band : MakeBands(units, em)) {
+        const double middle = band.bottom + (band.top - band.bottom) / 2;
+        std::vector<int> above;
+        std::vector<int> below;
+        std::vector<int> inColumns;
+        for (const int u : band.units) {
+            if (!units[u].wide)
+                inColumns.push_back(u);
+            else if (units[u].CentreY() >= middle)
+                above.push_back(u);
+            else
+                below.push_back(u);
+        }
+        // Between bands, the gap the strip would make between text lines one em high.
+        writer.SetGap(previousBottom - band.top + em);
+        writer.Lines(glyphs, units, above);
+        bool first = true;
+        double previousX = 0.0;
+        for (const Column& column : MakeColumns(units, inColumns)) {
+            if (!first)
+                writer.SetGap(previousX - column.x);
+            writer.Column(glyphs, units, column);
+            first = false;
+            previousX = column.x;
+        }
+        writer.Lines(glyphs, units, below);
+        previousBottom = band.bottom;
+    }
+}

@@ -1,0 +1,42 @@
+// PDF files of Japanese text set in the Mincho font file as a Type0 font, written from readable
+// content streams: runs drawn vertically (Identity-V: each character below the one before, as in
+// vertical books and newspapers), horizontally (Identity-H), or horizontally with the text turned
+// a quarter turn. Both encodings share one embedded font and one ToUnicode map.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace japanesepdf {
+
+enum class Direction {
+    Vertical,    // characters go down from (x, y): x is the column's centre line, y its top
+    Horizontal,  // characters go right from the origin (x, y) on the baseline y
+    TurnedDown,  // horizontal text turned clockwise: it runs down the page from (x, y)
+};
+
+struct Run {
+    QString text;
+    double x = 0.0;
+    double y = 0.0;
+    double size = 10.0;
+    Direction direction = Direction::Vertical;
+};
+
+struct Page {
+    QList<Run> runs;
+    int rotate = 0;  // the page's /Rotate
+    double width = 595.0;
+    double height = 842.0;
+};
+
+// Columns set vertically from right to left: column k's centre line lies k × pitch left of
+// right, and every column starts at top.
+QList<Run> Columns(const QStringList& columns, double right, double top, double size = 10.0, double pitch = 17.5);
+
+// The whole file; empty when the font file cannot be read or lacks a character's glyph.
+QByteArray Build(const QList<Page>& pages);
+
+}  // namespace japanesepdf
