@@ -9,9 +9,6 @@
 #include <QString>
 
 extern "C" {
-struct FS_MATRIX {
-    float a, b, c, d, e, f;
-};
 FPDF_BOOL FPDFPageObj_GetMatrix(FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix);
 unsigned long FPDFTextObj_GetText(FPDF_PAGEOBJECT text_object, FPDF_TEXTPAGE text_page, FPDF_WCHAR* buffer,
                                   unsigned long length);
