@@ -33,14 +33,10 @@ done
 ! grep -qi pdfium <<<"$depends" || fail "Depends names PDFium, which the package carries: $depends"
 
 # File list: exactly these, owned by root, executables 755 and the rest 644.
-sizes="16 24 32 48 64 128 256"
 {
   echo /usr/bin/korvatelle
   echo /usr/bin/korvatelle-text
   echo /usr/lib/korvatelle/libpdfium.so
-  echo /usr/share/applications/korvatelle.desktop
-  for n in $sizes; do echo "/usr/share/icons/hicolor/${n}x${n}/apps/korvatelle.png"; done
-  echo /usr/share/icons/hicolor/scalable/apps/korvatelle.svg
   echo /usr/share/man/man1/korvatelle-text.1.gz
   echo /usr/share/man/man1/korvatelle.1.gz
   echo /usr/share/metainfo/org.korvatelle.korvatelle.metainfo.xml
@@ -88,16 +84,9 @@ printf '縦書きと横書き\r\nKorvatelle 0.1\r\n' >"$work/in.txt"
 "$installed" extract "$work/out.pdf" >"$work/back.txt"
 cmp -s "$work/in.txt" "$work/back.txt" || fail "text written and read back by the installed tool changed"
 
-# Desktop entry, icons, metadata and manual pages as the desktop and man read them.
-entry="$root/usr/share/applications/korvatelle.desktop"
-report=$(desktop-file-validate "$entry" 2>&1) && [ -z "$report" ] || fail "desktop-file-validate: $report"
-grep -qx 'Icon=korvatelle' "$entry" || fail "the desktop entry does not name the icon korvatelle"
-for n in $sizes; do
-  size=$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${n}x${n}/apps/korvatelle.png")
-  [ "$size" = "${n}x${n}" ] || fail "the ${n}x${n} icon is $size"
-done
-report=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree: $report"
+# Metadata and manual pages as software centres and man read them.
 metainfo="$root/usr/share/metainfo/org.korvatelle.korvatelle.metainfo.xml"
+report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 for page in korvatelle korvatelle-text; do
   report=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -k -mandoc -Tutf8 -ww -z 2>&1)
