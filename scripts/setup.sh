@@ -3,7 +3,7 @@
 # last line. Safe to run again.
 #   bash scripts/setup.sh [run|test|sanitize|icons]
 #     run       building and running the program (the default)
-#     test      and the tests, benchmarks and end-to-end scenarios
+#     test      and the tests, benchmarks, end-to-end scenarios and the package
 #     sanitize  and clang with its sanitizer and fuzzer runtimes
 #     icons     rendering the icon's PNGs from its SVG
 set -euo pipefail
@@ -22,8 +22,8 @@ RUN_PACKAGES=(
 )
 TEST_PACKAGES=(
   libbenchmark-dev
-  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
-  desktop-file-utils time
+  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
+  dpkg-dev file desktop-file-utils appstream groff-base time
 )
 SANITIZE_PACKAGES=(clang libclang-rt-14-dev llvm)
 ICON_PACKAGES=(librsvg2-bin)
