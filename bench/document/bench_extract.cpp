@@ -7,8 +7,8 @@
 #include "tests/support/pdfbuilder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,71 +17,68 @@ namespace {
 constexpr int kPages = 300;
 constexpr int kLinesPerPage = 50;  // 40 characters each: 2,000 a page
 
+// Built afresh by every run, in a folder of the run's own, so that no file of an earlier
+// version of this generator is ever measured.
 QString LongDocumentPath()
 {
-    return QDir::temp().filePath(QStringLiteral("korvatelle-bench-300-pages.pdf"));
-}
-
-void MakeLongDocument()
-{
-    if (QFile::exists(LongDocumentPath()))
-        return;
-    const QString latin = QStringLiteral("The quick brown fox jumps over the dog. ");
-    const QString japanese = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣");
-    PdfBuilder pdf;
-    for (int p = 0; p < kPages; ++p) {
-        const int page = pdf.AddPage();
-        for (int line = 0; line < kLinesPerPage; ++line) {
-            const bool jp = line % 2 == 1;
-            pdf.AddText(page, (jp ? japanese : latin).left(40), 40, 800 - 15.5 * line, 11, jp);
+    static const QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("300-pages.pdf"));
+        const QString latin = QStringLiteral("The quick brown fox jumps over the dog. ");
+        const QString japanese = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣");
+        PdfBuilder pdf;
+        for (int p = 0; p < kPages; ++p) {
+            const int page = pdf.AddPage();
+            for (int line = 0; line < kLinesPerPage; ++line) {
+                const bool jp = line % 2 == 1;
+                pdf.AddText(page, (jp ? japanese : latin).left(40), 40, 800 - 15.5 * line, 11, jp);
+            }
         }
-    }
-    pdf.Save(LongDocumentPath());
+        return dir.isValid() && pdf.Save(file) ? file : QString();
+    }();
+    return path;
 }
 
-// 2,000 characters a page either way: 50 columns of 40 characters, or 40 lines of 50.
+// 2,000 characters a page either way: 50 columns of 40 characters, or 40 lines of 50, all
+// Japanese in one embedded font.
 constexpr int kColumns = 50;
 constexpr int kColumnLength = 40;
 
 QString JapaneseDocumentPath(bool vertical)
 {
-    return QDir::temp().filePath(vertical ? QStringLiteral("korvatelle-bench-300-vertical.pdf")
-                                          : QStringLiteral("korvatelle-bench-300-horizontal-ja.pdf"));
-}
-
-void MakeJapaneseDocument(bool vertical)
-{
-    if (QFile::exists(JapaneseDocumentPath(vertical)))
-        return;
-    const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣い"
-                                        "ていた事だけは記憶している。");
-    QList<japanesepdf::Page> pages;
-    for (int p = 0; p < kPages; ++p) {
-        japanesepdf::Page page;
-        for (int k = 0; k < (vertical ? kColumns : kColumnLength); ++k) {
-            const QString run = text.mid(k % 10, vertical ? kColumnLength : kColumns);
-            if (vertical)
-                page.runs.append({run, 560 - 10.5 * k, 800, 9, japanesepdf::Direction::Vertical});
-            else
-                page.runs.append({run, 40, 800 - 15.0 * k, 10, japanesepdf::Direction::Horizontal});
+    static const QTemporaryDir dir;
+    auto make = [](bool columns) {
+        const QString file = dir.filePath(columns ? QStringLiteral("300-vertical.pdf") : QStringLiteral("300-horizontal.pdf"));
+        const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で"
+                                            "泣いていた事だけは記憶している。");
+        QList<japanesepdf::Page> pages;
+        for (int p = 0; p < kPages; ++p) {
+            japanesepdf::Page page;
+            for (int k = 0; k < (columns ? kColumns : kColumnLength); ++k) {
+                const QString run = text.mid(k % 10, columns ? kColumnLength : kColumns);
+                if (columns)
+                    page.runs.append({run, 560 - 10.5 * k, 800, 9, japanesepdf::Direction::Vertical});
+                else
+                    page.runs.append({run, 40, 800 - 15.0 * k, 10, japanesepdf::Direction::Horizontal});
+            }
+            pages.append(page);
         }
-        pages.append(page);
-    }
-    QFile file(JapaneseDocumentPath(vertical));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(japanesepdf::Build(pages));
+        const QByteArray bytes = japanesepdf::Build(pages);
+        QFile out(file);
+        const bool written = dir.isValid() && !bytes.isEmpty() && out.open(QIODevice::WriteOnly)
+            && out.write(bytes) == bytes.size();
+        return written ? file : QString();
+    };
+    static const QString horizontalPath = make(false);
+    static const QString verticalPath = make(true);
+    return vertical ? verticalPath : horizontalPath;
 }
 
 struct LongDocument {
     ScopedPdfDocument document;
-    LongDocument()
-    {
-        MakeLongDocument();
-        document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr));
-    }
+    LongDocument() { document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr)); }
     explicit LongDocument(bool vertical)
     {
-        MakeJapaneseDocument(vertical);
         document.reset(FPDF_LoadDocument(JapaneseDocumentPath(vertical).toUtf8().constData(), nullptr));
     }
 };
@@ -89,6 +86,8 @@ struct LongDocument {
 void BM_BarePdfiumLoop(benchmark::State& state)
 {
     LongDocument doc;
+    if (!doc.document)
+        state.SkipWithError("the 300-page document could not be built");
     for (auto _ : state) {
         double sum = 0;
         const int pages = FPDF_GetPageCount(doc.document.get());
@@ -106,17 +105,21 @@ void BM_BarePdfiumLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    state.counters["pages"] = FPDF_GetPageCount(doc.document.get());
 }
 BENCHMARK(BM_BarePdfiumLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void Extract(benchmark::State& state, const LongDocument& doc, bool verticalColumns)
 {
+    if (!doc.document)
+        state.SkipWithError("the 300-page document could not be built");
     for (auto _ : state) {
         QString text;
         QList<int> starts;
         ExtractPdfText(doc.document.get(), text, starts, verticalColumns);
         benchmark::DoNotOptimize(text.size());
     }
+    state.counters["pages"] = FPDF_GetPageCount(doc.document.get());
 }
 
 // Arg: column reading off (0) or on (1). The document is horizontal.

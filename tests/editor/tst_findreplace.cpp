@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "editor/editorcontrol.h"
 #include "editor/findreplacedialog.h"
 #include "tests/support/fixtures.h"
@@ -25,6 +25,7 @@ private slots:
     void findNextWrapsAroundSilently();
     void selectedSingleOccurrenceIsFoundAgain();
     void nothingFound();
+    void wrapAroundEndsAtTheCaret();
     void findAcrossLinesSelectsByEditorPositions();
     void findMovesTheCaretPage();
     void replaceAll_data();
@@ -76,7 +77,7 @@ void TestFindReplace::cleanup()
 
 void TestFindReplace::Open(FindReplaceDialog::Kind kind)
 {
-    m_window->OnCommand(kind == FindReplaceDialog::Kind::Find ? ID_EDIT_FIND : ID_EDIT_REPLACE);
+    m_window->MenuAction(kind == FindReplaceDialog::Kind::Find ? ID_EDIT_FIND : ID_EDIT_REPLACE)->trigger();
     QVERIFY(Dialog());
     QVERIFY(Dialog()->isVisible());
 }
@@ -157,19 +158,32 @@ void TestFindReplace::nothingFound()
     QCOMPARE(Editor()->WindowText(), QStringLiteral("haystack"));
 }
 
+void TestFindReplace::wrapAroundEndsAtTheCaret()
+{
+    // The only match starts before the caret and ends after it: neither search range holds it.
+    Editor()->SetWindowText(QStringLiteral("xabx"));
+    Select(2, 2);
+    Open(FindReplaceDialog::Kind::Find);
+    Fill(QStringLiteral("ab"));
+    m_platform.ExpectWarning(QStringLiteral("検索文字列が見つかりません。"));
+    Click("findNext");
+    QCOMPARE(Selected(), Selection(2, 2));
+}
+
 void TestFindReplace::findAcrossLinesSelectsByEditorPositions()
 {
     Editor()->SetWindowText(QStringLiteral("one\r\ntwo\r\n\r\ntwo"));
     Select(0, 0);
     Open(FindReplaceDialog::Kind::Find);
     Fill(QStringLiteral("two"));
+    Editor()->clearFocus();  // a found match gives the focus back to the editor
     Click("findNext");
     QCOMPARE(Editor()->textCursor().selectedText(), QStringLiteral("two"));
     QCOMPARE(Editor()->ToWindowOffset(Selected().first), 5);
     Click("findNext");
     QCOMPARE(Editor()->textCursor().selectedText(), QStringLiteral("two"));
     QCOMPARE(Editor()->ToWindowOffset(Selected().first), 12);
-    QVERIFY(Editor()->hasFocus() || !QGuiApplication::focusWindow());
+    QCOMPARE(m_window->focusWidget(), static_cast<QWidget*>(Editor()));
 }
 
 void TestFindReplace::findMovesTheCaretPage()
@@ -332,7 +346,7 @@ void TestFindReplace::oneDialogAtATime()
     QVERIFY(!find->findChild<QPushButton*>(QStringLiteral("findNext"))->isEnabled());  // nothing to search yet
     QVERIFY(find->findChild<QRadioButton*>(QStringLiteral("directionDown"))->isChecked());
 
-    m_window->OnCommand(ID_EDIT_REPLACE);  // the open dialog is reused as it is
+    m_window->MenuAction(ID_EDIT_REPLACE)->trigger();  // the open dialog is reused as it is
     QCOMPARE(Dialog(), find);
     QCOMPARE(find->DialogKind(), FindReplaceDialog::Kind::Find);
 
@@ -370,10 +384,10 @@ void TestFindReplace::findLeavesImageDisplayMode()
     QFETCH(int, command);
     const QString path = fixtures::Write(m_dir->path(), QStringLiteral("split.pdf"), fixtures::SplitPdf());
     QVERIFY(m_window->OpenPdf(path));
-    m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+    m_window->OnImageMode();
     QVERIFY(m_window->IsImageMode());
     QVERIFY(!Editor()->isVisible());
-    m_window->OnCommand(command);
+    m_window->MenuAction(command)->trigger();
     QVERIFY(!m_window->IsImageMode());
     QVERIFY(Editor()->isVisible());
     QVERIFY(m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
@@ -386,9 +400,9 @@ void TestFindReplace::imagePdfIsRefused()
     const QString scan = fixtures::Write(m_dir->path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf());
     QVERIFY(m_window->OpenPdf(scan));
     m_platform.ExpectWarning(QStringLiteral("画像PDFは検索できません。"));
-    m_window->OnCommand(ID_EDIT_FIND);
+    m_window->MenuAction(ID_EDIT_FIND)->trigger();
     m_platform.ExpectWarning(QStringLiteral("画像PDFは置き換えできません。"));
-    m_window->OnCommand(ID_EDIT_REPLACE);
+    m_window->MenuAction(ID_EDIT_REPLACE)->trigger();
     QVERIFY(!Dialog());
     QVERIFY(m_window->IsImageMode());
 }
