@@ -12,7 +12,7 @@ APT_PACKAGES=(
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev zlib1g-dev
   fonts-ipafont-mincho
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
   clang libclang-rt-14-dev llvm time
