@@ -1,17 +1,21 @@
 #include "app/korvatelleapp.h"
 
 #include "app/korvatelledlg.h"
+#include "document/filename.h"
 
 #include <QApplication>
 
 // The profile key under which the window placement is kept.
 const char kProfileOrganization[] = "アプリケーション ウィザードで生成されたローカル アプリケーション";
 
-int CKorvatelleApp::InitInstance(QApplication& application)
+int CKorvatelleApp::InitInstance(QApplication& application, int argc, char** argv)
 {
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileOrganization));
     CKorvatelleDlg window(m_platform);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    // The file names as the system gave them, whatever their encoding.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(DecodeFileName(QByteArray(argv[i])));
     window.OnInitDialog(args);
     window.ShowAsPlaced();
     application.exec();

@@ -216,6 +216,10 @@ void CKorvatelleDlg::OnCancel()
 
 void CKorvatelleDlg::closeEvent(QCloseEvent* event)
 {
+    if (m_opening) {  // the open under way ends first, or is cancelled in its dialog
+        event->ignore();
+        return;
+    }
     if (!m_ending && !PrepareToEnd()) {
         event->ignore();
         return;

@@ -2,6 +2,8 @@
 // and every piece of run-time state. Its member functions are spread over the subsystem folders.
 #pragma once
 
+#include "document/guardedreader.h"
+#include "document/pdffile.h"
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
@@ -12,10 +14,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class CPdfImageView;
 class EditorControl;
+class OpenProgressDialog;
 class Platform;
 class QAction;
 class SplitterBar;
@@ -50,6 +54,10 @@ public:
     bool ConfirmSaveChanges();
     // The font the writer embeds; tests point it at a missing or broken file.
     void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
+    // The limits the reading of a file runs under; tests lower them.
+    void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
+    // The progress dialog while an open is under way, else null.
+    OpenProgressDialog* OpenProgress() const { return m_openProgress; }
 
     // Editor (editor/)
     void ApplyEditorFont();
@@ -121,6 +129,8 @@ private:
     void OnMouseWheel(QWheelEvent* event);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
     void FillEditor(const QString& text);
+    enum class ReadOutcome { Read, Failed, Cancelled };
+    ReadOutcome ReadInWorker(const PdfFile& file, PdfReading& reading);
     bool SaveA4ToPath(const QString& path);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
@@ -130,6 +140,7 @@ private:
     QPointer<FindReplaceDialog> m_findDialog;
     EditorControl* m_editor = nullptr;
     std::optional<PdfiumLibrary> m_pdfium;  // encloses m_document's lifetime
+    std::unique_ptr<PdfFile> m_documentFile;  // read by m_document: closed after it
     ScopedPdfDocument m_document;
     QString m_filePath;
     double m_textZoom = 1.0;
@@ -150,4 +161,7 @@ private:
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
     WriterFont m_writerFont = MinchoFont();
+    GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
+    bool m_opening = false;  // a file is being read; the window waits for it
+    OpenProgressDialog* m_openProgress = nullptr;
 };

@@ -1,5 +1,6 @@
 // The Find and Replace commands and the find dialog's notifications.
 #include "app/korvatelledlg.h"
+#include "app/waitcursor.h"
 #include "editor/editorcontrol.h"
 #include "editor/findreplacedialog.h"
 #include "platform/platform.h"
@@ -7,6 +8,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <optional>
 
 namespace {
 
@@ -104,6 +107,7 @@ void CKorvatelleDlg::OnFindReplace(FindReplaceDialog* dialog)
         int count = 0;
         QTextCursor last;
         QTextCursor edit(document);
+        std::optional<WaitCursor> wait(std::in_place);
         edit.beginEditBlock();  // one undo step; the change is reported once, at the end
         for (QTextCursor found = Search(document, what, 0, -1, cs); !found.isNull();) {
             found.insertText(with);
@@ -121,6 +125,7 @@ void CKorvatelleDlg::OnFindReplace(FindReplaceDialog* dialog)
             m_editor->setTextCursor(last);
             bar->setValue(top);
         }
+        wait.reset();
         m_platform.ShowWarning(this, ReplacedMessage(count));
         return;
     }

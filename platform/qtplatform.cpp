@@ -1,5 +1,7 @@
 #include "platform/qtplatform.h"
 
+#include "document/filename.h"
+
 #include "platform/openwith.h"
 #include "platform/profile.h"
 
@@ -42,7 +44,8 @@ QString QtPlatform::GetOpenPdfPath(QWidget* owner)
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().first();
+    // A name that is not UTF-8 comes back with its stray bytes lost; the folder has the real one.
+    return ResolveFileName(dialog.selectedFiles().first());
 }
 
 QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& suggestedName)
