@@ -6,6 +6,7 @@
 #include "fuzz/charstream.h"
 #include "pdfium/library.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
 
@@ -289,6 +290,13 @@ bool Pdfs(const QString& root)
         pdf.AddText(page, QStringLiteral("nested"), 72, 700);
         corpus.Add(QStringLiteral("nested-forms.pdf"), pdf.Bytes());
     }
+    // The crafted shapes that exhaust a reader, scaled down to run in milliseconds: mutations
+    // reach their full size, which the per-input time limit sets aside.
+    corpus.Add(QStringLiteral("fanout-forms.pdf"), hostilepdf::FormFanOut(6));
+    corpus.Add(QStringLiteral("fanout-tree.pdf"), hostilepdf::PageTreeFanOut(3, 20, 3100));
+    corpus.Add(QStringLiteral("spread-pages.pdf"), hostilepdf::SpreadPages(4, 20, 3100));
+    corpus.Add(QStringLiteral("long-line.pdf"), hostilepdf::LongLinePage(2000));
+    corpus.Add(QStringLiteral("attachment-packed.pdf"), hostilepdf::AttachmentOfSize(4096, QByteArray("\n\0", 2)));
 
     // Tokens that reach deeper than random bytes do.
     const char* tokens[] = {"obj", "endobj", "stream", "endstream", "xref", "trailer", "startxref", "%%EOF",

@@ -1,5 +1,6 @@
 // The save commands, the save-changes question and the editor text they write.
 #include "app/korvatelledlg.h"
+#include "app/waitcursor.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
 #include "writer/suggestfilename.h"
@@ -57,7 +58,11 @@ QString CKorvatelleDlg::GetEditorText() const
 // The writer's own font messages come first; the caller then says what failed.
 bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout)
 {
-    const WriteResult result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont);
+    WriteResult result;
+    {
+        WaitCursor wait;
+        result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont);
+    }
     const QString fontMessage = FontFailureMessage(result, m_writerFont);
     if (!fontMessage.isEmpty())
         m_platform.ShowWarning(this, fontMessage);
