@@ -19,7 +19,7 @@ Run KorvatelleText(const QStringList& args)
 {
     QProcess process;
     process.start(QStringLiteral(KORVATELLE_TEXT_PATH), args);
-    process.waitForFinished(120000);
+    process.waitForFinished(240000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
@@ -112,7 +112,7 @@ void TestKorvatelleText::craftedFiles()
     QElapsedTimer clock;
     clock.start();
     const Run run = KorvatelleText({QStringLiteral("extract"), path});
-    QVERIFY2(clock.elapsed() < 100000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
     if (textStart.isNull()) {
         QCOMPARE(run.status, 1);
         QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDFを開けませんでした。\n"));

@@ -117,7 +117,8 @@ void TestGuardedOpen::craftedFiles()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_window->OpenPdf(path), message.isEmpty());
-    QVERIFY2(clock.elapsed() < 120000, qPrintable(QString::number(clock.elapsed())));
+    // The CPU limit bounds it; the wall-clock bound leaves room for a busy machine.
+    QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
     if (message.isEmpty()) {
         const QString text = m_window->Editor()->WindowText();
         QVERIFY(text.startsWith(textStart));

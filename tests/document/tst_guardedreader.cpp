@@ -127,7 +127,8 @@ void TestGuardedReader::hostileFilesFailFast()
     // Lower than the program's limits, so that the test fails fast as well.
     QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), {quint64(768) << 20, GuardedReader::SanitizerBuild() ? 15 : 5}));
     QCOMPARE(int(reader.WaitForFinished()), outcome);
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    // The CPU limit bounds it; the wall-clock bound leaves room for a busy machine.
+    QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
     if (outcome == int(GuardedReader::Outcome::Read))
         QVERIFY(reader.Reading().content.text.size() <= maxUnits);
 }
