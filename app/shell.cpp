@@ -1,9 +1,10 @@
 // Contacts with the desktop: the Open-with registration, dropped files, and the New command.
 #include "app/korvatelledlg.h"
-#include "document/filename.h"
+#include "editor/droppedfiles.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
+#include "writer/suggestfilename.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,45 +13,6 @@
 namespace {
 
 const QString kDropPdf = QStringLiteral("PDFファイルをドロップしてください。");
-
-// A file URL's path as the bytes it names: percent escapes may stand for any byte.
-QString FileUrlPath(const QByteArray& url)
-{
-    QByteArray rest;
-    if (url.startsWith("file:///"))
-        rest = url.mid(7);
-    else if (url.startsWith("file://localhost/"))
-        rest = url.mid(16);
-    else
-        return {};
-    return DecodeFileName(QByteArray::fromPercentEncoding(rest));
-}
-
-// The dropped files, in the order of the drop; other kinds of links are not files. The list is
-// read as sent, so that a name that is not UTF-8 keeps its bytes.
-QStringList DroppedFiles(const QMimeData* data)
-{
-    QStringList names;
-    if (!data || !data->hasUrls())
-        return names;
-    const QByteArray list = data->data(QStringLiteral("text/uri-list"));
-    if (!list.isEmpty()) {
-        for (QByteArray line : list.split('\n')) {
-            line = line.trimmed();
-            if (line.isEmpty() || line.startsWith('#'))
-                continue;
-            const QString name = FileUrlPath(line);
-            if (!name.isEmpty())
-                names.append(name);
-        }
-        return names;
-    }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            names.append(url.toLocalFile());
-    }
-    return names;
-}
 
 }  // namespace
 
@@ -64,7 +26,7 @@ void CKorvatelleDlg::OnDropFiles(const QStringList& names)
 {
     QString chosen;
     for (const QString& name : names) {
-        if (!name.isEmpty() && name.right(4).compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0) {
+        if (HasPdfExtension(name)) {
             chosen = name;
             break;
         }
