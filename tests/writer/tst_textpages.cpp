@@ -255,7 +255,7 @@ void TestTextPages::aFontThatCannotBeCutGoesInWholeOnce()
 
 // A text longer than one run is built run by run and imported; the file must hold the same
 // pages as one built in a single document: the same text objects at the same places, drawn the
-// same, and the same attachment.
+// same, and the same attachment, with the font once.
 void TestTextPages::runsGiveTheSamePagesAsOneDocument()
 {
     const int pageCount = kPagesPerRun + 3;
@@ -264,8 +264,10 @@ void TestTextPages::runsGiveTheSamePagesAsOneDocument()
     const QByteArray inOne = BuildInOneDocument(text, ReadFile(FixtureFontPath()));
     QVERIFY(!inRuns.isEmpty());
     QVERIFY(!inOne.isEmpty());
-    QCOMPARE(Fonts(inRuns).size(), 2);  // it was built in two runs
+    // Built in two runs, each with its copy of the same cut; the file keeps one.
+    QCOMPARE(Fonts(inRuns).size(), 1);
     QCOMPARE(Fonts(inOne).size(), 1);
+    QVERIFY2(inRuns.size() <= inOne.size(), qPrintable(QStringLiteral("%1 %2").arg(inRuns.size()).arg(inOne.size())));
 
     const QList<WrittenPage> pages = ReadWrittenPages(inRuns);
     QCOMPARE(pages.size(), pageCount);
