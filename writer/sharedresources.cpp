@@ -323,7 +323,9 @@ std::optional<Xref> ReadXref(const QByteArray& bytes)
         const std::optional<Token> countToken = tokens.Next();
         const std::optional<quint64> first = ToNumber(bytes, *token);
         const std::optional<quint64> count = countToken ? ToNumber(bytes, *countToken) : std::nullopt;
-        if (!first || !count || *first + *count > 0xFFFFFF)
+        // An entry takes 20 bytes; a count the table has no room for is refused before it is
+        // allocated.
+        if (!first || !count || *first + *count > 0xFFFFFF || *count > quint64(startxref - xref.offset) / 18)
             return std::nullopt;
         if (xref.objects.size() < qsizetype(*first + *count))
             xref.objects.resize(qsizetype(*first + *count));
