@@ -14,8 +14,9 @@ APT_PACKAGES=(
   libfreetype-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-mincho
-  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
+  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
   clang libclang-rt-14-dev llvm time
+  dpkg-dev file desktop-file-utils appstream groff-base
 )
 
 missing=()
