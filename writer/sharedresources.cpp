@@ -263,6 +263,8 @@ private:
 
     bool Dictionary(bool resources, int depth, bool top)
     {
+        if (depth > kMaxDepth)
+            return false;
         for (;;) {
             const std::optional<Token> key = Take();
             if (!key)
@@ -402,10 +404,11 @@ public:
         const auto known = m_digests.constFind(number);
         if (known != m_digests.cend())
             return *known;
-        // Unknown numbers and cycles stay unique: they are never merged.
+        // Unknown numbers, cycles and chains too deep to follow stay unique, so whatever reaches
+        // them is never merged; a unique value is shorter than any digest.
         const QByteArray unique = "#" + QByteArray::number(number);
         if (qsizetype(number) >= m_xref.objects.size() || m_xref.objects.at(number).begin < 0
-            || m_inProgress.contains(number))
+            || m_inProgress.contains(number) || m_inProgress.size() >= kMaxDepth)
             return unique;
         m_inProgress.insert(number);
         const IndirectObject& object = m_xref.objects.at(number);
@@ -423,7 +426,12 @@ public:
         return digest;
     }
 
+    static bool IsUnique(const QByteArray& digest) { return digest.size() != kDigestSize; }
+
 private:
+    static constexpr int kMaxDepth = 256;
+    static constexpr qsizetype kDigestSize = 32;
+
     const QByteArray& m_bytes;
     const Xref& m_xref;
     QHash<quint32, QByteArray> m_digests;
@@ -447,7 +455,7 @@ bool MergeDuplicateResources(const QByteArray& pdf, QByteArray& merged)
             if (!reference.resource || replacement.contains(reference.target))
                 continue;
             const QByteArray digest = digests.Of(reference.target);
-            if (digest.startsWith('#'))
+            if (Digests::IsUnique(digest))
                 continue;
             const quint32 first = firstCopy.value(digest, 0);
             if (first == 0)

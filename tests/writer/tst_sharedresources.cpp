@@ -32,7 +32,7 @@ const char kFirstContent[] = "/G1 gs BT /F1 12 Tf 20 100 Td (first page) Tj ET";
 
 // Two pages, each with its own font (objects 5 and 8, over descriptors 6 and 9) and graphics
 // state (7 and 10); the objects are given in full, so a case can change one of them.
-QByteArray TwoPages(const QList<QByteArray>& fontObjects)
+QByteArray TwoPages(const QList<QByteArray>& fontObjects, const QList<QByteArray>& more = {})
 {
     QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -43,6 +43,7 @@ QByteArray TwoPages(const QList<QByteArray>& fontObjects)
     objects += fontObjects;
     objects += rawpdf::Stream("", kFirstContent);
     objects += rawpdf::Stream("", "/G1 gs BT /F1 12 Tf 20 100 Td (second page) Tj ET");
+    objects += more;  // from object 13 on
     return rawpdf::Build(objects);
 }
 
@@ -74,6 +75,7 @@ private slots:
     void copiesAreMerged();
     void differentResourcesStay_data();
     void differentResourcesStay();
+    void deepChainsAreNotFollowedToTheEnd();
     void filesOfOtherShapesAreLeftAlone_data();
     void filesOfOtherShapesAreLeftAlone();
 };
@@ -138,6 +140,31 @@ void TestSharedResources::differentResourcesStay()
     QCOMPARE(merged, QByteArray("untouched"));
 }
 
+// Fonts whose descriptors lead down chains of 20,000 objects each, alike link by link: the walk
+// gives up on them (they stay apart) instead of running out of stack.
+void TestSharedResources::deepChainsAreNotFollowedToTheEnd()
+{
+    constexpr int kLinks = 20000;
+    QList<QByteArray> objects{Font(6), Descriptor().replace(">>", "/Chain 13 0 R >>"), kState, Font(9),
+                              Descriptor().replace(">>", QByteArray("/Chain " + QByteArray::number(13 + kLinks)
+                                                                    + " 0 R >>")),
+                              kState};
+    QList<QByteArray> chains;
+    for (int chain = 0; chain < 2; ++chain) {
+        for (int link = 0; link < kLinks; ++link) {
+            const int number = 13 + chain * kLinks + link;
+            chains.append(link + 1 < kLinks ? "<< /Next " + QByteArray::number(number + 1) + " 0 R >>" : "<< >>");
+        }
+    }
+    const QByteArray pdf = TwoPages(objects, chains);
+    QCOMPARE(PageTexts(pdf).size(), 2);
+    QByteArray merged;
+    if (MergeDuplicateResources(pdf, merged)) {  // the graphics states may still merge
+        QCOMPARE(PageTexts(merged), PageTexts(pdf));
+        QVERIFY(merged.contains("\n8 0 obj"));
+    }
+}
+
 void TestSharedResources::filesOfOtherShapesAreLeftAlone_data()
 {
     const QByteArray good = TwoPages({Font(6), Descriptor(), kState, Font(9), Descriptor(), kState});
@@ -158,6 +185,8 @@ void TestSharedResources::filesOfOtherShapesAreLeftAlone_data()
     QTest::newRow("stream longer than its object") << QByteArray(good).replace(length, length + "00");
     QTest::newRow("unclosed dictionary") << QByteArray(good).replace("/StemV 80 >>", "/StemV 80");
     QTest::newRow("unbalanced string") << QByteArray(good).replace("(first page)", "(first page");
+    QTest::newRow("font dictionaries nested without end")
+        << QByteArray(good).replace("/Font << /F1 5 0 R >>", QByteArray("/Font << ").repeated(100000));
 }
 
 void TestSharedResources::filesOfOtherShapesAreLeftAlone()
