@@ -103,18 +103,21 @@ void CKorvatelleDlg::OnFindReplace(FindReplaceDialog* dialog)
     if (flags & FindReplaceDialog::ReplaceAll) {
         int count = 0;
         QTextCursor last;
+        QTextCursor found = Search(document, what, 0, -1, cs);
+        // Nothing found changes nothing: no edit block, so no undo step and no change report.
         QTextCursor edit(document);
-        edit.beginEditBlock();  // one undo step; the change is reported once, at the end
-        for (QTextCursor found = Search(document, what, 0, -1, cs); !found.isNull();) {
-            found.insertText(with);
+        if (!found.isNull())
+            edit.beginEditBlock();  // one undo step; the change is reported once, at the end
+        while (!found.isNull()) {
+            m_editor->InsertWindowText(found, with);
             ++count;
             last = found;
             // Go on after the inserted text, so a replacement holding the search text is not
             // searched again.
             found = Search(document, what, found.position(), -1, cs);
         }
-        edit.endEditBlock();
         if (count > 0) {
+            edit.endEditBlock();
             // The caret stays after the last replacement; the view does not move.
             QScrollBar* bar = m_editor->verticalScrollBar();
             const int top = bar->value();

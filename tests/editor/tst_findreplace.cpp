@@ -30,6 +30,7 @@ private slots:
     void replaceAll_data();
     void replaceAll();
     void replaceAllIsOneUndoStep();
+    void replaceAllFindingNothingChangesNothing();
     void replaceOnlyReplacesAMatchingSelection();
     void matchCase_data();
     void matchCase();
@@ -238,6 +239,26 @@ void TestFindReplace::replaceAllIsOneUndoStep()
     QCOMPARE(Selected(), Selection(6, 6));  // after the last replacement
     Editor()->undo();
     QCOMPARE(Editor()->WindowText(), QStringLiteral("a.b.c"));
+}
+
+// An extracted text keeps the PDF's page numbers in the title until its first edit.
+void TestFindReplace::replaceAllFindingNothingChangesNothing()
+{
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("text.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(path));
+    QCoreApplication::processEvents();
+    const QString title = m_window->windowTitle();
+    QCOMPARE(title, QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    Open(FindReplaceDialog::Kind::Replace);
+    Fill(QStringLiteral("absent"), QStringLiteral("x"));
+    m_platform.ExpectWarning(QStringLiteral("0 件置き換えました。"));
+    Click("replaceAll");
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(!Editor()->document()->isUndoAvailable());
+    m_window->OnFileExit();  // nothing to ask about
+    QVERIFY(!m_window->isVisible());
 }
 
 void TestFindReplace::replaceOnlyReplacesAMatchingSelection()
