@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace {
 
@@ -159,7 +160,12 @@ void CKorvatelleDlg::RestorePlacement()
         return;
     if (placement.showCmd == WindowPlacement::kShowMinimized)
         placement.showCmd = WindowPlacement::kShowNormal;
-    setGeometry(QRect(QPoint(placement.left, placement.top), QPoint(placement.right - 1, placement.bottom - 1)));
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    const QRect normal = FitPlacement(placement, areas);
+    if (!normal.isNull())
+        setGeometry(normal);
     m_showMaximized = placement.showCmd == WindowPlacement::kShowMaximized;
 }
 

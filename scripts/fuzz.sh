@@ -16,7 +16,7 @@ cmake --preset sanitize -DKORVATELLE_PDFIUM_DIR="$pdfium_dir" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_lines fuzz_cleantext fuzz_pageindex fuzz_attachment fuzz_pdf fuzz_suggestfilename fuzz_layout
-           fuzz_write fuzz_editor)
+           fuzz_write fuzz_editor fuzz_placement)
 fi
 cmake --build "$build" -j"$(nproc)" --target fuzz_corpus "${targets[@]}" >/dev/null
 "$build/fuzz/fuzz_corpus" "$build/fuzz-corpus"
