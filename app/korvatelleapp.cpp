@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 // The profile key under which the window placement is kept.
 const char kProfileOrganization[] = "アプリケーション ウィザードで生成されたローカル アプリケーション";
 
@@ -12,6 +14,12 @@ int CKorvatelleApp::InitInstance(QApplication& application)
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileOrganization));
     CKorvatelleDlg window(m_platform);
     const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() > 1) {
+        // Only the first file is opened; the others are named, so they are not lost unnoticed.
+        const QString note = QStringLiteral("%1: 開くのは最初のファイルだけです。次の引数は無視しました: %2\n")
+                                 .arg(QCoreApplication::applicationName(), args.mid(1).join(QLatin1Char(' ')));
+        std::fputs(note.toUtf8().constData(), stderr);
+    }
     window.OnInitDialog(args);
     window.ShowAsPlaced();
     application.exec();

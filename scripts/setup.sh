@@ -13,7 +13,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
-  fonts-ipafont-mincho
+  fonts-ipafont-mincho qt6-translations-l10n
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
   clang libclang-rt-14-dev llvm time
 )
