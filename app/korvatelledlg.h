@@ -124,6 +124,9 @@ private:
     bool SaveA4ToPath(const QString& path);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
+    enum class ReplaceAnswer { Replace, SaveAs, Stop };
+    ReplaceAnswer AskBeforeReplacingOriginal();
+    QString DocumentFolder() const;
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
@@ -149,5 +152,8 @@ private:
     QWidget* m_client = nullptr;  // the client area below the menu bar
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
+    // The file at m_filePath was not written by this program: the first save over it asks, since
+    // its images and layout would be lost.
+    bool m_askBeforeReplacing = false;
     WriterFont m_writerFont = MinchoFont();
 };

@@ -14,7 +14,7 @@ const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
 
 void CKorvatelleDlg::OnFileOpen()
 {
-    const QString path = m_platform.GetOpenPdfPath(this);
+    const QString path = m_platform.GetOpenPdfPath(this, DocumentFolder());
     if (!path.isEmpty())
         OpenPdf(path);
 }
@@ -31,6 +31,9 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
 
     m_document.reset(FPDF_LoadDocument(utf8Path.constData(), nullptr));
     if (!m_document) {
+        // The panes and the title show what ClosePdf left: no page view, no old page numbers.
+        UpdateLayout();
+        UpdateTitle();
         m_platform.ShowWarning(this, kOpenFailed);
         return false;
     }
@@ -59,6 +62,7 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
     }
     UpdateLayout();
     m_filePath = path;
+    m_askBeforeReplacing = !content.fromAttachment;
     m_modified = false;
     RefreshImageMenuItem();
     UpdateTitle();
