@@ -18,6 +18,18 @@ QString Caption()
     return QCoreApplication::applicationName();
 }
 
+// The chosen file's folder is where the next dialog starts when no document is open.
+QString Chosen(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().first();
+    WriteProfileLastFolder(QFileInfo(path).absolutePath());
+    return path;
+}
+
+}  // namespace
+
 void QtPlatform::ShowWarning(QWidget* owner, const QString& text)
 {
     QMessageBox::warning(owner, Caption(), text, QMessageBox::Ok);
@@ -31,18 +43,6 @@ Platform::Answer QtPlatform::AskYesNoCancel(QWidget* owner, const QString& text)
     default: return Answer::Cancel;
     }
 }
-
-// The chosen file's folder is where the next dialog starts when no document is open.
-QString Chosen(QFileDialog& dialog)
-{
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString path = dialog.selectedFiles().first();
-    WriteProfileLastFolder(QFileInfo(path).absolutePath());
-    return path;
-}
-
-}  // namespace
 
 QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder)
 {

@@ -49,7 +49,7 @@ class XServer:
 class App:
     """One run of the program with its own HOME, so placement and registration stay private."""
 
-    def __init__(self, server, executable, args=(), home=None):
+    def __init__(self, server, executable, args=(), home=None, extra_env=None):
         self.server = server
         self.home = home or tempfile.mkdtemp(prefix="korvatelle-home-")
         env = dict(os.environ)
@@ -59,6 +59,7 @@ class App:
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_RUNTIME_DIR": self.home, "LANG": "C.UTF-8",
         })
+        env.update(extra_env or {})
         env.pop("WAYLAND_DISPLAY", None)
         self.env = env
         self.process = subprocess.Popen([executable, *args], env=env,
@@ -162,6 +163,16 @@ class App:
         return path
 
 
+def read_text(png, x, y, w, h, lang="jpn"):
+    """The text Tesseract reads in a region, enlarged three times first; spaces removed."""
+    crop = png + f".{x}-{y}.png"
+    subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                    "-resize", "300%", crop], check=True, timeout=30)
+    out = subprocess.run(["tesseract", crop, "-", "-l", lang, "--psm", "3"], capture_output=True, text=True,
+                         timeout=60)
+    return re.sub(r"\s+", "", out.stdout)
+
+
 def region_mean(png, x, y, w, h):
     """Mean brightness 0..1 of a region."""
     out = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
@@ -254,3 +265,10 @@ def executable(name):
 
 def have_tools():
     return all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert"))
+
+
+def have_ocr():
+    if not shutil.which("tesseract"):
+        return False
+    langs = subprocess.run(["tesseract", "--list-langs"], capture_output=True, text=True).stdout.split()
+    return "jpn" in langs

@@ -179,8 +179,11 @@ void TestSaveCommands::pdfExtensionRule()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
     QCOMPARE(SavedText(Path(written)), QStringLiteral("text"));
 
+    // The dialog asks about the name it returns; the file ".pdf" makes of it now exists.
     Type(QStringLiteral("A4 text"));
     m_platform.ExpectSaveDialog(Path(chosen));
+    if (chosen != written)
+        m_platform.ExpectOverwrite(Path(written), true);
     Command(ID_FILE_SAVE_A4);
     QCOMPARE(m_window->FilePath(), Path(written));
     QCOMPARE(SavedText(Path(written)), QStringLiteral("A4 text"));
@@ -246,7 +249,8 @@ void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
     // Once answered, or once the file is ours, saving asks nothing more.
     QTest::keyClick(m_window->Editor(), Qt::Key_Y);
     Command(ID_FILE_SAVE);
-    QVERIFY(SavedText(Path(written)).startsWith(QStringLiteral("yxFirst page\r\n")));
+    QVERIFY(!m_window->IsModified());
+    QVERIFY(SavedText(Path(written)).startsWith(QStringLiteral("xyFirst page\r\n")));
 }
 
 // Yes to the save-changes question saves over the file too, so it asks first; Cancel stops the
