@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libfreetype-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-mincho qt6-translations-l10n
-  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
+  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
   clang libclang-rt-14-dev llvm time
 )
 

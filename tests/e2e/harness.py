@@ -1,6 +1,7 @@
 """Drives the real korvatelle executable under Xvfb from outside, as a person would: keys and
-mouse through xdotool (XTEST), screenshots through ImageMagick, and X client messages for what
-xdotool cannot do (the close box, dropping a file)."""
+mouse through xdotool (XTEST), screenshots through ImageMagick, message texts through OCR
+(Tesseract), and X client messages for what xdotool cannot do (the close box, dropping a file,
+reading the clipboard)."""
 
 import os
 import re
@@ -145,6 +146,43 @@ class App:
         x.flush()
         time.sleep(0.3)
 
+    # --- reading what a window shows ---------------------------------------------------------
+    def read_window(self, window, psm=6):
+        """The text a window shows, read from its picture by OCR (Japanese model), without spaces.
+        psm is Tesseract's page segmentation: 6 reads one block, 3 finds buttons apart from it."""
+        with tempfile.TemporaryDirectory() as folder:
+            png = os.path.join(folder, "window.png")
+            subprocess.run(["import", "-display", self.server.display, "-window", str(window), png], check=True,
+                           timeout=30, env=self.env)
+            subprocess.run(["convert", png, "-resize", "300%", "-colorspace", "Gray", png], check=True, timeout=30)
+            out = subprocess.run(["tesseract", png, "-", "-l", "jpn", "--psm", str(psm)], capture_output=True,
+                                 text=True, check=True, timeout=60)
+        return re.sub(r"\s+", "", out.stdout)
+
+    def clipboard_text(self, timeout=10.0):
+        """The CLIPBOARD selection as UTF-8 text, asked of its owner as a pasting client asks."""
+        d = self.server.x
+        requestor = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        target = d.intern_atom("UTF8_STRING")
+        prop = d.intern_atom("KORVATELLE_E2E_CLIPBOARD")
+        requestor.convert_selection(d.intern_atom("CLIPBOARD"), target, prop, X.CurrentTime)
+        d.flush()
+        deadline = time.monotonic() + timeout
+        try:
+            while time.monotonic() < deadline:
+                while d.pending_events():
+                    event = d.next_event()
+                    if event.type == X.SelectionNotify and event.requestor.id == requestor.id:
+                        if event.property == X.NONE:
+                            return None
+                        value = requestor.get_full_property(prop, X.AnyPropertyType)
+                        return bytes(value.value).decode("utf-8") if value else None
+                time.sleep(0.05)
+        finally:
+            requestor.destroy()
+            d.flush()
+        raise Timeout("timed out waiting for the clipboard")
+
     def running(self):
         return self.process.poll() is None
 
@@ -161,16 +199,6 @@ class App:
         subprocess.run(["import", "-display", self.server.display, "-window", "root", path], check=True,
                        timeout=30, env=self.env)
         return path
-
-
-def read_text(png, x, y, w, h, lang="jpn"):
-    """The text Tesseract reads in a region, enlarged three times first; spaces removed."""
-    crop = png + f".{x}-{y}.png"
-    subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
-                    "-resize", "300%", crop], check=True, timeout=30)
-    out = subprocess.run(["tesseract", crop, "-", "-l", lang, "--psm", "3"], capture_output=True, text=True,
-                         timeout=60)
-    return re.sub(r"\s+", "", out.stdout)
 
 
 def region_mean(png, x, y, w, h):
@@ -264,11 +292,4 @@ def executable(name):
 
 
 def have_tools():
-    return all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert"))
-
-
-def have_ocr():
-    if not shutil.which("tesseract"):
-        return False
-    langs = subprocess.run(["tesseract", "--list-langs"], capture_output=True, text=True).stdout.split()
-    return "jpn" in langs
+    return all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract"))

@@ -157,8 +157,17 @@ class EndToEnd(unittest.TestCase):
         app.key("alt+a", window=dialog)  # すべて置換(&A)
         box = app.find_window(r"^korvatelle$")
         self.shot(app, "5-replace-all.png")
+        # "the" stands twice on each of the three pages, always in lower case.
+        self.assertIn("6件置き換えました", app.read_window(box))
         app.key("Return", window=box)
         self.assertTrue(app.title().endswith(" *"))
+        wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the message box to close")
+        app.key("ctrl+a", "ctrl+c")
+        original = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
+                                  check=True).stdout.decode()
+        self.assertEqual(original.count("the"), 6)
+        expected = original.replace("the", "THE").replace("\r\n", "\n")
+        self.assertEqual(app.clipboard_text().replace("\r\n", "\n").rstrip("\n"), expected.rstrip("\n"))
 
     # 6 ------------------------------------------------------------------------------------
     def test_6_close_with_unsaved_changes_and_placement(self):
@@ -222,14 +231,12 @@ class EndToEnd(unittest.TestCase):
         app.key("s")  # 上書き保存(&S)
         box = app.find_window(r"^korvatelle$")
         time.sleep(0.5)
-        png = self.shot(app, "8-replace-question.png")
-        if harness.have_ocr():
-            x, y, w, h = app.geometry(box)
-            text = harness.read_text(png, x, y, w, h)
-            for words in ("画像", "上書きしますか", "はい(Y)", "いいえ(N)", "キャンセル"):
-                self.assertIn(words, text)
-            for words in ("Yes", "No", "Cancel"):
-                self.assertNotIn(words, text)
+        self.shot(app, "8-replace-question.png")
+        text = app.read_window(box, psm=3)
+        for words in ("画像", "上書きしますか", "はい(Y)", "いいえ(N)", "キャンセル"):
+            self.assertIn(words, text)
+        for words in ("Yes", "No", "Cancel"):
+            self.assertNotIn(words, text)
         app.key("Escape", window=box)  # キャンセル: nothing is written
         wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the question to close")
         with open(original, "rb") as f:
@@ -267,14 +274,12 @@ class EndToEnd(unittest.TestCase):
         app.key("Return", window=dialog)
         question = app.find_window(r"^korvatelle$")
         time.sleep(0.5)
-        png = self.shot(app, "9-overwrite-question.png")
-        if harness.have_ocr():
-            x, y, w, h = app.geometry(question)
-            text = harness.read_text(png, x, y, w, h)
-            for words in ("report.txt.pdf", "置き換えますか", "はい(Y)", "いいえ(N)"):
-                self.assertIn(words, text)
-            for words in ("Yes", "No", "replace"):
-                self.assertNotIn(words, text)
+        self.shot(app, "9-overwrite-question.png")
+        text = app.read_window(question, psm=3)
+        for words in ("report.txt.pdf", "置き換えますか", "はい(Y)", "いいえ(N)"):
+            self.assertIn(words, text)
+        for words in ("Yes", "No", "replace"):
+            self.assertNotIn(words, text)
         app.key("alt+n", window=question)  # いいえ(&N): back to the dialog
         dialog = self.dialog(app, r"^名前を付けて保存$", "the save dialog again")
         app.key("Escape", window=dialog)
