@@ -16,6 +16,7 @@ APT_PACKAGES=(
   fonts-ipafont-mincho qt6-translations-l10n
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
   clang libclang-rt-14-dev llvm time
+  dpkg-dev file desktop-file-utils appstream groff-base
 )
 
 missing=()
