@@ -52,16 +52,21 @@ public:
     int ZoomDenominator() const { return m_zoomDenominator; }
 
 signals:
-    void VerticalScroll();
+    void verticalScroll();
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
+    // Takes over the Ctrl+V key, so that every paste goes through insertFromMimeData, and
+    // declines drags of files, so that they travel on to the drop target. True when handled.
+    bool EditorSubclassProc(QEvent* event);
+
     void ApplyFont();
     // The units from position from to position to, line breaks written as lineBreak.
     QString TextBetween(int from, int to, QStringView lineBreak) const;

@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "app/placement.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
@@ -187,13 +187,13 @@ void TestMainWindow::placementRecordBytes()
     QCOMPARE(QRect(QPoint(decoded.left, decoded.top), QPoint(decoded.right, decoded.bottom)),
              QRect(QPoint(120, 80), QPoint(820, 580)));
 
-    // The window reads and writes the same layout: a normal window at (120, 80), 700 x 500,
-    // stores what it was given.
+    // The window reads and writes the same layout: a normal window at (50, 60), 700 x 500, on
+    // the test screen of 800 x 600, stores what it was given.
     const QByteArray normal = QByteArray::fromHex("2c000000" "00000000" "01000000" "ffffffff" "ffffffff" "ffffffff"
-                                                  "ffffffff" "78000000" "50000000" "34030000" "44020000");
+                                                  "ffffffff" "32000000" "3c000000" "ee020000" "30020000");
     m_platform.placement = normal;
     auto window = Start();
-    QCOMPARE(window->normalGeometry(), QRect(120, 80, 700, 500));
+    QCOMPARE(window->normalGeometry(), QRect(50, 60, 700, 500));
     QVERIFY(window->close());
     QCOMPARE(m_platform.placement.toHex(' '), normal.toHex(' '));
 }
@@ -242,7 +242,7 @@ void TestMainWindow::closingRequests()
     auto window = Start({scan});
     QVERIFY(window->Document());
     switch (request) {
-    case 0: window->OnCommand(ID_FILE_EXIT); break;
+    case 0: window->MenuAction(ID_FILE_EXIT)->trigger(); break;
     case 1: window->close(); break;
     case 2: QTest::keyClick(window.get(), Qt::Key_Escape); break;
     case 3: QTest::keyClick(window->ImageView(), Qt::Key_Return); break;
