@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QScreen>
 
@@ -64,9 +65,17 @@ void CKorvatelleDlg::BuildMenu()
             action->setObjectName(QString::fromLatin1(item.objectName));
             action->setData(item.id);
             action->setCheckable(item.checkable);
+            if (item.keys)
+                action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(item.keys)));
             connect(action, &QAction::triggered, this, item.handler);
         }
     }
+    // F3 has no menu item: the next match of the last search text.
+    auto* findNext = new QAction(this);
+    findNext->setObjectName(QStringLiteral("actionFindNext"));
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    addAction(findNext);
+    connect(findNext, &QAction::triggered, this, &CKorvatelleDlg::OnFindNext);
 }
 
 QAction* CKorvatelleDlg::MenuAction(int id) const

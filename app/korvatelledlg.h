@@ -73,6 +73,7 @@ public slots:
     void OnZoom100();
     void OnFind();
     void OnReplace();
+    void OnFindNext();
     void OnDropFiles(const QStringList& names);
 
     // Notifications from the editor and the find dialog.
@@ -131,6 +132,7 @@ private:
     void OnMouseWheel(QWheelEvent* event);
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
+    void LeaveImageModeForSearch();
     void ReplaceAll(const QString& what, const QString& with, Qt::CaseSensitivity cs);
     void FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs, bool replaceSelection);
     void FillEditor(const QString& text);
@@ -167,5 +169,8 @@ private:
     // The file at m_filePath was not written by this program: the first save over it asks, since
     // its images and layout would be lost.
     bool m_askBeforeReplacing = false;
+    // The last text searched for through the dialog, for F3.
+    QString m_lastSearch;
+    Qt::CaseSensitivity m_lastSearchCase = Qt::CaseInsensitive;
     WriterFont m_writerFont = MinchoFont();
 };

@@ -62,14 +62,36 @@ void CKorvatelleDlg::OnReplace()
     OpenFindDialog(FindReplaceDialog::Kind::Replace);
 }
 
+// F3: the next match of the last search text, as the dialog's Find Next finds it; without one,
+// the Find command.
+void CKorvatelleDlg::OnFindNext()
+{
+    if (m_lastSearch.isEmpty()) {
+        OnFind();
+        return;
+    }
+    if (m_imageOnly) {
+        m_platform.ShowWarning(this, kFindRefused);
+        return;
+    }
+    LeaveImageModeForSearch();
+    FindNext(m_lastSearch, QString(), m_lastSearchCase, false);
+}
+
+// Searching shows the editor again.
+void CKorvatelleDlg::LeaveImageModeForSearch()
+{
+    if (!m_imageMode)
+        return;
+    m_imageMode = false;
+    UpdateLayout();
+    RefreshImageMenuItem();
+}
+
 // Leaves image display mode, then shows the one dialog; an open dialog of either kind is reused.
 void CKorvatelleDlg::OpenFindDialog(FindReplaceDialog::Kind kind)
 {
-    if (m_imageMode) {
-        m_imageMode = false;
-        UpdateLayout();
-        RefreshImageMenuItem();
-    }
+    LeaveImageModeForSearch();
     if (m_findDialog) {
         m_findDialog->Activate();
         return;
@@ -97,6 +119,8 @@ void CKorvatelleDlg::OnFindReplace(FindReplaceDialog* dialog)
         return;
     // Whole word and the direction are not honoured: every search runs toward the end.
     const Qt::CaseSensitivity cs = flags & FindReplaceDialog::MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    m_lastSearch = what;
+    m_lastSearchCase = cs;
     if (flags & FindReplaceDialog::ReplaceAll)
         ReplaceAll(what, dialog->ReplaceWith(), cs);
     else

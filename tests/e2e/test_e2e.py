@@ -323,6 +323,44 @@ class EndToEnd(unittest.TestCase):
             png = self.shot(app, f"11-editor-{name}.png")
             self.assertGreater(harness.dark_fraction(png, *self.editor_region(app)), 0.001)
             app.kill()
+    # 12 -----------------------------------------------------------------------------------
+    def test_12_keyboard_shortcuts(self):
+        app = self.start()
+        app.wait_title(TITLE)
+        app.type("find me, then find me again")
+        app.wait_title(r" \*$")
+        app.key("ctrl+plus")
+        self.assertEqual(title_parts(app.wait_title(r"125%"))[2], 125)
+        app.key("ctrl+minus")
+        app.key("ctrl+minus")
+        self.assertEqual(title_parts(app.wait_title(r"80%"))[2], 80)
+        app.key("ctrl+0")
+        self.assertEqual(title_parts(app.wait_title(r"100%"))[2], 100)
+        app.key("F3")  # nothing searched yet: the find dialog
+        dialog = self.dialog(app, r"^検索$", "the find dialog")
+        app.type("find me", window=dialog)
+        app.key("alt+f", window=dialog)  # 次を検索(&F)
+        app.key("Escape", window=dialog)
+        wait_until(lambda: not app.windows_named(r"^検索$"), what="the find dialog to close")
+        app.key("F3")
+        app.key("ctrl+c")
+        self.assertEqual(app.clipboard_text(), "find me")
+        app.key("ctrl+h")
+        dialog = self.dialog(app, r"^置換$", "the replace dialog")
+        app.key("Escape", window=dialog)
+        wait_until(lambda: not app.windows_named(r"^置換$"), what="the replace dialog to close")
+        target = os.path.join(self.dir, "shortcut note.pdf")
+        app.key("ctrl+s")  # untitled: the save dialog, as the menu item does
+        dialog = self.dialog(app, r"^名前を付けて保存$", "the save dialog")
+        app.key("ctrl+a", window=dialog)
+        app.type(target, window=dialog)
+        app.key("Return", window=dialog)
+        app.wait_title("PDFを保存しました$")
+        text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout
+        self.assertEqual(text.decode(), "find me, then find me again")
+        app.key("ctrl+q")  # nothing unsaved: the window closes at once
+        self.assertEqual(app.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -32,6 +32,7 @@ private slots:
     void replaceAll();
     void replaceAllIsOneUndoStep();
     void replaceAllFindingNothingChangesNothing();
+    void f3FindsTheLastSearchTextAgain();
     void replaceOnlyReplacesAMatchingSelection();
     void matchCase_data();
     void matchCase();
@@ -273,6 +274,31 @@ void TestFindReplace::replaceAllFindingNothingChangesNothing()
     QVERIFY(!Editor()->document()->isUndoAvailable());
     m_window->OnFileExit();  // nothing to ask about
     QVERIFY(!m_window->isVisible());
+}
+
+void TestFindReplace::f3FindsTheLastSearchTextAgain()
+{
+    Editor()->SetWindowText(QStringLiteral("one two one"));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(Editor(), Qt::Key_F3);  // nothing searched yet: the Find command
+    QVERIFY(Dialog());
+    QCOMPARE(Dialog()->DialogKind(), FindReplaceDialog::Kind::Find);
+    Fill(QStringLiteral("ONE"));
+    Click("findNext");
+    QCOMPARE(Selected(), Selection(0, 3));
+    Dialog()->close();
+    QTRY_VERIFY(!Dialog());
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(Editor(), Qt::Key_F3);
+    QCOMPARE(Selected(), Selection(8, 11));
+    QTest::keyClick(Editor(), Qt::Key_F3);
+    QCOMPARE(Selected(), Selection(0, 3));  // wrapped, without a word
+    Editor()->SetWindowText(QStringLiteral("nothing here"));
+    m_platform.ExpectWarning(QStringLiteral("検索文字列が見つかりません。"));
+    QTest::keyClick(Editor(), Qt::Key_F3);
+    QVERIFY(!Dialog());
 }
 
 void TestFindReplace::replaceOnlyReplacesAMatchingSelection()
