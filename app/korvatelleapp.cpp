@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 // The profile's organisation: the default name the program's first build was generated with.
 // The placement has always been stored under it, so it stays; another name would lose every
 // stored placement.
@@ -18,6 +20,13 @@ int CKorvatelleApp::InitInstance(QApplication& application, int argc, char** arg
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(DecodeFileName(QByteArray(argv[i])));
+    if (args.size() > 1) {
+        // Only the first file is opened; the others are named, so they are not lost unnoticed.
+        const QString note = QStringLiteral("%1: 開くのは最初のファイルだけです。次の引数は無視しました: %2
+")
+                                 .arg(QCoreApplication::applicationName(), args.mid(1).join(QLatin1Char(' ')));
+        std::fputs(note.toUtf8().constData(), stderr);
+    }
     window.OnInitDialog(args);
     window.ShowAsPlaced();
     application.exec();

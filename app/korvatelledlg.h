@@ -81,6 +81,7 @@ public slots:
     void OnZoom100();
     void OnFind();
     void OnReplace();
+    void OnFindNext();
     void OnDropFiles(const QStringList& names);
 
     // Notifications from the editor and the find dialog.
@@ -139,6 +140,7 @@ private:
     void OnMouseWheel(QWheelEvent* event);
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
+    void LeaveImageModeForSearch();
     void ReplaceAll(const QString& what, const QString& with, Qt::CaseSensitivity cs);
     void FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs, bool replaceSelection);
     void FillEditor(const QString& text);
@@ -146,6 +148,9 @@ private:
     ReadOutcome ReadInWorker(const PdfFile& file, PdfReading& reading);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
+    enum class ReplaceAnswer { Replace, SaveAs, Stop };
+    ReplaceAnswer AskBeforeReplacingOriginal();
+    QString DocumentFolder() const;
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
@@ -172,6 +177,12 @@ private:
     QWidget* m_client = nullptr;  // the client area below the menu bar
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
+    // The file at m_filePath was not written by this program: the first save over it asks, since
+    // its images and layout would be lost.
+    bool m_askBeforeReplacing = false;
+    // The last text searched for through the dialog, for F3.
+    QString m_lastSearch;
+    Qt::CaseSensitivity m_lastSearchCase = Qt::CaseInsensitive;
     WriterFont m_writerFont = MinchoFont();
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
     bool m_opening = false;  // a file is being read; the window waits for it

@@ -59,7 +59,7 @@ QString TooLargeMessage()
 
 void CKorvatelleDlg::OnFileOpen()
 {
-    const QString path = m_platform.GetOpenPdfPath(this);
+    const QString path = m_platform.GetOpenPdfPath(this, DocumentFolder());
     if (!path.isEmpty())
         OpenPdf(path);
 }
@@ -78,13 +78,22 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
     auto file = std::make_unique<PdfFile>();
     PdfReading reading;
     ReadOutcome outcome = file->Open(path) ? ReadInWorker(*file, reading) : ReadOutcome::Failed;
-    if (outcome == ReadOutcome::Cancelled)
+    // After a failed or cancelled open the panes and the title show what ClosePdf left: no page
+    // view, no old page numbers.
+    const auto showClosed = [this] {
+        UpdateLayout();
+        UpdateTitle();
+    };
+    if (outcome == ReadOutcome::Cancelled) {
+        showClosed();
         return false;
+    }
     // The window loads the document only for its page images: the reading has been done.
     ScopedPdfDocument document;
     if (outcome == ReadOutcome::Read)
         document = file->LoadDocument();
     if (!document) {
+        showClosed();
         m_platform.ShowWarning(this, kOpenFailed);
         return false;
     }
@@ -93,6 +102,7 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
         text = NormalizeLineBreaks(reading.content.text);
         CleanText(text);
         if (!FitsEditor(text)) {
+            showClosed();
             m_platform.ShowWarning(this, TooLargeMessage());
             return false;
         }
@@ -120,6 +130,7 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
     }
     UpdateLayout();
     m_filePath = path;
+    m_askBeforeReplacing = !reading.content.fromAttachment;
     m_modified = false;
     RefreshImageMenuItem();
     UpdateTitle();

@@ -19,7 +19,7 @@ RUN_PACKAGES=(
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev
-  fonts-ipafont-mincho
+  fonts-ipafont-mincho qt6-translations-l10n
 )
 TEST_PACKAGES=(
   libbenchmark-dev zlib1g-dev
