@@ -22,8 +22,7 @@ int CKorvatelleApp::InitInstance(QApplication& application, int argc, char** arg
         args.append(DecodeFileName(QByteArray(argv[i])));
     if (args.size() > 1) {
         // Only the first file is opened; the others are named, so they are not lost unnoticed.
-        const QString note = QStringLiteral("%1: 開くのは最初のファイルだけです。次の引数は無視しました: %2
-")
+        const QString note = QStringLiteral("%1: 開くのは最初のファイルだけです。次の引数は無視しました: %2\n")
                                  .arg(QCoreApplication::applicationName(), args.mid(1).join(QLatin1Char(' ')));
         std::fputs(note.toUtf8().constData(), stderr);
     }

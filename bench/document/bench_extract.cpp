@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kPages = 300;
@@ -152,8 +154,11 @@ int main(int argc, char** argv)
     if (IsReaderWorker(argc, argv))
         return ReaderWorkerMain(argc, argv);
     QCoreApplication application(argc, argv);
-    MakeLongDocument();
     PdfiumLibrary library;
+    if (LongDocumentPath().isEmpty()) {
+        std::fputs("bench_extract: the 300-page document could not be built\n", stderr);
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
