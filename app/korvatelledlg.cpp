@@ -14,7 +14,9 @@
 #include <QIcon>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace {
 
@@ -63,9 +65,17 @@ void CKorvatelleDlg::BuildMenu()
             action->setObjectName(QString::fromLatin1(item.objectName));
             action->setData(item.id);
             action->setCheckable(item.checkable);
+            if (item.keys)
+                action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(item.keys)));
             connect(action, &QAction::triggered, this, item.handler);
         }
     }
+    // F3 has no menu item: the next match of the last search text.
+    auto* findNext = new QAction(this);
+    findNext->setObjectName(QStringLiteral("actionFindNext"));
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    addAction(findNext);
+    connect(findNext, &QAction::triggered, this, &CKorvatelleDlg::OnFindNext);
 }
 
 QAction* CKorvatelleDlg::MenuAction(int id) const
@@ -84,6 +94,9 @@ bool CKorvatelleDlg::OnInitDialog(const QStringList& args)
     setWindowTitle(QStringLiteral("Korvatelle"));
     RegisterOpenWith();
     RestorePlacement();
+    m_verticalColumns = m_platform.ReadVerticalColumns();
+    if (QAction* item = MenuAction(ID_VIEW_VERTICAL_COLUMNS))
+        item->setChecked(m_verticalColumns);
     m_pdfium.emplace();
 
     m_editor = new EditorControl(m_client);
@@ -133,7 +146,12 @@ void CKorvatelleDlg::RestorePlacement()
         return;
     if (placement.showCmd == WindowPlacement::kShowMinimized)
         placement.showCmd = WindowPlacement::kShowNormal;
-    setGeometry(QRect(QPoint(placement.left, placement.top), QPoint(placement.right - 1, placement.bottom - 1)));
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    const QRect normal = FitPlacement(placement, areas);
+    if (!normal.isNull())
+        setGeometry(normal);
     m_showMaximized = placement.showCmd == WindowPlacement::kShowMaximized;
 }
 
@@ -190,6 +208,10 @@ void CKorvatelleDlg::OnCancel()
 
 void CKorvatelleDlg::closeEvent(QCloseEvent* event)
 {
+    if (m_opening) {  // the open under way ends first, or is cancelled in its dialog
+        event->ignore();
+        return;
+    }
     if (!m_ending && !PrepareToEnd()) {
         event->ignore();
         return;

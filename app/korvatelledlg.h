@@ -2,6 +2,8 @@
 // and every piece of run-time state. Its member functions are spread over the subsystem folders.
 #pragma once
 
+#include "document/guardedreader.h"
+#include "document/pdffile.h"
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
@@ -12,10 +14,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class CPdfImageView;
 class EditorControl;
+class OpenProgressDialog;
 class Platform;
 class QAction;
 class SplitterBar;
@@ -50,6 +54,10 @@ public:
     bool ConfirmSaveChanges();
     // The font the writer embeds; tests point it at a missing or broken file.
     void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
+    // The limits the reading of a file runs under; tests lower them.
+    void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
+    // The progress dialog while an open is under way, else null.
+    OpenProgressDialog* OpenProgress() const { return m_openProgress; }
 
     // Editor (editor/)
     void ApplyEditorFont();
@@ -68,11 +76,13 @@ public slots:
     void OnOK();
     void OnCancel();
     void OnImageMode();
+    void OnVerticalColumns();
     void OnZoomIn();
     void OnZoomOut();
     void OnZoom100();
     void OnFind();
     void OnReplace();
+    void OnFindNext();
     void OnDropFiles(const QStringList& names);
 
     // Notifications from the editor and the find dialog.
@@ -102,6 +112,7 @@ public:
     int PageCount() const { return m_pageCount; }
     const QList<int>& PageStarts() const { return m_pageStarts; }
     double TextZoom() const { return m_textZoom; }
+    bool ReadsVerticalColumns() const { return m_verticalColumns; }
     int SplitPos() const { return m_splitPos; }
     FindReplaceDialog* FindDialog() const { return m_findDialog; }
 
@@ -131,17 +142,25 @@ private:
     void OnMouseWheel(QWheelEvent* event);
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
+    void LeaveImageModeForSearch();
     void ReplaceAll(const QString& what, const QString& with, Qt::CaseSensitivity cs);
     void FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs, bool replaceSelection);
     void FillEditor(const QString& text);
+    bool ReadIntoWindow(const QString& path);
+    enum class ReadOutcome { Read, Failed, Cancelled };
+    ReadOutcome ReadInWorker(const PdfFile& file, PdfReading& reading);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
+    enum class ReplaceAnswer { Replace, SaveAs, Stop };
+    ReplaceAnswer AskBeforeReplacingOriginal();
+    QString DocumentFolder() const;
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
     QPointer<FindReplaceDialog> m_findDialog;
     EditorControl* m_editor = nullptr;
     std::optional<PdfiumLibrary> m_pdfium;  // encloses m_document's lifetime
+    std::unique_ptr<PdfFile> m_documentFile;  // read by m_document: closed after it
     ScopedPdfDocument m_document;
     QString m_filePath;
     double m_textZoom = 1.0;
@@ -161,5 +180,15 @@ private:
     QWidget* m_client = nullptr;  // the client area below the menu bar
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
+    // The file at m_filePath was not written by this program: the first save over it asks, since
+    // its images and layout would be lost.
+    bool m_askBeforeReplacing = false;
+    // The last text searched for through the dialog, for F3.
+    QString m_lastSearch;
+    Qt::CaseSensitivity m_lastSearchCase = Qt::CaseInsensitive;
     WriterFont m_writerFont = MinchoFont();
+    GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
+    bool m_opening = false;  // a file is being read; the window waits for it
+    bool m_verticalColumns = false;  // pages set vertically are read in column order
+    OpenProgressDialog* m_openProgress = nullptr;
 };

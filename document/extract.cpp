@@ -64,6 +64,19 @@ void PageLineBuilder::Add(unsigned code, double x, double y)
     m_byHeight.insert({y, int(m_lines.size() - 1)});
 }
 
+void PageLineBuilder::SetPageBox(double bottom, double top)
+{
+    m_bounded = true;
+    if (!std::isfinite(bottom) || !std::isfinite(top) || !(top > bottom)) {
+        m_boxBottom = m_boxTop = 0;
+        m_outsideBudget = 0;
+        return;
+    }
+    m_boxBottom = bottom;
+    m_boxTop = top;
+    m_outsideBudget = int(std::min((top - bottom) / kEmptyLinePitch, kCoordinateLimit));
+}
+
 PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(double y) const
 {
     // Only lines within the tolerance can win; the margin keeps rounding at the window's edges
@@ -93,7 +106,12 @@ void PageLineBuilder::AppendTo(QString& text)
                          [](const PlacedChar& a, const PlacedChar& b) { return a.x < b.x; });
         if (k > 0) {
             text.append(u"\r\n");
-            for (int e = EmptyLinesForGap(prevY - line.y); e > 0; --e)
+            int empty = EmptyLinesForGap(prevY - line.y);
+            if (m_bounded && !(Inside(prevY) && Inside(line.y))) {
+                empty = std::min(empty, m_outsideBudget);
+                m_outsideBudget -= empty;
+            }
+            for (int e = empty; e > 0; --e)
                 text.append(u"\r\n");
         }
         for (const PlacedChar& c : line.chars)
@@ -106,12 +124,24 @@ void PageLineBuilder::AppendTo(QString& text)
 
 namespace {
 
-void AppendLines(FPDF_TEXTPAGE textPage, QString& text)
+void SetPageBox(FPDF_PAGE page, PageLineBuilder& builder)
+{
+    FS_RECTF box{};
+    if (FPDF_GetPageBoundingBox(page, &box))
+        builder.SetPageBox(std::min(box.bottom, box.top), std::max(box.bottom, box.top));
+    else
+        builder.SetPageBox(0, 0);
+}
+
+void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text)
 {
     PageLineBuilder builder;
+    SetPageBox(page, builder);
     const int count = FPDFText_CountChars(textPage);
     for (int j = 0; j < count; ++j) {
         const unsigned code = FPDFText_GetUnicode(textPage, j);
+        if (code == 0 || code == 10 || code == 13)
+            continue;
         double x = 0.0;
         double y = 0.0;
         if (!FPDFText_GetCharOrigin(textPage, j, &x, &y))
@@ -154,19 +184,23 @@ std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage)
 
 }  // namespace
 
-void AppendPageText(FPDF_PAGE page, FPDF_TEXTPAGE textPage, bool verticalColumns, QString& text)
+void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
 {
+    ScopedPdfTextPage textPage(FPDFText_LoadPage(page));
+    if (!textPage)
+        return;
     if (!verticalColumns) {
-        AppendLines(textPage, text);
+        AppendLines(page, textPage.get(), text);
         return;
     }
-    const std::vector<PageChar> chars = ReadPageChars(textPage);
+    const std::vector<PageChar> chars = ReadPageChars(textPage.get());
     // A page shown turned reads across what its content calls columns.
     if (FPDFPage_GetRotation(page) == 0 && IsVerticalPage(chars)) {
         AppendColumns(chars, text);
         return;
     }
     PageLineBuilder builder;
+    SetPageBox(page, builder);
     for (const PageChar& c : chars)
         builder.Add(c.code, c.x, c.y);
     builder.AppendTo(text);
@@ -185,10 +219,7 @@ void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStart
         ScopedPdfPage page(FPDF_LoadPage(document, i));
         if (!page)
             continue;
-        ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
-        if (textPage)
-            AppendPageText(page.get(), textPage.get(), verticalColumns, text);
-        textPage.reset();  // the text page before its page
+        AppendPageText(page.get(), text, verticalColumns);
         page.reset();
         if (i < pageCount - 1)
             text.append(u"\r\n\r\n");

@@ -1,10 +1,14 @@
 #include "platform/profile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
 const char kPlacementKey[] = "Window/Placement";
+const char kLastFolderKey[] = "Dialogs/LastFolder";
+const char kVerticalColumnsKey[] = "View/VerticalColumns";
 }
 
 QByteArray ReadProfilePlacement()
@@ -17,4 +21,37 @@ void WriteProfilePlacement(const QByteArray& bytes)
 {
     QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     profile.setValue(kPlacementKey, bytes);
+}
+
+QString ReadProfileLastFolder()
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return profile.value(kLastFolderKey).toString();
+}
+
+void WriteProfileLastFolder(const QString& folder)
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    profile.setValue(kLastFolderKey, folder);
+}
+
+bool ReadProfileVerticalColumns()
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return profile.value(kVerticalColumnsKey, false).toBool();
+}
+
+void WriteProfileVerticalColumns(bool on)
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    profile.setValue(kVerticalColumnsKey, on);
+}
+
+QString DialogStartFolder(const QString& documentFolder, const QString& lastFolder)
+{
+    for (const QString& folder : {documentFolder, lastFolder}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
 }

@@ -17,6 +17,7 @@ enum MenuCommand {
     ID_VIEW_ZOOM_IN = 40101,
     ID_VIEW_ZOOM_OUT = 40102,
     ID_VIEW_ZOOM_100 = 40103,
+    ID_VIEW_VERTICAL_COLUMNS = 40109,
 };
 
 // The window template: 320 x 200 dialog units at a 9-point UI font, whose base units are 6 x 12

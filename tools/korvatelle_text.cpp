@@ -1,16 +1,21 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
-//   korvatelle-text extract [--vertical] FILE.pdf
-//                                      the text the editor shows after opening FILE.pdf; --vertical
-//                                      reads pages set vertically in column order
-//   korvatelle-text info [--vertical] FILE.pdf
-//                                      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text extract [--vertical] [--no-guard] FILE.pdf
+//                      the text the editor shows after opening FILE.pdf; --vertical reads pages
+//                      set vertically in column order
+//   korvatelle-text info [--vertical] [--no-guard] FILE.pdf
+//                      state=text|split|image pages=N source=attachment|extraction
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
-//                                      writes the UTF-8 text of IN.txt as the save commands do
+//                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
+// The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
+// process instead, for measuring what the guard costs.
 #include "document/cleantext.h"
+#include "document/filename.h"
+#include "document/guardedreader.h"
+#include "document/pdffile.h"
 #include "document/pdfreader.h"
+#include "document/readerworker.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
-#include "pdfium/strings.h"
 #include "writer/writetextpdf.h"
 
 #include <QCoreApplication>
@@ -22,41 +27,50 @@
 namespace {
 
 const char kUsage[] =
-    "usage: korvatelle-text extract [--vertical] FILE.pdf\n"
-    "       korvatelle-text info [--vertical] FILE.pdf\n"
+    "usage: korvatelle-text extract [--vertical] [--no-guard] FILE.pdf\n"
+    "       korvatelle-text info [--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
 constexpr int kDefaultDpi = 96;
+// From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 600;
 
 void PrintError(const QString& message)
 {
     std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-struct OpenedPdf {
-    DocumentKind kind = DocumentKind::Text;
-    DocumentText content;
-    int pdfPageCount = 0;
+struct ReadFlags {
+    bool guarded = true;
+    ReadOptions options;
 };
 
-bool Open(const QString& path, bool verticalColumns, OpenedPdf& opened)
+bool Open(const QString& path, const ReadFlags& flags, PdfReading& reading)
 {
-    ScopedPdfDocument document(FPDF_LoadDocument(pdfium::ToPath(path).constData(), nullptr));
-    if (!document) {
-        std::fputs("PDFを開けませんでした。\n", stderr);
-        return false;
+    PdfFile file;
+    bool read = file.Open(path);
+    if (read && flags.guarded) {
+        GuardedReader reader;
+        read = reader.Start(file.Descriptor(), flags.options, GuardedReader::DefaultLimits())
+            && reader.WaitForFinished() == GuardedReader::Outcome::Read;
+        if (read)
+            reading = reader.TakeReading();
+    } else if (read) {
+        ScopedPdfDocument document = file.LoadDocument();
+        read = document != nullptr;
+        if (read)
+            reading = ReadPdf(document.get(), flags.options);
     }
-    opened.pdfPageCount = FPDF_GetPageCount(document.get());
-    const bool hasImage = DocumentHasImage(document.get());
-    opened.content = ReadDocumentText(document.get(), verticalColumns);
-    opened.kind = ClassifyDocument(hasImage, opened.content.text);
-    return true;
+    if (!read)
+        std::fputs("PDFを開けませんでした。\n", stderr);
+    return read;
 }
 
-int Extract(const QString& path, bool verticalColumns)
+int Extract(const QString& path, const ReadFlags& flags)
 {
-    OpenedPdf opened;
-    if (!Open(path, verticalColumns, opened))
+    PdfReading opened;
+    if (!Open(path, flags, opened))
         return 1;
     if (opened.kind == DocumentKind::ImageOnly)
         return 0;
@@ -67,10 +81,10 @@ int Extract(const QString& path, bool verticalColumns)
     return 0;
 }
 
-int Info(const QString& path, bool verticalColumns)
+int Info(const QString& path, const ReadFlags& flags)
 {
-    OpenedPdf opened;
-    if (!Open(path, verticalColumns, opened))
+    PdfReading opened;
+    if (!Open(path, flags, opened))
         return 1;
     const char* state = opened.kind == DocumentKind::Text ? "text" : opened.kind == DocumentKind::Split ? "split" : "image";
     // Where the page view is on screen, its page message sets the title's count to the PDF's.
@@ -92,7 +106,7 @@ int Write(const QStringList& args)
         } else if (args.at(i) == QLatin1String("--dpi") && i + 1 < args.size()) {
             bool ok = false;
             dpi = args.at(++i).toInt(&ok);
-            if (!ok || dpi < 1)
+            if (!ok || dpi < kMinDpi || dpi > kMaxDpi)
                 return 2;
         } else {
             files.append(args.at(i));
@@ -101,8 +115,9 @@ int Write(const QStringList& args)
     if (files.size() != 2)
         return 2;
 
-    QFile input(files.at(0));
-    if (!input.open(QIODevice::ReadOnly)) {
+    QFile input;
+    PdfFile descriptor;  // any readable file: it only holds the descriptor
+    if (!descriptor.Open(files.at(0)) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
         PrintError(QStringLiteral("テキストファイルを開けませんでした。"));
         return 1;
     }
@@ -124,8 +139,13 @@ int Write(const QStringList& args)
 
 int main(int argc, char* argv[])
 {
+    if (IsReaderWorker(argc, argv))
+        return ReaderWorkerMain(argc, argv);
     QCoreApplication application(argc, argv);
-    const QStringList args = application.arguments();
+    // File names are taken as the bytes the system gave, whatever their encoding.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(DecodeFileName(QByteArray(argv[i])));
     PdfiumLibrary library;
     if (args.size() >= 2 && args.at(1) == QLatin1String("write")) {
         const int status = Write(args.mid(2));
@@ -133,16 +153,24 @@ int main(int argc, char* argv[])
             std::fputs(kUsage, stderr);
         return status;
     }
-    const bool verticalColumns = args.size() >= 3 && args.at(2) == QLatin1String("--vertical");
-    if (args.size() != (verticalColumns ? 4 : 3)) {
+    ReadFlags flags;
+    QStringList files;
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--vertical"))
+            flags.options.verticalColumns = true;
+        else if (args.at(i) == QLatin1String("--no-guard"))
+            flags.guarded = false;
+        else
+            files.append(args.at(i));
+    }
+    if (files.size() != 1) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const QString& file = args.last();
     if (args.at(1) == QLatin1String("extract"))
-        return Extract(file, verticalColumns);
+        return Extract(files.first(), flags);
     if (args.at(1) == QLatin1String("info"))
-        return Info(file, verticalColumns);
+        return Info(files.first(), flags);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -1,8 +1,12 @@
 // Writes the sample PDF that the run command opens: a few pages of Japanese and Latin text, the
 // last one with a picture beside its text. "text" leaves the picture out; "image" writes pictures
-// only, as a scan would be.
+// only, as a scan would be; "vertical" writes a page of columns set vertically, with a running
+// head and a page number, and a horizontal page after it.
 #include "pdfium/library.h"
+#include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -42,6 +46,21 @@ void AddTextPage(PdfBuilder& pdf, int number)
     }
 }
 
+// Empty when the Mincho font file is missing.
+QByteArray VerticalSample()
+{
+    using japanesepdf::Direction;
+    japanesepdf::Page vertical;
+    vertical.runs = japanesepdf::Columns({QStringLiteral("春の野に出て若菜摘む。"), QStringLiteral("夏は夜、月の頃はさらなり。"),
+                                          QStringLiteral("秋は夕暮れ、山の端近う。"), QStringLiteral("冬はつとめて、雪の降りたる。")},
+                                         500, 760, 12, 21);
+    vertical.runs.append({QStringLiteral("四季の随筆"), 60, 800, 9, Direction::Horizontal});
+    vertical.runs.append({QStringLiteral("- 1 -"), 285, 420, 9, Direction::Horizontal});
+    japanesepdf::Page horizontal;
+    horizontal.runs = {{QStringLiteral("二ページ目は横書きです。"), 60, 780, 12, Direction::Horizontal}};
+    return japanesepdf::Build({vertical, horizontal});
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -50,8 +69,13 @@ int main(int argc, char* argv[])
     const QStringList args = application.arguments();
     const QString kind = args.size() == 3 ? args.at(2) : QStringLiteral("sample");
     if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: makesample OUT.pdf [sample|text|image]\n");
+        std::fprintf(stderr, "usage: makesample OUT.pdf [sample|text|image|vertical]\n");
         return 2;
+    }
+    if (kind == QLatin1String("vertical")) {
+        const QByteArray bytes = VerticalSample();
+        QFile out(args.at(1));
+        return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? 0 : 1;
     }
     PdfiumLibrary library;
     PdfBuilder pdf;
