@@ -1,10 +1,13 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
 //   korvatelle-text extract FILE.pdf   the text the editor shows after opening FILE.pdf
 //   korvatelle-text info FILE.pdf      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text ocr FILE.pdf       the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                                      writes the UTF-8 text of IN.txt as the save commands do
 #include "document/cleantext.h"
 #include "document/pdfreader.h"
+#include "ocr/documentrecognizer.h"
+#include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
@@ -21,6 +24,7 @@ namespace {
 const char kUsage[] =
     "usage: korvatelle-text extract FILE.pdf\n"
     "       korvatelle-text info FILE.pdf\n"
+    "       korvatelle-text ocr FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
 constexpr int kDefaultDpi = 96;
@@ -50,17 +54,38 @@ bool Open(const QString& path, OpenedPdf& opened)
     return true;
 }
 
+void PrintText(QString text)
+{
+    text = NormalizeLineBreaks(text);
+    CleanText(text);
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
 int Extract(const QString& path)
 {
     OpenedPdf opened;
     if (!Open(path, opened))
         return 1;
-    if (opened.kind == DocumentKind::ImageOnly)
-        return 0;
-    QString text = NormalizeLineBreaks(opened.content.text);
-    CleanText(text);
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    if (opened.kind != DocumentKind::ImageOnly)
+        PrintText(opened.content.text);
+    return 0;
+}
+
+int Recognize(const QString& path)
+{
+    ScopedPdfDocument document(FPDF_LoadDocument(pdfium::ToPath(path).constData(), nullptr));
+    if (!document) {
+        PrintError(QStringLiteral("PDFを開けませんでした。"));
+        return 1;
+    }
+    DocumentRecognizer recognizer(document.get());
+    if (!recognizer.Start(FindTessdataFolder()) || recognizer.Run() != DocumentRecognizer::Status::Finished) {
+        PrintError(QStringLiteral("文字認識のデータが見つかりません。"));
+        return 1;
+    }
+    QList<int> pageStarts;
+    PrintText(recognizer.Text(pageStarts));
     return 0;
 }
 
@@ -138,6 +163,8 @@ int main(int argc, char* argv[])
         return Extract(args.at(2));
     if (args.at(1) == QLatin1String("info"))
         return Info(args.at(2));
+    if (args.at(1) == QLatin1String("ocr"))
+        return Recognize(args.at(2));
     std::fputs(kUsage, stderr);
     return 2;
 }
