@@ -5,7 +5,6 @@
 #include "ocr/tessdata.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 
 #include <dlfcn.h>
@@ -19,16 +18,15 @@ double ThreadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The engine parallelises inside a page with OpenMP, and on a machine whose cores are already
-// busy with one page each that only adds waiting: one page at 300 dpi takes about four times as
-// long. The limit is read when the OpenMP runtime starts, so it is set before any engine exists;
-// a runtime that started already is told per thread to run its parallel regions on one thread.
+// The engine parallelises inside a page with OpenMP. With every core already busy on a page of
+// its own that only adds waiting: a page takes about four times as long. OMP_THREAD_LIMIT would
+// have to be in the environment before the process starts, since the runtime reads it when it is
+// loaded together with the engine; the same limit is set here for the calling thread instead.
 void KeepEngineOnOneThread()
 {
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    using SetLevels = void (*)(int);
-    if (auto* setLevels = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
-        setLevels(0);
+    using SetMaxActiveLevels = void (*)(int);
+    if (auto* setLevels = reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+        setLevels(0);  // no parallel region gets more than the thread that enters it
 }
 
 // Loading models at the same time from several threads is not something the engine promises.
@@ -63,7 +61,6 @@ bool DocumentRecognizer::Start(const QString& dataFolder)
     m_texts = QStringList(m_pageCount, QString());
     if (m_pageCount == 0)
         return true;
-    KeepEngineOnOneThread();
     const int workers = std::min(m_workerCount, m_pageCount);
     for (int i = 0; i < workers; ++i)
         m_workers.emplace_back(&DocumentRecognizer::WorkerMain, this);

@@ -14,6 +14,8 @@ APT_PACKAGES=(
   libfreetype-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
   fonts-ipafont-mincho
+  libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
+  tesseract-ocr
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
   clang libclang-rt-14-dev llvm time
 )

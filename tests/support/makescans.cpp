@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kDpi = 300;
-
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -26,19 +24,10 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 
 bool WriteScan(const QString& folder, const QString& name, const QList<scans::TextPage>& pages, bool scanner)
 {
-    QList<QImage> images = scans::RenderPages(scans::TextPdf(pages), kDpi);
-    if (images.size() != pages.size())
-        return false;
-    if (scanner) {
-        const double angles[] = {0.5, -0.4, 0.6, -0.5};
-        for (qsizetype i = 0; i < images.size(); ++i)
-            images[i] = scans::ScannerLike(images.at(i), angles[i % 4], unsigned(i + 1));
-    }
-    const QByteArray pdf = scans::ImagePdf(images, kDpi, scanner ? scans::Encoding::Jpeg : scans::Encoding::Flate);
     QStringList texts;
     for (const scans::TextPage& page : pages)
         texts.append(page.text);
-    return WriteFile(folder + QLatin1Char('/') + name + QLatin1String(".pdf"), pdf)
+    return WriteFile(folder + QLatin1Char('/') + name + QLatin1String(".pdf"), scans::Scan(pages, scanner))
         && WriteFile(folder + QLatin1Char('/') + name + QLatin1String(".txt"), texts.join(QLatin1String("\n\n")).toUtf8());
 }
 

@@ -233,6 +233,18 @@ QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding, int 
     return rawpdf::Build(objects);
 }
 
+QByteArray Scan(const QList<TextPage>& pages, bool scanner)
+{
+    constexpr int dpi = 300;
+    QList<QImage> images = RenderPages(TextPdf(pages), dpi);
+    if (!scanner)
+        return ImagePdf(images, dpi);
+    const double angles[] = {0.5, -0.4, 0.6, -0.5};
+    for (qsizetype i = 0; i < images.size(); ++i)
+        images[i] = ScannerLike(images.at(i), angles[i % 4], unsigned(i + 1));
+    return ImagePdf(images, dpi, Encoding::Jpeg);
+}
+
 double CharacterErrorRate(const QString& reference, const QString& recognised)
 {
     const auto prepare = [](const QString& text) {

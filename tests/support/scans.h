@@ -37,6 +37,10 @@ enum class Encoding { Flate, Jpeg };
 // An image-only PDF: each image fills one page whose size follows from dpi.
 QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding = Encoding::Flate, int jpegQuality = 75);
 
+// The pages set, rendered at 300 dpi and wrapped as an image-only PDF; scanner turns the pages
+// by about half a degree, adds grain and specks and stores them as JPEG.
+QByteArray Scan(const QList<TextPage>& pages, bool scanner = false);
+
 // Edit distance over characters between reference and recognised, divided by the reference
 // length; both are NFKC-normalised and stripped of white space first.
 double CharacterErrorRate(const QString& reference, const QString& recognised);
