@@ -15,7 +15,7 @@ APT_PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-mincho
   libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
-  tesseract-ocr
+  tesseract-ocr  # the command-line program: only the recognition benchmark runs it, as its yardstick
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
   clang libclang-rt-14-dev llvm time
 )
