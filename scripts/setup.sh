@@ -15,9 +15,10 @@ APT_PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-ipafont-mincho
   libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
-  tesseract-ocr  # the command-line program: only the recognition benchmark runs it, as its yardstick
+  tesseract-ocr  # the command-line program: the recognition benchmark's yardstick, and the scenarios read the screen with it
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
   clang libclang-rt-14-dev llvm time
+  dpkg-dev file desktop-file-utils appstream groff-base
 )
 
 missing=()

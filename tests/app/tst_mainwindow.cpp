@@ -47,6 +47,7 @@ private slots:
     void placementRestored_data();
     void placementRestored();
     void placementStoredOnClose();
+    void placementRecordBytes();
     void minimisedWindowStoresNormal();
     void commandLineOpensFirstArgumentOnly();
     void commandLineFileThatCannotBeOpened();
@@ -89,7 +90,11 @@ void TestMainWindow::firstStart()
     QVERIFY(window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
     QVERIFY(!window->MenuAction(ID_VIEW_IMAGE_MODE)->isChecked());
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(window->Editor()->hasFocus() || !QGuiApplication::focusWindow());
+    // The editor is the widget the window focuses, and holds the focus once the window is active.
+    QCOMPARE(window->focusWidget(), static_cast<QWidget*>(window->Editor()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->Editor()->hasFocus());
 }
 
 void TestMainWindow::menuTable()
@@ -132,7 +137,8 @@ void TestMainWindow::placementRestored()
     QFETCH(bool, maximised);
     m_platform.placement = stored;
     auto window = Start();
-    QCOMPARE(window->isMaximized(), maximised);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowState(), maximised ? Qt::WindowMaximized : Qt::WindowNoState);
     if (applied)
         QCOMPARE(window->normalGeometry().size(), QSize(700, 500));
     else
@@ -152,6 +158,44 @@ void TestMainWindow::placementStoredOnClose()
 
     auto next = Start();  // the next start takes the same normal rectangle
     QCOMPARE(next->normalGeometry(), window->normalGeometry());
+}
+
+void TestMainWindow::placementRecordBytes()
+{
+    // Eleven little-endian 32-bit fields: length 44, flags 2, showCmd 3, the minimised position
+    // (-32000, -32000), the maximised position (-8, -31), the normal rectangle (120, 80)-(820, 580).
+    const QByteArray bytes = QByteArray::fromHex("2c000000" "02000000" "03000000" "0083ffff" "0083ffff" "f8ffffff"
+                                                 "e1ffffff" "78000000" "50000000" "34030000" "44020000");
+    WindowPlacement placement;
+    placement.flags = 2;
+    placement.showCmd = WindowPlacement::kShowMaximized;
+    placement.minPosition = QPoint(-32000, -32000);
+    placement.maxPosition = QPoint(-8, -31);
+    placement.left = 120;
+    placement.top = 80;
+    placement.right = 820;
+    placement.bottom = 580;
+    QCOMPARE(EncodePlacement(placement), bytes);
+
+    WindowPlacement decoded;
+    QVERIFY(DecodePlacement(bytes, decoded));
+    QCOMPARE(decoded.length, 44);
+    QCOMPARE(decoded.flags, 2);
+    QCOMPARE(decoded.showCmd, WindowPlacement::kShowMaximized);
+    QCOMPARE(decoded.minPosition, QPoint(-32000, -32000));
+    QCOMPARE(decoded.maxPosition, QPoint(-8, -31));
+    QCOMPARE(QRect(QPoint(decoded.left, decoded.top), QPoint(decoded.right, decoded.bottom)),
+             QRect(QPoint(120, 80), QPoint(820, 580)));
+
+    // The window reads and writes the same layout: a normal window at (120, 80), 700 x 500,
+    // stores what it was given.
+    const QByteArray normal = QByteArray::fromHex("2c000000" "00000000" "01000000" "ffffffff" "ffffffff" "ffffffff"
+                                                  "ffffffff" "78000000" "50000000" "34030000" "44020000");
+    m_platform.placement = normal;
+    auto window = Start();
+    QCOMPARE(window->normalGeometry(), QRect(120, 80, 700, 500));
+    QVERIFY(window->close());
+    QCOMPARE(m_platform.placement.toHex(' '), normal.toHex(' '));
 }
 
 void TestMainWindow::minimisedWindowStoresNormal()

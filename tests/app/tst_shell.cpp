@@ -176,6 +176,7 @@ void TestShell::newClearsEveryDocumentState()
         QTest::keyClicks(m_window->Editor(), QStringLiteral("more"));
         m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
     }
+    m_window->Editor()->clearFocus();  // New gives the focus back to the editor
 
     m_window->OnCommand(ID_FILE_NEW);
     QCoreApplication::processEvents();
@@ -194,7 +195,7 @@ void TestShell::newClearsEveryDocumentState()
     QAction* imageItem = m_window->MenuAction(ID_VIEW_IMAGE_MODE);
     QVERIFY(!imageItem->isEnabled());
     QVERIFY(!imageItem->isChecked());
-    QVERIFY(editor->hasFocus() || !QGuiApplication::focusWindow());
+    QCOMPARE(m_window->focusWidget(), static_cast<QWidget*>(editor));
     QVERIFY(!editor->document()->isUndoAvailable());
 
     // The new text is an ordinary untitled text.

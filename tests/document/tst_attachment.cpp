@@ -78,7 +78,8 @@ private slots:
     void attachmentsThatAreNotTheText();
     void theFirstAttachmentOfTheNameDecides();
     void otherNamesAreSkipped();
-    void longestTextIsWrittenButRefused();
+    void sizeLimit_data();
+    void sizeLimit();
 };
 
 void TestAttachment::emptyTextIsTheByteOrderMarkAlone()
@@ -166,21 +167,36 @@ void TestAttachment::otherNamesAreSkipped()
     QCOMPARE(text, QStringLiteral("found"));
 }
 
-void TestAttachment::longestTextIsWrittenButRefused()
+void TestAttachment::sizeLimit_data()
 {
-    // 50,000,000 units make 100,000,002 bytes, two more than a reader accepts.
+    QTest::addColumn<int>("units");
+    QTest::addColumn<bool>("read");
+    // The byte order mark and two bytes a unit: 100,000,000 bytes is the most a reader takes.
+    QTest::newRow("100,000,000 bytes are read") << 49999999 << true;
+    QTest::newRow("100,000,002 bytes are written but refused") << 50000000 << false;
+}
+
+void TestAttachment::sizeLimit()
+{
+    QFETCH(int, units);
+    QFETCH(bool, read);
     PdfBuilder pdf;
     pdf.AddPage();
     {
-        const QString text(50000000, QChar(u'a'));
+        const QString text(units, QChar(u'a'));
         QVERIFY(WriteEditTextAttachment(pdf.Document(), text));
     }
     unsigned long size = 0;
     FPDFAttachment_GetFile(FPDFDoc_GetAttachment(pdf.Document(), 0), nullptr, 0, &size);
-    QCOMPARE(size, 100000002ul);
+    QCOMPARE(size, 2ul + 2ul * (unsigned long)units);
     QString text = QStringLiteral("untouched");
-    QVERIFY(!ReadEditTextAttachment(pdf.Document(), text));
-    QCOMPARE(text, QStringLiteral("untouched"));
+    QCOMPARE(ReadEditTextAttachment(pdf.Document(), text), read);
+    if (read) {
+        QCOMPARE(text.size(), units);
+        QCOMPARE(text.back(), QChar(u'a'));
+    } else {
+        QCOMPARE(text, QStringLiteral("untouched"));
+    }
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestAttachment)

@@ -23,6 +23,8 @@ void TestCleanText::cleanText_data()
                                          << QStringLiteral(u"\t\n\r");
     QTest::newRow("variation selectors") << QStringLiteral(u"葛\uFE00x\uFE0Fy") << QStringLiteral(u"葛xy");
     QTest::newRow("kept units") << QStringLiteral(u"\u007F\u0085\u00AD\u200C\u200D") << QStringLiteral(u"\u007F\u0085\u00AD\u200C\u200D");
+    QTest::newRow("next to the removed ranges") << QStringLiteral(u"\u001F \u200A\u200B\u200C\uFDFF\uFE00\uFE0F\uFE10\uFEFE\uFEFF\uFF00")
+                                                << QStringLiteral(u" \u200A\u200C\uFDFF\uFE10\uFEFE\uFF00");
     QTest::newRow("surrogate pair") << QStringLiteral(u"\U00020B9F\u0007") << QStringLiteral(u"\U00020B9F");
     QTest::newRow("nothing removed") << QStringLiteral(u"plain") << QStringLiteral(u"plain");
     QTest::newRow("all removed") << QStringLiteral(u"\u0001\u200B") << QString();

@@ -1,6 +1,7 @@
 """Drives the real korvatelle executable under Xvfb from outside, as a person would: keys and
-mouse through xdotool (XTEST), screenshots through ImageMagick, and X client messages for what
-xdotool cannot do (the close box, dropping a file)."""
+mouse through xdotool (XTEST), screenshots through ImageMagick, message texts through OCR
+(Tesseract), and X client messages for what xdotool cannot do (the close box, dropping a file,
+reading the clipboard)."""
 
 import os
 import re
@@ -144,6 +145,46 @@ class App:
         x.flush()
         time.sleep(0.3)
 
+    # --- reading what a window shows ---------------------------------------------------------
+    def read_window(self, window, skip_left=0, skip_bottom=0):
+        """The text a window shows, read from its picture by OCR (Japanese model), without spaces.
+        skip_left and skip_bottom cut off pixels that are not text (an icon, a row of buttons),
+        which would otherwise confuse the recogniser."""
+        _, _, w, h = self.geometry(window)
+        with tempfile.TemporaryDirectory() as folder:
+            png = os.path.join(folder, "window.png")
+            subprocess.run(["import", "-display", self.server.display, "-window", str(window), png], check=True,
+                           timeout=30, env=self.env)
+            subprocess.run(["convert", png, "-crop", f"{w - skip_left}x{h - skip_bottom}+{skip_left}+0", "+repage",
+                            "-resize", "200%", "-colorspace", "Gray", png], check=True, timeout=30)
+            out = subprocess.run(["tesseract", png, "-", "-l", "jpn", "--psm", "6"], capture_output=True,
+                                 text=True, check=True, timeout=60)
+        return re.sub(r"\s+", "", out.stdout)
+
+    def clipboard_text(self, timeout=10.0):
+        """The CLIPBOARD selection as UTF-8 text, asked of its owner as a pasting client asks."""
+        d = self.server.x
+        requestor = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        target = d.intern_atom("UTF8_STRING")
+        prop = d.intern_atom("KORVATELLE_E2E_CLIPBOARD")
+        requestor.convert_selection(d.intern_atom("CLIPBOARD"), target, prop, X.CurrentTime)
+        d.flush()
+        deadline = time.monotonic() + timeout
+        try:
+            while time.monotonic() < deadline:
+                while d.pending_events():
+                    event = d.next_event()
+                    if event.type == X.SelectionNotify and event.requestor.id == requestor.id:
+                        if event.property == X.NONE:
+                            return None
+                        value = requestor.get_full_property(prop, X.AnyPropertyType)
+                        return bytes(value.value).decode("utf-8") if value else None
+                time.sleep(0.05)
+        finally:
+            requestor.destroy()
+            d.flush()
+        raise Timeout("timed out waiting for the clipboard")
+
     def running(self):
         return self.process.poll() is None
 
@@ -253,4 +294,4 @@ def executable(name):
 
 
 def have_tools():
-    return all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert"))
+    return all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert", "tesseract"))

@@ -153,8 +153,20 @@ class EndToEnd(unittest.TestCase):
         app.key("alt+a", window=dialog)  # すべて置換(&A)
         box = app.find_window(r"^korvatelle$")
         self.shot(app, "5-replace-all.png")
+        # "the" stands twice on each of the three pages, always in lower case. The box is read, past
+        # its icon and above its button, once it has drawn its text.
+        message = wait_until(lambda: re.search(r"(\d+)件置き換えました", app.read_window(box, 50, 35)),
+                             what="the text of the message box")
+        self.assertEqual(message.group(1), "6")
         app.key("Return", window=box)
         self.assertTrue(app.title().endswith(" *"))
+        wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the message box to close")
+        app.key("ctrl+a", "ctrl+c")
+        original = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
+                                  check=True).stdout.decode()
+        self.assertEqual(original.count("the"), 6)
+        expected = original.replace("the", "THE").replace("\r\n", "\n")
+        self.assertEqual(app.clipboard_text().replace("\r\n", "\n").rstrip("\n"), expected.rstrip("\n"))
 
     # 6 ------------------------------------------------------------------------------------
     def test_6_close_with_unsaved_changes_and_placement(self):

@@ -25,6 +25,7 @@ private slots:
     void findNextWrapsAroundSilently();
     void selectedSingleOccurrenceIsFoundAgain();
     void nothingFound();
+    void wrapAroundEndsAtTheCaret();
     void findAcrossLinesSelectsByEditorPositions();
     void findMovesTheCaretPage();
     void replaceAll_data();
@@ -157,19 +158,32 @@ void TestFindReplace::nothingFound()
     QCOMPARE(Editor()->WindowText(), QStringLiteral("haystack"));
 }
 
+void TestFindReplace::wrapAroundEndsAtTheCaret()
+{
+    // The only match starts before the caret and ends after it: neither search range holds it.
+    Editor()->SetWindowText(QStringLiteral("xabx"));
+    Select(2, 2);
+    Open(FindReplaceDialog::Kind::Find);
+    Fill(QStringLiteral("ab"));
+    m_platform.ExpectWarning(QStringLiteral("検索文字列が見つかりません。"));
+    Click("findNext");
+    QCOMPARE(Selected(), Selection(2, 2));
+}
+
 void TestFindReplace::findAcrossLinesSelectsByEditorPositions()
 {
     Editor()->SetWindowText(QStringLiteral("one\r\ntwo\r\n\r\ntwo"));
     Select(0, 0);
     Open(FindReplaceDialog::Kind::Find);
     Fill(QStringLiteral("two"));
+    Editor()->clearFocus();  // a found match gives the focus back to the editor
     Click("findNext");
     QCOMPARE(Editor()->textCursor().selectedText(), QStringLiteral("two"));
     QCOMPARE(Editor()->ToWindowOffset(Selected().first), 5);
     Click("findNext");
     QCOMPARE(Editor()->textCursor().selectedText(), QStringLiteral("two"));
     QCOMPARE(Editor()->ToWindowOffset(Selected().first), 12);
-    QVERIFY(Editor()->hasFocus() || !QGuiApplication::focusWindow());
+    QCOMPARE(m_window->focusWidget(), static_cast<QWidget*>(Editor()));
 }
 
 void TestFindReplace::findMovesTheCaretPage()

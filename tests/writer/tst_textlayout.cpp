@@ -44,6 +44,7 @@ private slots:
     void measuresScreenPixels_data();
     void measuresScreenPixels();
     void a4WrapsAtTheMeasuredLimit();
+    void a4KeepsAnExactFitOnOneLine();
     void a4WrapsHalfWidthLatinAtItsOwnWidth();
     void a4NeverSplitsSurrogatePairs();
     void a4KeepsAnOverwidePieceAlone();
@@ -114,6 +115,7 @@ void TestTextLayout::measuresScreenPixels_data()
     QTest::addColumn<int>("fullWidth");
     QTest::addColumn<int>("limit");
     QTest::newRow("96 dpi") << 96 << 16 << 660;
+    QTest::newRow("110 dpi") << 110 << 18 << 756;
     QTest::newRow("120 dpi") << 120 << 20 << 825;
     QTest::newRow("144 dpi") << 144 << 24 << 990;
     QTest::newRow("below 1 counts as 96") << 0 << 16 << 660;
@@ -139,6 +141,15 @@ void TestTextLayout::a4WrapsAtTheMeasuredLimit()
     const QStringList lines = LayoutLines(kFullWidth.repeated(200) + QStringLiteral("\n\n") + kFullWidth.repeated(41), &measure);
     QCOMPARE(lines, (QStringList{kFullWidth.repeated(41), kFullWidth.repeated(41), kFullWidth.repeated(41),
                                  kFullWidth.repeated(41), kFullWidth.repeated(36), QString(), kFullWidth.repeated(41)}));
+}
+
+void TestTextLayout::a4KeepsAnExactFitOnOneLine()
+{
+    // At 110 dpi 42 full-width characters measure 756 pixels, the limit itself.
+    const FontTextMeasure measure(m_font, 110);
+    QCOMPARE(measure.Width(kFullWidth.repeated(42)), measure.WrapLimit());
+    QCOMPARE(LayoutLines(kFullWidth.repeated(42), &measure), QStringList{kFullWidth.repeated(42)});
+    QCOMPARE(LayoutLines(kFullWidth.repeated(43), &measure), (QStringList{kFullWidth.repeated(42), kFullWidth}));
 }
 
 void TestTextLayout::a4WrapsHalfWidthLatinAtItsOwnWidth()

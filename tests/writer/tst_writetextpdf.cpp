@@ -313,14 +313,22 @@ void TestWriteTextPdf::replacingKeepsPermissions()
 }
 
 // A line whose drawn part ends before it starts (a NUL first) keeps its slot like an empty line;
-// in A4 layout a wrap can put the NUL first on a line of its own.
+// in A4 layout a wrap can put the NUL first on a line of its own. The drawn part of any other
+// line ends at its first NUL.
 void TestWriteTextPdf::lineStartingWithNulSavesAsEmpty()
 {
-    const QString text = QStringLiteral("a\n") + QChar(0) + QStringLiteral("b\n") + QStringLiteral("wrap me ").repeated(20) + QChar(0)
-                         + QStringLiteral("tail");
-    for (const bool a4 : {false, true}) {
+    // 82 Latin letters fill an A4 line at 96 dpi, so the NUL after them begins the next one.
+    const QString full = QStringLiteral("x").repeated(82);
+    const QString text = QStringLiteral("a\n") + QChar(0) + QStringLiteral("b\n") + full + QChar(0) + QStringLiteral("tail\nend");
+    const QList<PlacedLine> normal = {{5000, kLine1, QStringLiteral("a")}, {5000, 73789, full}, {5000, 71989, QStringLiteral("end")}};
+    const QList<PlacedLine> a4 = {{5000, kLine1, QStringLiteral("a")}, {5000, 73789, full}, {5000, 70189, QStringLiteral("end")}};
+    for (const bool inA4 : {false, true}) {
         QByteArray pdf;
-        QCOMPARE(BuildTextPdf(text, a4, 96, MinchoFont(), pdf), WriteResult::Written);
+        QCOMPARE(BuildTextPdf(text, inA4, 96, MinchoFont(), pdf), WriteResult::Written);
+        const QList<WrittenPage> pages = ReadWrittenPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().objects, 3);
+        QCOMPARE(pages.first().lines, inA4 ? a4 : normal);
     }
 }
 

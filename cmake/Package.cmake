@@ -1,0 +1,50 @@
+# The installed layout and the Debian package (bash scripts/package.sh).
+# PDFium is ours, not the system's: it goes into a private folder that only our executables'
+# RUNPATH names, relative to where they lie, so the installed tree works wherever it is unpacked.
+set(KORVATELLE_PRIVATE_LIBDIR "lib/korvatelle")
+# Installing and packaging take the tree as built: scripts/package.sh builds first, and the package
+# test runs after the build like every other test, without a second walk over all targets.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set_target_properties(korvatelle korvatelle-text PROPERTIES INSTALL_RPATH "$ORIGIN/../${KORVATELLE_PRIVATE_LIBDIR}")
+install(TARGETS korvatelle korvatelle-text RUNTIME DESTINATION bin)
+install(FILES "$<TARGET_FILE:Pdfium::Pdfium>" DESTINATION "${KORVATELLE_PRIVATE_LIBDIR}")
+
+# Debian keeps manual pages compressed, without a time stamp so that builds repeat.
+set(_man_pages korvatelle.1 korvatelle-text.1)
+set(_man_outputs)
+foreach(page IN LISTS _man_pages)
+    set(_out "${CMAKE_BINARY_DIR}/man/${page}.gz")
+    add_custom_command(OUTPUT "${_out}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/man"
+        COMMAND gzip -9nc "${CMAKE_SOURCE_DIR}/res/man/${page}" > "${_out}"
+        DEPENDS "${CMAKE_SOURCE_DIR}/res/man/${page}"
+        VERBATIM)
+    list(APPEND _man_outputs "${_out}")
+endforeach()
+add_custom_target(manpages ALL DEPENDS ${_man_outputs})
+install(FILES ${_man_outputs} DESTINATION share/man/man1)
+
+install(FILES res/korvatelle.metainfo.xml DESTINATION share/metainfo RENAME org.korvatelle.korvatelle.metainfo.xml)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvatelle)
+set(CPACK_PACKAGE_VENDOR "Korvatelle developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop editor for the text of PDF files, in Japanese")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Korvatelle opens a PDF, rebuilds the text of every page into lines and shows it in a
+plain-text editor with search and replace. The edited text is saved as a new A4 PDF
+in 12-point Mincho that also carries the text itself, so opening it again gives the
+text back exactly. Scanned PDFs open view-only as page images.
+korvatelle-text reads and writes PDFs the same way from the command line.")
+set(KORVATELLE_MAINTAINER "Korvatelle developers <maintainers@korvatelle.invalid>"
+    CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVATELLE_MAINTAINER}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Libraries come from the executables' links; fonts and translations are data and have to be named.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, qt6-translations-l10n")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds the Debian package from this build tree, checks its control fields and file list,
+# unpacks it into a throw-away root and runs what it installed there.
+#   test_package.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset LD_LIBRARY_PATH
+
+fail() { echo "package: $*" >&2; exit 1; }
+
+if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack failed"
+fi
+deb="$work/out/korvatelle_${version}_amd64.deb"
+[ -f "$deb" ] || fail "no korvatelle_${version}_amd64.deb; cpack made: $(cd "$work/out" && ls -- *.deb)"
+
+# Control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = korvatelle ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer or Description missing"
+depends=$(field Depends)
+names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libharfbuzz0b libharfbuzz-subset0 \
+            fonts-ipafont-mincho qt6-translations-l10n; do
+  grep -qxF "$need" <<<"$names" || fail "Depends lacks $need: $depends"
+done
+! grep -qi pdfium <<<"$depends" || fail "Depends names PDFium, which the package carries: $depends"
+
+# File list: exactly these, owned by root, executables 755 and the rest 644.
+{
+  echo /usr/bin/korvatelle
+  echo /usr/bin/korvatelle-text
+  echo /usr/lib/korvatelle/libpdfium.so
+  echo /usr/share/man/man1/korvatelle-text.1.gz
+  echo /usr/share/man/man1/korvatelle.1.gz
+  echo /usr/share/metainfo/org.korvatelle.korvatelle.metainfo.xml
+} | sort >"$work/expected"
+dpkg-deb -c "$deb" | grep -v '^d' >"$work/listing" || true
+awk '{ sub(/^\./, "", $6); print $6 }' "$work/listing" | sort >"$work/files"
+diff -u "$work/expected" "$work/files" >&2 || fail "the package's files differ from the list above"
+while read -r mode owner _ _ _ path _; do
+  [ "$owner" = root/root ] || fail "$path is owned by $owner"
+  case "$path" in
+    ./usr/bin/*) want=-rwxr-xr-x ;;
+    *) want=-rw-r--r-- ;;
+  esac
+  [ "$mode" = "$want" ] || fail "$path has mode $mode, not $want"
+done <"$work/listing"
+
+root="$(realpath "$work")/root"
+dpkg -x "$deb" "$root"
+
+# The executables find PDFium in the private folder beside them, and nothing else of the build.
+for exe in korvatelle korvatelle-text; do
+  dynamic=$(readelf -d "$root/usr/bin/$exe")
+  runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+  [ "$runpath" = '$ORIGIN/../lib/korvatelle' ] || fail "$exe has RUNPATH '$runpath'"
+  ! grep -q '(RPATH)' <<<"$dynamic" || fail "$exe has an RPATH"
+  libs=$(ldd "$root/usr/bin/$exe")
+  ! grep -q 'not found' <<<"$libs" || fail "$exe misses libraries: $libs"
+  pdfium=$(sed -n 's/^[[:space:]]*libpdfium\.so => \([^ ]*\) .*/\1/p' <<<"$libs")
+  [ -n "$pdfium" ] && [ "$(realpath "$pdfium")" = "$root/usr/lib/korvatelle/libpdfium.so" ] ||
+    fail "$exe does not take the packaged PDFium: $libs"
+done
+
+# The installed tool reads and writes as the build tree's does.
+installed="$root/usr/bin/korvatelle-text"
+for command in extract info; do
+  "$build/korvatelle-text" "$command" "$build/sample.pdf" >"$work/built.$command"
+  "$installed" "$command" "$build/sample.pdf" >"$work/installed.$command" ||
+    fail "installed korvatelle-text $command failed"
+  [ -s "$work/installed.$command" ] || fail "installed korvatelle-text $command printed nothing"
+  cmp -s "$work/built.$command" "$work/installed.$command" ||
+    fail "installed korvatelle-text $command differs from the build tree's"
+done
+printf '縦書きと横書き\r\nKorvatelle 0.1\r\n' >"$work/in.txt"
+"$installed" write --a4 "$work/in.txt" "$work/out.pdf" || fail "installed korvatelle-text write failed"
+"$installed" extract "$work/out.pdf" >"$work/back.txt"
+cmp -s "$work/in.txt" "$work/back.txt" || fail "text written and read back by the installed tool changed"
+
+# Metadata and manual pages as software centres and man read them.
+metainfo="$root/usr/share/metainfo/org.korvatelle.korvatelle.metainfo.xml"
+report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+for page in korvatelle korvatelle-text; do
+  report=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -k -mandoc -Tutf8 -ww -z 2>&1)
+  [ -z "$report" ] || fail "$page.1: $report"
+done
