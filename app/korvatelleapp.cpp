@@ -4,7 +4,9 @@
 
 #include <QApplication>
 
-// The profile key under which the window placement is kept.
+// The profile's organisation: the default name the program's first build was generated with.
+// The placement has always been stored under it, so it stays; another name would lose every
+// stored placement.
 const char kProfileOrganization[] = "アプリケーション ウィザードで生成されたローカル アプリケーション";
 
 int CKorvatelleApp::InitInstance(QApplication& application)

@@ -1,51 +1,31 @@
 #include "app/korvatelledlg.h"
 
-#include "app/messages.h"
 #include "app/placement.h"
 #include "app/splitterbar.h"
 #include "editor/findreplacedialog.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
+#include "res/mainmenu.h"
+#include "res/resource.h"
+#include "res/resources.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 
 namespace {
 
-// The window template: 320 x 200 dialog units at a 9-point UI font, whose base units are 6 x 12
-// pixels at 96 DPI, give a client area of 480 x 300 pixels.
-constexpr QSize kTemplateClientSize(480, 300);
-
-struct MenuItem {
-    int id;  // 0: separator
-    const char* text;
-};
-
-struct Menu {
-    const char* title;
-    std::initializer_list<MenuItem> items;
-};
-
-const Menu kMainMenu[] = {
-    {"ファイル(&F)",
-     {{ID_FILE_NEW, "新規作成(&N)"},
-      {ID_FILE_OPEN, "PDFを開く(&O)..."},
-      {ID_FILE_SAVE, "上書き保存(&S)"},
-      {ID_FILE_SAVE_AS, "名前を付けて保存(&A)..."},
-      {0, nullptr},
-      {ID_FILE_SAVE_A4, "A4で保存"},
-      {ID_FILE_EXIT, "終了(&X)"}}},
-    {"編集(&E)", {{ID_EDIT_FIND, "検索(&F)..."}, {ID_EDIT_REPLACE, "置き換え(&R)..."}}},
-    {"表示(&V)",
-     {{ID_VIEW_IMAGE_MODE, "画像表示(&M)"},
-      {0, nullptr},
-      {ID_VIEW_ZOOM_IN, "拡大(&I)"},
-      {ID_VIEW_ZOOM_OUT, "縮小(&O)"},
-      {ID_VIEW_ZOOM_100, "100%(&1)"}}},
-};
+QIcon AppIcon()
+{
+    InitResources();
+    QIcon icon;
+    for (const int size : kIconSizes)
+        icon.addFile(IconResource(size), QSize(size, size));
+    return icon;
+}
 
 }  // namespace
 
@@ -56,6 +36,7 @@ CKorvatelleDlg::CKorvatelleDlg(Platform& platform, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Korvatelle"));
+    setWindowIcon(AppIcon());
     m_client = new QWidget(this);
     m_client->installEventFilter(this);
     setCentralWidget(m_client);
@@ -79,8 +60,10 @@ void CKorvatelleDlg::BuildMenu()
                 continue;
             }
             QAction* action = popup->addAction(QString::fromUtf8(item.text));
+            action->setObjectName(QString::fromLatin1(item.objectName));
             action->setData(item.id);
-            connect(action, &QAction::triggered, this, [this, id = item.id] { OnCommand(id); });
+            action->setCheckable(item.checkable);
+            connect(action, &QAction::triggered, this, item.handler);
         }
     }
 }
@@ -92,25 +75,6 @@ QAction* CKorvatelleDlg::MenuAction(int id) const
             return action;
     }
     return nullptr;
-}
-
-void CKorvatelleDlg::OnCommand(int id)
-{
-    switch (id) {
-    case ID_FILE_NEW: OnFileNew(); break;
-    case ID_FILE_OPEN: OnFileOpen(); break;
-    case ID_FILE_SAVE: OnFileSave(); break;
-    case ID_FILE_SAVE_AS: OnFileSaveAs(); break;
-    case ID_FILE_SAVE_A4: OnFileSaveA4(); break;
-    case ID_FILE_EXIT: OnFileExit(); break;
-    case ID_EDIT_FIND: OnFind(); break;
-    case ID_EDIT_REPLACE: OnReplace(); break;
-    case ID_VIEW_IMAGE_MODE: OnImageMode(); break;
-    case ID_VIEW_ZOOM_IN: OnZoomIn(); break;
-    case ID_VIEW_ZOOM_OUT: OnZoomOut(); break;
-    case ID_VIEW_ZOOM_100: OnZoom100(); break;
-    default: break;
-    }
 }
 
 bool CKorvatelleDlg::OnInitDialog(const QStringList& args)
@@ -132,10 +96,7 @@ bool CKorvatelleDlg::OnInitDialog(const QStringList& args)
     m_editor->SetDropTarget(this);
     m_editor->setReadOnly(false);
     m_editor->setEnabled(true);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &CKorvatelleDlg::OnEditorChange);
-    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &CKorvatelleDlg::OnEditorSelChange);
-    connect(m_editor, &QPlainTextEdit::selectionChanged, this, &CKorvatelleDlg::OnEditorSelChange);
-    connect(m_editor, &EditorControl::VerticalScroll, this, &CKorvatelleDlg::OnEditorVScroll);
+    ConnectChildWindows();
     ApplyEditorFont();
     m_editor->SetSideMargins(15);
 
@@ -150,6 +111,19 @@ bool CKorvatelleDlg::OnInitDialog(const QStringList& args)
     UpdateTitle();
     m_editor->setFocus();
     return false;
+}
+
+// Posted messages become queued connections and sent ones direct connections, so that every
+// notice is handled in the same order as before.
+void CKorvatelleDlg::ConnectChildWindows()
+{
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &CKorvatelleDlg::OnEditorChange);
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, &CKorvatelleDlg::OnEditorSelChange);
+    connect(m_editor, &QPlainTextEdit::selectionChanged, this, &CKorvatelleDlg::OnEditorSelChange);
+    connect(m_editor, &EditorControl::verticalScroll, this, &CKorvatelleDlg::OnEditorVScroll);
+    connect(this, &CKorvatelleDlg::textPageDue, this, &CKorvatelleDlg::OnTextPage, Qt::QueuedConnection);
+    connect(m_imageView, &CPdfImageView::pageChanged, this, &CKorvatelleDlg::OnImagePage, Qt::QueuedConnection);
+    connect(m_splitter, &SplitterBar::dragged, this, &CKorvatelleDlg::OnSplitterMove, Qt::DirectConnection);
 }
 
 void CKorvatelleDlg::RestorePlacement()
@@ -247,25 +221,6 @@ void CKorvatelleDlg::keyPressEvent(QKeyEvent* event)
         }
     }
     QMainWindow::keyPressEvent(event);
-}
-
-bool CKorvatelleDlg::event(QEvent* event)
-{
-    switch (int(event->type())) {
-    case WM_APP_TEXTPAGE:
-        OnTextPage();
-        return true;
-    case WM_APP_IMAGEPAGE: {
-        const auto* message = static_cast<AppMessageEvent*>(event);
-        OnImagePage(message->wParam(), message->lParam());
-        return true;
-    }
-    case WM_APP_SPLITTERMOVE:
-        OnSplitterMove(static_cast<AppMessageEvent*>(event)->wParam());
-        return true;
-    default:
-        return QMainWindow::event(event);
-    }
 }
 
 bool CKorvatelleDlg::eventFilter(QObject* watched, QEvent* event)

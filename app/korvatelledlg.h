@@ -27,8 +27,8 @@ public:
     explicit CKorvatelleDlg(Platform& platform, QWidget* parent = nullptr);
     ~CKorvatelleDlg() override;
 
-    // Window set-up; args are the command-line arguments after the program path. False when
-    // a child window could not be created (the message has been shown).
+    // Window set-up; args are the command-line arguments after the program path. Returns false,
+    // as a dialog's set-up does that has put the focus on a control itself (the editor).
     bool OnInitDialog(const QStringList& args);
 
     // Shows the window as the restored placement says (normal or maximised).
@@ -46,7 +46,7 @@ public:
 
     // Saving (writer/)
     QString GetEditorText() const;
-    bool SavePdfToPath(const QString& path);
+    bool SavePdfToPath(const QString& path, bool a4Layout = false);
     bool ConfirmSaveChanges();
     // The font the writer embeds; tests point it at a missing or broken file.
     void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
@@ -54,10 +54,11 @@ public:
     // Editor (editor/)
     void ApplyEditorFont();
 
-    // Commands, by menu id.
-    void OnCommand(int id);
+    // The menu item with this command id (res/resource.h); null when there is none.
     QAction* MenuAction(int id) const;
 
+public slots:
+    // Menu commands; res/mainmenu.cpp connects each item to its handler.
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();
@@ -80,7 +81,13 @@ public:
     void OnEditorVScroll();
     void OnFindReplace(FindReplaceDialog* dialog);
 
-    // Read access for tests and the command-line tool.
+signals:
+    // The editor's text page is to be read again from its scroll position, once the change or
+    // scroll in progress has finished: connected queued to OnTextPage.
+    void textPageDue();
+
+public:
+    // Read access for tests.
     FPDF_DOCUMENT Document() const { return m_document.get(); }
     EditorControl* Editor() const { return m_editor; }
     CPdfImageView* ImageView() const { return m_imageView; }
@@ -99,7 +106,6 @@ public:
     FindReplaceDialog* FindDialog() const { return m_findDialog; }
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -115,13 +121,19 @@ private:
     void OnDestroy();
     void EndDialog();
     void RegisterOpenWith();
+    void ConnectChildWindows();
+    // What the private messages WM_APP_IMAGEPAGE (queued from the page view's pageChanged),
+    // WM_APP_TEXTPAGE (queued from textPageDue) and WM_APP_SPLITTERMOVE (direct from the bar's
+    // dragged, so each drag step is laid out before the next mouse move) are handled by.
     void OnImagePage(int page, int count);
     void OnTextPage();
     void OnSplitterMove(int y);
     void OnMouseWheel(QWheelEvent* event);
+    void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
+    void ReplaceAll(const QString& what, const QString& with, Qt::CaseSensitivity cs);
+    void FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs, bool replaceSelection);
     void FillEditor(const QString& text);
-    bool SaveA4ToPath(const QString& path);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
 

@@ -1,8 +1,10 @@
 // Contacts with the desktop: the Open-with registration, dropped files, and the New command.
 #include "app/korvatelledlg.h"
+#include "editor/droppedfiles.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
+#include "writer/suggestfilename.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,19 +13,6 @@
 namespace {
 
 const QString kDropPdf = QStringLiteral("PDFファイルをドロップしてください。");
-
-// The dropped files, in the order of the drop; other kinds of links are not files.
-QStringList DroppedFiles(const QMimeData* data)
-{
-    QStringList names;
-    if (!data || !data->hasUrls())
-        return names;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            names.append(url.toLocalFile());
-    }
-    return names;
-}
 
 }  // namespace
 
@@ -37,7 +26,7 @@ void CKorvatelleDlg::OnDropFiles(const QStringList& names)
 {
     QString chosen;
     for (const QString& name : names) {
-        if (!name.isEmpty() && name.right(4).compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0) {
+        if (HasPdfExtension(name)) {
             chosen = name;
             break;
         }

@@ -1,8 +1,5 @@
 #include "app/splitterbar.h"
 
-#include "app/messages.h"
-
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,32 +14,35 @@ SplitterBar::SplitterBar(QWidget* client) : QWidget(client)
     setCursor(Qt::SizeVerCursor);
 }
 
-void SplitterBar::paintEvent(QPaintEvent*)
+bool SplitterBar::event(QEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), kFillColour);
-    painter.setPen(QPen(kLineColour, 1));
-    const int y = height() / 2;
-    painter.drawLine(0, y, width(), y);
+    return SplitterBarProc(event) || QWidget::event(event);
 }
 
-void SplitterBar::mousePressEvent(QMouseEvent* event)
+bool SplitterBar::SplitterBarProc(QEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        grabMouse();
-}
-
-void SplitterBar::mouseMoveEvent(QMouseEvent* event)
-{
-    if (QWidget::mouseGrabber() != this)
-        return;
-    const QPoint inClient = mapToParent(event->position().toPoint());
-    AppMessageEvent message(WM_APP_SPLITTERMOVE, inClient.y(), 0);
-    QCoreApplication::sendEvent(window(), &message);
-}
-
-void SplitterBar::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && QWidget::mouseGrabber() == this)
-        releaseMouse();
+    switch (event->type()) {
+    case QEvent::Paint: {
+        QPainter painter(this);
+        painter.fillRect(rect(), kFillColour);
+        painter.setPen(QPen(kLineColour, 1));
+        const int y = height() / 2;
+        painter.drawLine(0, y, width(), y);
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            grabMouse();
+        return true;
+    case QEvent::MouseMove:
+        if (QWidget::mouseGrabber() == this)
+            emit dragged(mapToParent(static_cast<QMouseEvent*>(event)->position().toPoint()).y());
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && QWidget::mouseGrabber() == this)
+            releaseMouse();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -1,7 +1,7 @@
 // The title bar is the status line: page, page count, zoom of the visible pane, unsaved mark.
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
 #include "imageview/pdfimageview.h"
+#include "res/resource.h"
 
 #include <QAction>
 
@@ -27,6 +27,8 @@ void CKorvatelleDlg::UpdateTitle()
     setWindowTitle(title);
 }
 
+// The item becomes checkable here, not in the menu table: until the first open or close it is a
+// plain command, so choosing it without a document leaves no check mark behind.
 void CKorvatelleDlg::RefreshImageMenuItem()
 {
     QAction* item = MenuAction(ID_VIEW_IMAGE_MODE);

@@ -30,10 +30,9 @@ int EmptyLinesForGap(double gap)
 {
     if (!(gap > kGapThreshold))
         return 0;
-    // gap / -15 truncated toward zero, then bitwise NOT: the integer part of gap / 15, minus one.
-    const double quotient = std::max(gap / -kEmptyLinePitch, -double(PageLineBuilder::kMaxEmptyLinesPerGap + 1));
-    const int e = ~int(quotient);
-    return std::clamp(e, 0, PageLineBuilder::kMaxEmptyLinesPerGap);
+    // Every whole line pitch in the gap after the first is one empty line.
+    const double pitches = std::min(gap / kEmptyLinePitch, double(PageLineBuilder::kMaxEmptyLinesPerGap + 1));
+    return std::clamp(int(pitches) - 1, 0, PageLineBuilder::kMaxEmptyLinesPerGap);
 }
 
 }  // namespace
@@ -123,8 +122,6 @@ void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStart
             const int count = FPDFText_CountChars(textPage.get());
             for (int j = 0; j < count; ++j) {
                 const unsigned code = FPDFText_GetUnicode(textPage.get(), j);
-                if (code == 0 || code == 10 || code == 13)
-                    continue;
                 double x = 0.0;
                 double y = 0.0;
                 if (!FPDFText_GetCharOrigin(textPage.get(), j, &x, &y))

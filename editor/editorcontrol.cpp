@@ -1,6 +1,7 @@
 #include "editor/editorcontrol.h"
 
 #include "document/cleantext.h"
+#include "editor/droppedfiles.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -23,17 +24,6 @@ bool IsPasteKey(const QKeyEvent* event)
            && !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
 }
 
-bool HasFiles(const QMimeData* data)
-{
-    if (!data || !data->hasUrls())
-        return false;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent)
@@ -45,7 +35,7 @@ EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptDrops(true);
     m_textFont = font();
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorControl::VerticalScroll);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorControl::verticalScroll);
     connect(document(), &QTextDocument::contentsChange, this, &EditorControl::OnContentsChange);
 }
 
@@ -193,16 +183,38 @@ void EditorControl::ApplyFont()
     setFont(shown);
 }
 
-void EditorControl::keyPressEvent(QKeyEvent* event)
+bool EditorControl::event(QEvent* event)
 {
-    // Ctrl+V is always ours, also when nothing can be inserted.
-    if (IsPasteKey(event)) {
+    return EditorSubclassProc(event) || QPlainTextEdit::event(event);
+}
+
+// Drags arrive at the viewport, which passes them on from here.
+bool EditorControl::viewportEvent(QEvent* event)
+{
+    return EditorSubclassProc(event) || QPlainTextEdit::viewportEvent(event);
+}
+
+bool EditorControl::EditorSubclassProc(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Ctrl+V is always ours, also when nothing can be inserted.
+        if (!IsPasteKey(static_cast<QKeyEvent*>(event)))
+            return false;
         if (!isReadOnly())
             paste();
         event->accept();
-        return;
+        return true;
+    case QEvent::DragEnter:
+        // A file dropped on the editor is opened exactly as one dropped beside it, never
+        // inserted as text.
+        if (!m_dropTarget || DroppedFiles(static_cast<QDragEnterEvent*>(event)->mimeData()).isEmpty())
+            return false;
+        event->ignore();
+        return true;
+    default:
+        return false;
     }
-    QPlainTextEdit::keyPressEvent(event);
 }
 
 // Every paste lands here: clipboard text comes in clean, with CR LF line breaks, as one
@@ -220,15 +232,4 @@ void EditorControl::insertFromMimeData(const QMimeData* source)
         return;
     ReplaceSelection(text);
     ensureCursorVisible();
-}
-
-// A drag of files is declined here, so it travels on to the drop target, an ancestor: a file
-// dropped on the editor is opened exactly as one dropped beside it, never inserted as text.
-void EditorControl::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (m_dropTarget && HasFiles(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    QPlainTextEdit::dragEnterEvent(event);
 }

@@ -44,14 +44,18 @@ public:
     int ZoomDenominator() const { return m_zoomDenominator; }
 
 signals:
-    void VerticalScroll();
+    void verticalScroll();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
+    // Takes over the Ctrl+V key, so that every paste goes through insertFromMimeData, and
+    // declines drags of files, so that they travel on to the drop target. True when handled.
+    bool EditorSubclassProc(QEvent* event);
+
     void ApplyFont();
     void OnContentsChange(int position, int removed, int added);
 

@@ -1,11 +1,9 @@
 // Change and page tracking of the editor, and its font.
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
 #include "document/pageindex.h"
 #include "editor/editorcontrol.h"
 #include "editor/textpage.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -58,7 +56,7 @@ void CKorvatelleDlg::OnEditorChange()
     // copying the whole text at every keystroke.
     m_pageStarts = m_editor->LineStartsEvery(kLinesPerPage);
     m_pageCount = std::max(1, int(m_pageStarts.size()));
-    QCoreApplication::postEvent(this, new AppMessageEvent(WM_APP_TEXTPAGE, 0, 0));
+    emit textPageDue();
     UpdateTitle();
 }
 
@@ -73,7 +71,7 @@ void CKorvatelleDlg::OnEditorSelChange()
 
 void CKorvatelleDlg::OnEditorVScroll()
 {
-    QCoreApplication::postEvent(this, new AppMessageEvent(WM_APP_TEXTPAGE, 0, 0));
+    emit textPageDue();
 }
 
 // The scroll bar's largest value is the last top position, the range the page is scaled over.

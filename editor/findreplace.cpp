@@ -75,7 +75,7 @@ void CKorvatelleDlg::OpenFindDialog(FindReplaceDialog::Kind kind)
         return;
     }
     m_findDialog = new FindReplaceDialog(kind, this);
-    connect(m_findDialog, &FindReplaceDialog::Notify, this, &CKorvatelleDlg::OnFindReplace);
+    connect(m_findDialog, &FindReplaceDialog::notify, this, &CKorvatelleDlg::OnFindReplace);
     m_findDialog->Activate();
 }
 
@@ -93,43 +93,54 @@ void CKorvatelleDlg::OnFindReplace(FindReplaceDialog* dialog)
     if (m_imageOnly || !m_editor)
         return;
     const QString what = dialog->FindWhat();
-    const QString with = dialog->ReplaceWith();
     if (what.isEmpty())
         return;
     // Whole word and the direction are not honoured: every search runs toward the end.
     const Qt::CaseSensitivity cs = flags & FindReplaceDialog::MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (flags & FindReplaceDialog::ReplaceAll)
+        ReplaceAll(what, dialog->ReplaceWith(), cs);
+    else
+        FindNext(what, dialog->ReplaceWith(), cs, bool(flags & FindReplaceDialog::ReplaceOne));
+}
+
+// Every match from the start, as one undo step; the count is reported whatever it is.
+void CKorvatelleDlg::ReplaceAll(const QString& what, const QString& with, Qt::CaseSensitivity cs)
+{
     QTextDocument* document = m_editor->document();
-
-    if (flags & FindReplaceDialog::ReplaceAll) {
-        int count = 0;
-        QTextCursor last;
-        QTextCursor edit(document);
-        edit.beginEditBlock();  // one undo step; the change is reported once, at the end
-        for (QTextCursor found = Search(document, what, 0, -1, cs); !found.isNull();) {
-            found.insertText(with);
-            ++count;
-            last = found;
-            // Go on after the inserted text, so a replacement holding the search text is not
-            // searched again.
-            found = Search(document, what, found.position(), -1, cs);
-        }
-        edit.endEditBlock();
-        if (count > 0) {
-            // The caret stays after the last replacement; the view does not move.
-            QScrollBar* bar = m_editor->verticalScrollBar();
-            const int top = bar->value();
-            m_editor->setTextCursor(last);
-            bar->setValue(top);
-        }
-        m_platform.ShowWarning(this, ReplacedMessage(count));
-        return;
+    int count = 0;
+    QTextCursor last;
+    QTextCursor edit(document);
+    edit.beginEditBlock();  // one undo step; the change is reported once, at the end
+    for (QTextCursor found = Search(document, what, 0, -1, cs); !found.isNull();) {
+        found.insertText(with);
+        ++count;
+        last = found;
+        // Go on after the inserted text, so a replacement holding the search text is not
+        // searched again.
+        found = Search(document, what, found.position(), -1, cs);
     }
+    edit.endEditBlock();
+    if (count > 0) {
+        // The caret stays after the last replacement; the view does not move.
+        QScrollBar* bar = m_editor->verticalScrollBar();
+        const int top = bar->value();
+        m_editor->setTextCursor(last);
+        bar->setValue(top);
+    }
+    m_platform.ShowWarning(this, ReplacedMessage(count));
+}
 
-    if (flags & FindReplaceDialog::ReplaceOne) {
+// Selects the next match after the selection, wrapping around once; with replaceSelection, a
+// selection that is a match is replaced first.
+void CKorvatelleDlg::FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs,
+                              bool replaceSelection)
+{
+    if (replaceSelection) {
         const QString selected = m_editor->textCursor().selectedText();
         if (!selected.isEmpty() && selected.compare(what, cs) == 0)
             m_editor->ReplaceSelection(with);
     }
+    QTextDocument* document = m_editor->document();
     const int start = m_editor->textCursor().selectionEnd();
     QTextCursor found = Search(document, what, start, -1, cs);
     if (found.isNull())

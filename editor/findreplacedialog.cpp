@@ -133,7 +133,7 @@ void FindReplaceDialog::done(int result)
         return;
     m_terminated = true;
     m_flags = DialogTerm;
-    emit Notify(this);
+    emit notify(this);
 }
 
 void FindReplaceDialog::Send(Flag action)
@@ -145,7 +145,7 @@ void FindReplaceDialog::Send(Flag action)
         m_flags |= WholeWord;
     if (m_matchCase->isChecked())
         m_flags |= MatchCase;
-    emit Notify(this);
+    emit notify(this);
 }
 
 // Nothing to search for: the buttons that search stay grey.

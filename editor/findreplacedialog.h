@@ -8,7 +8,7 @@ class QPushButton;
 class QRadioButton;
 
 // The modeless find / replace dialog: the search text, for the replace kind the replacement
-// text, the options and the buttons. Each button tells the owner through Notify; closing the
+// text, the options and the buttons. Each button tells the owner through notify(); closing the
 // dialog sends one last notification flagged DialogTerm.
 class FindReplaceDialog : public QDialog {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     void Activate();
 
 signals:
-    void Notify(FindReplaceDialog* dialog);
+    void notify(FindReplaceDialog* dialog);
 
 public slots:
     void done(int result) override;

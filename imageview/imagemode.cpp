@@ -1,6 +1,5 @@
 // Image display mode, the zoom commands and the wheel routing of the main window.
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
@@ -16,8 +15,6 @@ namespace {
 const QString kOpenPdfFirst = QStringLiteral("先にPDFファイルを開いてください。");
 
 constexpr double kZoomStep = 1.25;
-constexpr double kMinZoom = 0.25;
-constexpr double kMaxZoom = 4.0;
 constexpr int kZoomDenominator = 100;  // the editor's zoom is a ratio over 100
 
 QPoint Centre(const QWidget& widget)
@@ -74,21 +71,23 @@ void CKorvatelleDlg::OnImageMode()
 
 void CKorvatelleDlg::OnZoomIn()
 {
-    if (m_imageOnly || m_imageMode) {
-        m_imageView->SetZoom(m_imageView->Zoom() * kZoomStep, Centre(*m_imageView));
-    } else {
-        m_textZoom = std::max(kMinZoom, std::min(kMaxZoom, m_textZoom * kZoomStep));
-        ApplyTextZoom(m_editor, m_textZoom);
-    }
-    UpdateTitle();
+    StepZoom(true);
 }
 
 void CKorvatelleDlg::OnZoomOut()
 {
+    StepZoom(false);
+}
+
+// One zoom step of the visible pane, within the zoom range: the page view's about its centre,
+// else the editor's. Out divides rather than multiplying by 0.8, which is not exact in binary.
+void CKorvatelleDlg::StepZoom(bool in)
+{
+    const auto step = [in](double zoom) { return in ? zoom * kZoomStep : zoom / kZoomStep; };
     if (m_imageOnly || m_imageMode) {
-        m_imageView->SetZoom(m_imageView->Zoom() / kZoomStep, Centre(*m_imageView));
+        m_imageView->SetZoom(step(m_imageView->Zoom()), Centre(*m_imageView));
     } else {
-        m_textZoom = std::max(kMinZoom, std::min(kMaxZoom, m_textZoom / kZoomStep));
+        m_textZoom = std::clamp(step(m_textZoom), CPdfImageView::kMinZoom, CPdfImageView::kMaxZoom);
         ApplyTextZoom(m_editor, m_textZoom);
     }
     UpdateTitle();
@@ -132,5 +131,5 @@ void CKorvatelleDlg::OnMouseWheel(QWheelEvent* event)
                        event->pointingDevice());
     QCoreApplication::sendEvent(target, &routed);
     if (target != m_imageView)
-        QCoreApplication::postEvent(this, new AppMessageEvent(WM_APP_TEXTPAGE, 0, 0));
+        emit textPageDue();
 }

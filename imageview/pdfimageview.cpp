@@ -1,8 +1,5 @@
 #include "imageview/pdfimageview.h"
 
-#include "app/messages.h"
-
-#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,7 +14,9 @@ namespace {
 const QColor kBackground(220, 220, 220);
 constexpr FPDF_DWORD kPageFill = 0xFFFFFFFF;  // opaque white, 0xAARRGGBB
 
-// Rendering waits until zoom steps, resizes and page turns have paused this long.
+// Rendering waits until zoom steps, resizes and page turns have paused this long: longer than the
+// gap between the events of a spun wheel, a held key or a dragged window edge (tens of ms), so a
+// burst renders once at its end, and short enough that the sharp page follows as the hand stops.
 constexpr int kRenderDelayMs = 140;
 
 // A 12000 x 12000 bitmap takes 576,000,000 bytes; no side is rendered larger.
@@ -25,8 +24,6 @@ constexpr int kLargestSide = 12000;
 constexpr std::size_t kBytesPerPixel = 4;
 constexpr std::size_t kLargestBitmapBytes = std::size_t(kLargestSide) * kLargestSide * kBytesPerPixel;
 
-constexpr double kMinZoom = 0.25;
-constexpr double kMaxZoom = 4.0;
 constexpr double kLeastZoomChange = 0.0001;
 constexpr double kWheelZoomStep = 1.15;  // per notch of 120 units
 constexpr double kWheelNotch = 120.0;
@@ -56,11 +53,6 @@ CPdfImageView::~CPdfImageView()
     m_bitmap.reset();
 }
 
-void CPdfImageView::PostPageMessage()
-{
-    QCoreApplication::postEvent(window(), new AppMessageEvent(WM_APP_IMAGEPAGE, m_pageIndex + 1, m_numPages));
-}
-
 void CPdfImageView::RestartRenderTimer()
 {
     m_renderTimer.start();
@@ -85,7 +77,7 @@ void CPdfImageView::SetDocument(FPDF_DOCUMENT document)
     m_zoom = 1.0;
     m_panOffset = QPoint();
     m_dragging = false;
-    PostPageMessage();
+    emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
 }
 
@@ -101,7 +93,7 @@ void CPdfImageView::SetPage(int index)
     m_bitmapSize = QSize(0, 0);
     m_pageIndex = index;
     m_panOffset = QPoint();
-    PostPageMessage();
+    emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
     RestartRenderTimer();
 }

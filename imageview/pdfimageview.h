@@ -19,6 +19,10 @@ class CPdfImageView : public QWidget {
     Q_OBJECT
 
 public:
+    // The zoom range of both panes: the page view's zoom and the editor's text zoom.
+    static constexpr double kMinZoom = 0.25;
+    static constexpr double kMaxZoom = 4.0;
+
     explicit CPdfImageView(QWidget* parent = nullptr);
     ~CPdfImageView() override;
 
@@ -43,6 +47,11 @@ public:
     QPoint PanOffset() const { return m_panOffset; }
     QSize BitmapSize() const { return m_bitmapSize; }
     bool RenderPending() const { return m_renderTimer.isActive(); }
+
+signals:
+    // The 1-based page shown and the page count: after every page change and when the view is
+    // given a document.
+    void pageChanged(int page, int count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,7 +78,6 @@ private:
     double FitScale(double pageWidth, double pageHeight) const;
     void RestartRenderTimer();
     void OnRenderTimer();
-    void PostPageMessage();
 
     // Two blocks: the cached bitmap's and the one its successor is rendered into. Declared
     // before the bitmap, so that it is destroyed after it.

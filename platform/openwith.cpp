@@ -1,5 +1,7 @@
 #include "platform/openwith.h"
 
+#include "res/resources.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,15 +61,15 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+// The installed entry's template with this executable on the Exec line.
 bool WriteDesktopEntry(const QString& folder, const QString& desktopId, const QString& executablePath)
 {
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=Korvatelle\n"
-                                         "Exec=%1 %f\n"
-                                         "MimeType=application/pdf;\n"
-                                         "Terminal=false\n")
-                              .arg(ExecArgument(executablePath));
+    InitResources();
+    QFile templateFile(QString::fromLatin1(kDesktopEntryResource));
+    if (!templateFile.open(QIODevice::ReadOnly))
+        return false;
+    QString entry = QString::fromUtf8(templateFile.readAll());
+    entry.replace(QLatin1String(kDesktopEntryExec), ExecArgument(executablePath));
     return WriteWhole(folder + QLatin1Char('/') + desktopId, entry.toUtf8());
 }
 

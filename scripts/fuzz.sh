@@ -11,12 +11,12 @@ seconds=${1:-60}
 shift || true
 build=build-sanitize
 
-pdfium_dir=$(bash scripts/setup.sh | tail -n 1)
+pdfium_dir=$(bash scripts/setup.sh sanitize | tail -n 1)
 cmake --preset sanitize -DKORVATELLE_PDFIUM_DIR="$pdfium_dir" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_lines fuzz_cleantext fuzz_pageindex fuzz_attachment fuzz_pdf fuzz_suggestfilename fuzz_layout
-           fuzz_write fuzz_editor)
+  # fuzz/CMakeLists.txt lists every target it declares in this file.
+  read -r -a targets <"$build/fuzz/targets.txt"
 fi
 cmake --build "$build" -j"$(nproc)" --target fuzz_corpus "${targets[@]}" >/dev/null
 "$build/fuzz/fuzz_corpus" "$build/fuzz-corpus"

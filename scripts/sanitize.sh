@@ -4,7 +4,7 @@
 # of each fuzz target over its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pdfium_dir=$(bash scripts/setup.sh | tail -n 1)
+pdfium_dir=$(bash scripts/setup.sh sanitize | tail -n 1)
 cmake --preset sanitize -DKORVATELLE_PDFIUM_DIR="$pdfium_dir" >/dev/null
 cmake --build --preset sanitize -j"$(nproc)" >/dev/null
 # The end-to-end scenarios drive the normal build from outside; they are not repeated here.

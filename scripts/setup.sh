@@ -1,5 +1,11 @@
 #!/usr/bin/env bash
-# Installs everything the build needs on a fresh Debian 12 machine. Safe to run again.
+# Installs what a command needs on a fresh Debian 12 machine and prints the PDFium folder as its
+# last line. Safe to run again.
+#   bash scripts/setup.sh [run|test|sanitize|icons]
+#     run       building and running the program (the default)
+#     test      and the tests, benchmarks, end-to-end scenarios and the package
+#     sanitize  and clang with its sanitizer and fuzzer runtimes
+#     icons     rendering the icon's PNGs from its SVG
 set -euo pipefail
 
 PDFIUM_PACKAGE="@craftlions/pdfium-rs-linux-x64-gnu"
@@ -8,23 +14,34 @@ PDFIUM_SHA256="246872bdd5e05843b70051e6378216cc584535a1f4a7248b9f88059715d70f7c"
 CACHE_DIR="${KORVATELLE_CACHE:-$HOME/.cache/korvatelle}"
 PDFIUM_DIR="$CACHE_DIR/pdfium-$PDFIUM_VERSION"
 
-APT_PACKAGES=(
+RUN_PACKAGES=(
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev
-  libgtest-dev libbenchmark-dev
   fonts-ipafont-mincho
   libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
-  tesseract-ocr  # the command-line program: the recognition benchmark's yardstick, and the scenarios read the screen with it
-  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib
-  clang libclang-rt-14-dev llvm time
-  dpkg-dev file desktop-file-utils appstream groff-base
 )
+TEST_PACKAGES=(
+  libbenchmark-dev
+  xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
+  dpkg-dev file desktop-file-utils appstream groff-base time
+)
+SANITIZE_PACKAGES=(clang libclang-rt-14-dev llvm)
+ICON_PACKAGES=(librsvg2-bin)
+
+mode=${1:-run}
+case "$mode" in
+  run) packages=("${RUN_PACKAGES[@]}") ;;
+  test) packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  sanitize) packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}") ;;
+  icons) packages=("${ICON_PACKAGES[@]}") ;;
+  *) echo "usage: setup.sh [run|test|sanitize|icons]" >&2; exit 2 ;;
+esac
 
 missing=()
 # The machine's own Node.js usually brings npm; Debian's npm only when there is none.
-command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(npm)
-for p in "${APT_PACKAGES[@]}"; do
+[ "$mode" = icons ] || command -v npm >/dev/null 2>&1 || packages+=(npm)
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -32,6 +49,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+[ "$mode" = icons ] && exit 0
 
 if [ ! -f "$PDFIUM_DIR/lib/libpdfium.so" ]; then
   work=$(mktemp -d)

@@ -2,6 +2,5 @@
 # Builds everything and runs every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+bash scripts/build.sh test
+ctest --preset default -j"$(nproc)" "$@"

@@ -18,7 +18,7 @@ const QString kA4SavedSuffix = QStringLiteral("  -  A4形式PDFを保存しま�
 // A name the dialog returns without ".pdf" in any letter case gets it appended.
 QString WithPdfExtension(const QString& path)
 {
-    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+    return HasPdfExtension(path) ? path : path + QStringLiteral(".pdf");
 }
 
 // The editor's selection while a save dialog has the focus.
@@ -64,29 +64,16 @@ bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bo
     return result == WriteResult::Written;
 }
 
-bool CKorvatelleDlg::SavePdfToPath(const QString& path)
+// Image PDFs are refused here too: the save question reaches this without a command's check.
+bool CKorvatelleDlg::SavePdfToPath(const QString& path, bool a4Layout)
 {
     if (m_imageOnly) {
         m_platform.ShowWarning(this, kImageOnlySave);
         return false;
     }
     const QString text = GetEditorText();
-    if (!WriteEditorPdf(text, path, false)) {
-        m_platform.ShowWarning(this, kSaveFailed);
-        return false;
-    }
-    m_filePath = path;
-    m_modified = false;
-    UpdatePageIndex(text);
-    UpdateTitle();
-    return true;
-}
-
-bool CKorvatelleDlg::SaveA4ToPath(const QString& path)
-{
-    const QString text = GetEditorText();
-    if (!WriteEditorPdf(text, path, true)) {
-        m_platform.ShowWarning(this, kA4SaveFailed);
+    if (!WriteEditorPdf(text, path, a4Layout)) {
+        m_platform.ShowWarning(this, a4Layout ? kA4SaveFailed : kSaveFailed);
         return false;
     }
     m_filePath = path;
@@ -154,7 +141,7 @@ void CKorvatelleDlg::SaveThroughDialog(bool a4Layout)
     // The suffix follows this save's own result: an earlier save of the same path must not
     // make a failed one look successful.
     const QString path = WithPdfExtension(chosen);
-    const bool saved = a4Layout ? SaveA4ToPath(path) : SavePdfToPath(path);
+    const bool saved = SavePdfToPath(path, a4Layout);
     RestoreSelection(m_editor, selection);
     if (saved)
         setWindowTitle(windowTitle() + (a4Layout ? kA4SavedSuffix : kSavedSuffix));

@@ -36,3 +36,8 @@ QString SuggestFileName(const QString& text, bool a4)
         name += QStringLiteral("_A4");
     return name + QStringLiteral(".pdf");
 }
+
+bool HasPdfExtension(const QString& name)
+{
+    return name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+}

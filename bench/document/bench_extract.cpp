@@ -5,8 +5,7 @@
 #include "tests/support/pdfbuilder.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -15,40 +14,38 @@ namespace {
 constexpr int kPages = 300;
 constexpr int kLinesPerPage = 50;  // 40 characters each: 2,000 a page
 
+// Built afresh by every run, in a folder of the run's own, so that no file of an earlier
+// version of this generator is ever measured.
 QString LongDocumentPath()
 {
-    return QDir::temp().filePath(QStringLiteral("korvatelle-bench-300-pages.pdf"));
-}
-
-void MakeLongDocument()
-{
-    if (QFile::exists(LongDocumentPath()))
-        return;
-    const QString latin = QStringLiteral("The quick brown fox jumps over the dog. ");
-    const QString japanese = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣");
-    PdfBuilder pdf;
-    for (int p = 0; p < kPages; ++p) {
-        const int page = pdf.AddPage();
-        for (int line = 0; line < kLinesPerPage; ++line) {
-            const bool jp = line % 2 == 1;
-            pdf.AddText(page, (jp ? japanese : latin).left(40), 40, 800 - 15.5 * line, 11, jp);
+    static const QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("300-pages.pdf"));
+        const QString latin = QStringLiteral("The quick brown fox jumps over the dog. ");
+        const QString japanese = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣");
+        PdfBuilder pdf;
+        for (int p = 0; p < kPages; ++p) {
+            const int page = pdf.AddPage();
+            for (int line = 0; line < kLinesPerPage; ++line) {
+                const bool jp = line % 2 == 1;
+                pdf.AddText(page, (jp ? japanese : latin).left(40), 40, 800 - 15.5 * line, 11, jp);
+            }
         }
-    }
-    pdf.Save(LongDocumentPath());
+        return dir.isValid() && pdf.Save(file) ? file : QString();
+    }();
+    return path;
 }
 
 struct LongDocument {
     ScopedPdfDocument document;
-    LongDocument()
-    {
-        MakeLongDocument();
-        document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr));
-    }
+    LongDocument() { document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr)); }
 };
 
 void BM_BarePdfiumLoop(benchmark::State& state)
 {
     LongDocument doc;
+    if (!doc.document)
+        state.SkipWithError("the 300-page document could not be built");
     for (auto _ : state) {
         double sum = 0;
         const int pages = FPDF_GetPageCount(doc.document.get());
@@ -66,18 +63,22 @@ void BM_BarePdfiumLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    state.counters["pages"] = FPDF_GetPageCount(doc.document.get());
 }
 BENCHMARK(BM_BarePdfiumLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_ExtractPdfText(benchmark::State& state)
 {
     LongDocument doc;
+    if (!doc.document)
+        state.SkipWithError("the 300-page document could not be built");
     for (auto _ : state) {
         QString text;
         QList<int> starts;
         ExtractPdfText(doc.document.get(), text, starts);
         benchmark::DoNotOptimize(text.size());
     }
+    state.counters["pages"] = FPDF_GetPageCount(doc.document.get());
 }
 BENCHMARK(BM_ExtractPdfText)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -8,25 +8,36 @@
 #include "tests/support/pdfbuilder.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// One page whose state.range(0) characters each stand on a line of their own, arriving top to
-// bottom as a column of vertical writing does, or bottom to top.
+// One page of count characters, each on a line of its own, arriving top to bottom as a column of
+// vertical writing does (pitch < 0), or bottom to top. The column starts at 0 either way, so at
+// the largest size it still ends inside the coordinate limit: no character is clamped onto
+// another's line, and every size does the same work per character.
+QString ColumnText(int count, double pitch)
+{
+    PageLineBuilder builder;
+    for (int i = 0; i < count; ++i)
+        builder.Add(0x3042 + i % 80, 300.0, pitch * i);
+    QString text;
+    builder.AppendTo(text);
+    return text;
+}
+
 void LinesOfOneCharacter(benchmark::State& state, double pitch)
 {
     const int count = int(state.range(0));
-    for (auto _ : state) {
-        PageLineBuilder builder;
-        for (int i = 0; i < count; ++i)
-            builder.Add(0x3042 + i % 80, 300.0, 5.0e5 + pitch * i);
-        QString text;
-        builder.AppendTo(text);
-        benchmark::DoNotOptimize(text.size());
-    }
+    static_assert(3.0 * 262144 < PageLineBuilder::kCoordinateLimit);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ColumnText(count, pitch).size());
     state.SetComplexityN(count);
+    // Lines that hold a character: the size itself when no two characters share a line.
+    const QStringList lines = ColumnText(count, pitch).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    state.counters["lines"] = double(lines.size());
 }
 
 void BM_LinesTopDown(benchmark::State& state)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <map>
 #include <memory>
@@ -87,16 +88,22 @@ void Keystroke(benchmark::State& state, Qt::Key key)
 {
     CKorvatelleDlg* window = WindowWithText(int(state.range(0)));
     EditorControl* editor = window->Editor();
+    QTextDocument* document = editor->document();
     const int pages = window->PageCount();
+    const int length = document->characterCount();
+    bool arrived = true;
     for (auto _ : state) {
         QTest::keyClick(editor, key);
         QCoreApplication::processEvents();
         state.PauseTiming();
+        // Every key measured adds or removes one character; one that changed nothing never
+        // reached the text.
+        arrived = arrived && document->characterCount() != length;
         editor->undo();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    if (!window->IsModified() || window->PageCount() != pages)
+    if (!arrived || document->characterCount() != length || window->PageCount() != pages)
         state.SkipWithError("the keys did not reach the editor");
 }
 

@@ -2,9 +2,15 @@
 // layout, through the whole writer: layout, pages, attachment, serialisation, file replacement.
 // font:1 is IPA Mincho, cut down to the glyphs of the text; font:0 a copy of it that cannot be
 // cut, so the whole font goes in and all pages are built in one document.
-// Counters: the file's size, its PDF pages, and the process's peak resident memory so far.
+// Counters: the file's size, its PDF pages, and the case's own peak resident memory.
+//
+// BuildPages sets the pages alone, always in the cut font, either in runs of 100 pages
+// (one_document:0, as a save does) or all in one document (one_document:1): the one change
+// between the two is where the pages are built.
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
+#include "writer/textlayout.h"
+#include "writer/textpages.h"
 #include "writer/writetextpdf.h"
 #include "tests/writer/uncuttablefont.h"
 
@@ -15,7 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
+
+#include <climits>
 
 namespace {
 
@@ -32,12 +40,40 @@ QString MixedText(int lines)
     return out.join(QStringLiteral("\r\n"));
 }
 
-double PeakMemoryMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
+// The peak resident set of one case, measured from its start: the kernel's high-water mark is
+// reset to the current resident set (after freed memory has gone back to the system) when the
+// case begins, so an earlier, larger case does not show through. Negative when the kernel does
+// not let the mark be reset.
+class CasePeakMemory {
+public:
+    CasePeakMemory()
+    {
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        m_reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        m_start = StatusKiB("VmRSS:");
+    }
+
+    // MiB the case added at its peak to what the process held when it began.
+    double AboveStartMiB() const { return m_reset ? double(StatusKiB("VmHWM:") - m_start) / 1024.0 : -1.0; }
+
+private:
+    static qint64 StatusKiB(const QByteArray& key)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(key))
+                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+        return 0;
+    }
+
+    bool m_reset = false;
+    qint64 m_start = 0;
+};
 
 WriterFont UncuttableCopy(const QTemporaryDir& dir)
 {
@@ -58,6 +94,7 @@ void SaveText(benchmark::State& state)
     QTemporaryDir dir;
     const WriterFont font = state.range(2) != 0 ? MinchoFont() : UncuttableCopy(dir);
     const QString path = dir.filePath(QStringLiteral("bench.pdf"));
+    const CasePeakMemory memory;
     for (auto _ : state) {
         if (WriteTextPdf(text, path, a4, 96, font) != WriteResult::Written)
             state.SkipWithError("the write failed");
@@ -65,7 +102,30 @@ void SaveText(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(path).size());
     ScopedPdfDocument written(FPDF_LoadDocument(path.toUtf8().constData(), nullptr));
     state.counters["pages"] = written ? FPDF_GetPageCount(written.get()) : 0;
-    state.counters["peak_MiB"] = PeakMemoryMiB();
+    const double peak = memory.AboveStartMiB();
+    if (peak >= 0)
+        state.counters["peak_MiB"] = peak;
+}
+
+void BuildPages(benchmark::State& state)
+{
+    static PdfiumLibrary library;
+    const QStringList lines = LayoutLines(MixedText(int(state.range(0))), nullptr);
+    const int pagesPerRun = state.range(1) != 0 ? INT_MAX : kPagesPerRun;
+    QFile file(MinchoFont().path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the font is missing");
+        return;
+    }
+    const QByteArray font = file.readAll();
+    int pages = 0;
+    for (auto _ : state) {
+        ScopedPdfDocument document(FPDF_CreateNewDocument());
+        if (!BuildTextPages(document.get(), font, lines, pagesPerRun))
+            state.SkipWithError("the pages could not be built");
+        pages = FPDF_GetPageCount(document.get());
+    }
+    state.counters["pages"] = pages;
 }
 
 }  // namespace
@@ -76,5 +136,10 @@ BENCHMARK(SaveText)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+BENCHMARK(BuildPages)
+    ->ArgNames({"lines", "one_document"})
+    ->ArgsProduct({{8200, 41000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "app/splitterbar.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
@@ -191,7 +191,7 @@ void tst_Layout::singlePaneLayouts()
     Open(document);
     const int splitPos = m_window->SplitPos();
     if (imageMode)
-        m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+        m_window->MenuAction(ID_VIEW_IMAGE_MODE)->trigger();
     const QRect pane(35, 15, 730, 570);
     QCOMPARE(m_window->Editor()->geometry(), pane);
     QCOMPARE(m_window->ImageView()->geometry(), pane);
@@ -215,11 +215,10 @@ void tst_Layout::splitterMessageIgnoredOutsideSplitLayout()
     QFETCH(bool, imageMode);
     Open(document);
     if (imageMode)
-        m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+        m_window->MenuAction(ID_VIEW_IMAGE_MODE)->trigger();
     const int splitPos = m_window->SplitPos();
     const QRect editor = m_window->Editor()->geometry();
-    AppMessageEvent move(WM_APP_SPLITTERMOVE, 300, 0);
-    QCoreApplication::sendEvent(m_window.get(), &move);
+    emit m_window->Splitter()->dragged(300);
     QCOMPARE(m_window->SplitPos(), splitPos);
     QCOMPARE(m_window->Editor()->geometry(), editor);
     QVERIFY(!m_window->Splitter()->isVisible());

@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "app/placement.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
@@ -242,7 +242,7 @@ void TestMainWindow::closingRequests()
     auto window = Start({scan});
     QVERIFY(window->Document());
     switch (request) {
-    case 0: window->OnCommand(ID_FILE_EXIT); break;
+    case 0: window->MenuAction(ID_FILE_EXIT)->trigger(); break;
     case 1: window->close(); break;
     case 2: QTest::keyClick(window.get(), Qt::Key_Escape); break;
     case 3: QTest::keyClick(window->ImageView(), Qt::Key_Return); break;

@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "app/splitterbar.h"
 #include "editor/editorcontrol.h"
 #include "editor/findreplacedialog.h"
@@ -178,7 +178,7 @@ void TestShell::newClearsEveryDocumentState()
     }
     m_window->Editor()->clearFocus();  // New gives the focus back to the editor
 
-    m_window->OnCommand(ID_FILE_NEW);
+    m_window->MenuAction(ID_FILE_NEW)->trigger();
     QCoreApplication::processEvents();
     EditorControl* editor = m_window->Editor();
     QVERIFY(editor->WindowText().isEmpty());
@@ -209,7 +209,7 @@ void TestShell::newAfterZoomingTheEditor()
     EditorControl* editor = m_window->Editor();
     const qreal normal = editor->font().pointSizeF();
     editor->SetZoomRatio(156, 100);
-    m_window->OnCommand(ID_FILE_NEW);
+    m_window->MenuAction(ID_FILE_NEW)->trigger();
     QCOMPARE(editor->ZoomNumerator(), 100);
     QCOMPARE(editor->ZoomDenominator(), 100);
     QCOMPARE(editor->font().pointSizeF(), normal);
@@ -225,7 +225,7 @@ void TestShell::newCancelledAtTheQuestionChangesNothing()
     const QString text = m_window->Editor()->WindowText();
     const QString title = m_window->windowTitle();
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
-    m_window->OnCommand(ID_FILE_NEW);
+    m_window->MenuAction(ID_FILE_NEW)->trigger();
     QCOMPARE(m_window->Editor()->WindowText(), text);
     QCOMPARE(m_window->FilePath(), path);
     QCOMPARE(m_window->windowTitle(), title);
@@ -235,10 +235,10 @@ void TestShell::newCancelledAtTheQuestionChangesNothing()
 
 void TestShell::newLeavesTheFindDialogOpen()
 {
-    m_window->OnCommand(ID_EDIT_FIND);
+    m_window->MenuAction(ID_EDIT_FIND)->trigger();
     FindReplaceDialog* dialog = m_window->FindDialog();
     QVERIFY(dialog);
-    m_window->OnCommand(ID_FILE_NEW);
+    m_window->MenuAction(ID_FILE_NEW)->trigger();
     QCOMPARE(m_window->FindDialog(), dialog);
     QVERIFY(dialog->isVisible());
 }

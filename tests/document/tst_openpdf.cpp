@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "tests/support/fixtures.h"
@@ -170,12 +170,12 @@ void TestOpenPdf::pathsWithSpacesAndJapanese()
 void TestOpenPdf::openCommand()
 {
     m_platform.ExpectOpenDialog(QString());  // cancelled: nothing happens
-    m_window->OnCommand(ID_FILE_OPEN);
+    m_window->MenuAction(ID_FILE_OPEN)->trigger();
     QVERIFY(!m_window->Document());
 
     const QString path = Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf());
     m_platform.ExpectOpenDialog(path);
-    m_window->OnCommand(ID_FILE_OPEN);
+    m_window->MenuAction(ID_FILE_OPEN)->trigger();
     QCOMPARE(m_window->FilePath(), path);
 }
 

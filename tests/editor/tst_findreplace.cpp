@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "editor/editorcontrol.h"
 #include "editor/findreplacedialog.h"
 #include "tests/support/fixtures.h"
@@ -77,7 +77,7 @@ void TestFindReplace::cleanup()
 
 void TestFindReplace::Open(FindReplaceDialog::Kind kind)
 {
-    m_window->OnCommand(kind == FindReplaceDialog::Kind::Find ? ID_EDIT_FIND : ID_EDIT_REPLACE);
+    m_window->MenuAction(kind == FindReplaceDialog::Kind::Find ? ID_EDIT_FIND : ID_EDIT_REPLACE)->trigger();
     QVERIFY(Dialog());
     QVERIFY(Dialog()->isVisible());
 }
@@ -346,7 +346,7 @@ void TestFindReplace::oneDialogAtATime()
     QVERIFY(!find->findChild<QPushButton*>(QStringLiteral("findNext"))->isEnabled());  // nothing to search yet
     QVERIFY(find->findChild<QRadioButton*>(QStringLiteral("directionDown"))->isChecked());
 
-    m_window->OnCommand(ID_EDIT_REPLACE);  // the open dialog is reused as it is
+    m_window->MenuAction(ID_EDIT_REPLACE)->trigger();  // the open dialog is reused as it is
     QCOMPARE(Dialog(), find);
     QCOMPARE(find->DialogKind(), FindReplaceDialog::Kind::Find);
 
@@ -384,10 +384,10 @@ void TestFindReplace::findLeavesImageDisplayMode()
     QFETCH(int, command);
     const QString path = fixtures::Write(m_dir->path(), QStringLiteral("split.pdf"), fixtures::SplitPdf());
     QVERIFY(m_window->OpenPdf(path));
-    m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+    m_window->OnImageMode();
     QVERIFY(m_window->IsImageMode());
     QVERIFY(!Editor()->isVisible());
-    m_window->OnCommand(command);
+    m_window->MenuAction(command)->trigger();
     QVERIFY(!m_window->IsImageMode());
     QVERIFY(Editor()->isVisible());
     QVERIFY(m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
@@ -400,9 +400,9 @@ void TestFindReplace::imagePdfIsRefused()
     const QString scan = fixtures::Write(m_dir->path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf());
     QVERIFY(m_window->OpenPdf(scan));
     m_platform.ExpectWarning(QStringLiteral("画像PDFは検索できません。"));
-    m_window->OnCommand(ID_EDIT_FIND);
+    m_window->MenuAction(ID_EDIT_FIND)->trigger();
     m_platform.ExpectWarning(QStringLiteral("画像PDFは置き換えできません。"));
-    m_window->OnCommand(ID_EDIT_REPLACE);
+    m_window->MenuAction(ID_EDIT_REPLACE)->trigger();
     QVERIFY(!Dialog());
     QVERIFY(m_window->IsImageMode());
 }

@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "tests/support/fixtures.h"
@@ -97,7 +97,7 @@ void tst_ImageMode::Open(const QByteArray& bytes)
 {
     const QString name = QStringLiteral("doc%1.pdf").arg(++m_files);
     QVERIFY(m_window->OpenPdf(fixtures::Write(m_dir->path(), name, bytes)));
-    QCoreApplication::sendPostedEvents(m_window.get(), WM_APP_IMAGEPAGE);
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
 }
 
 void tst_ImageMode::Trigger(int id)
@@ -199,7 +199,7 @@ void tst_ImageMode::imagePdfCannotLeaveImageMode()
     QVERIFY(item->isChecked());
     QVERIFY(!item->isEnabled());
     const QString title = m_window->windowTitle();
-    m_window->OnCommand(ID_VIEW_IMAGE_MODE);
+    m_window->OnImageMode();
     QVERIFY(m_window->IsImageMode());
     QVERIFY(View()->isVisible());
     QVERIFY(item->isChecked() && !item->isEnabled());

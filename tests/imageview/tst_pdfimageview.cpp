@@ -1,4 +1,3 @@
-#include "app/messages.h"
 #include "imageview/pdfimageview.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/testmain.h"
@@ -14,20 +13,16 @@ namespace {
 const QColor kGrey(220, 220, 220);
 const QColor kBlue(40, 90, 160);
 
-// The top-level window of the view: records the page messages the view posts to it.
+// The top-level window of the view: records the page changes the view reports, queued as the
+// main window takes them.
 class Host : public QWidget {
 public:
     QList<QPoint> pageMessages;  // (page number, page count)
 
-protected:
-    bool event(QEvent* event) override
+    void Watch(CPdfImageView* view)
     {
-        if (event->type() == QEvent::Type(WM_APP_IMAGEPAGE)) {
-            const auto* message = static_cast<AppMessageEvent*>(event);
-            pageMessages.append(QPoint(message->wParam(), message->lParam()));
-            return true;
-        }
-        return QWidget::event(event);
+        connect(view, &CPdfImageView::pageChanged, this,
+                [this](int page, int count) { pageMessages.append(QPoint(page, count)); }, Qt::QueuedConnection);
     }
 };
 
@@ -130,6 +125,7 @@ void tst_PdfImageView::init()
 {
     m_host = std::make_unique<Host>();
     m_view = new CPdfImageView(m_host.get());
+    m_host->Watch(m_view);
     SetClientSize(QSize(600, 400));
     m_host->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
@@ -147,7 +143,7 @@ void tst_PdfImageView::Open(const QByteArray& bytes)
     m_document.reset(FPDF_LoadMemDocument64(m_bytes.constData(), size_t(m_bytes.size()), nullptr));
     QVERIFY(m_document);
     m_view->SetDocument(m_document.get());
-    QCoreApplication::sendPostedEvents(m_host.get(), WM_APP_IMAGEPAGE);
+    QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
     m_host->pageMessages.clear();
 }
 
@@ -249,7 +245,7 @@ void tst_PdfImageView::setPageClampsAndIgnoresSamePage()
     m_view->SetPage(2);
     m_view->SetPage(-5);
     m_view->SetPage(0);
-    QCoreApplication::sendPostedEvents(m_host.get(), WM_APP_IMAGEPAGE);
+    QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
     QCOMPARE(m_host->pageMessages, (QList<QPoint>{QPoint(3, 3), QPoint(1, 3)}));
     QCOMPARE(m_view->PageIndex(), 0);
 }
@@ -274,12 +270,12 @@ void tst_PdfImageView::wheelTurnsOnePagePerEvent()
     QFETCH(int, endPage);
     Open(ThreeA4Pages());
     m_view->SetPage(startPage);
-    QCoreApplication::sendPostedEvents(m_host.get(), WM_APP_IMAGEPAGE);
+    QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
     m_host->pageMessages.clear();
 
     SendWheel(m_view, QPoint(300, 200), delta);
     QCOMPARE(m_view->PageIndex(), endPage);
-    QCoreApplication::sendPostedEvents(m_host.get(), WM_APP_IMAGEPAGE);
+    QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
     const QList<QPoint> expected = endPage == startPage ? QList<QPoint>() : QList<QPoint>{QPoint(endPage + 1, 3)};
     QCOMPARE(m_host->pageMessages, expected);
 }
@@ -448,7 +444,7 @@ void tst_PdfImageView::setDocumentAndClearView()
     QCOMPARE(m_view->PanOffset(), QPoint(0, 0));
     QCOMPARE(m_view->Zoom(), 2.5);  // only a new document resets the zoom
 
-    QCoreApplication::sendPostedEvents(m_host.get(), WM_APP_IMAGEPAGE);
+    QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
     m_host->pageMessages.clear();
     m_view->show();
     m_view->SetDocument(m_document.get());

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -28,8 +30,15 @@ QByteArray Entry(const QByteArray& exec)
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Korvatelle\n"
+           "Name[ja]=Korvatelle\n"
+           "GenericName=PDF Text Editor\n"
+           "GenericName[ja]=PDFテキストエディター\n"
+           "Comment=Edit, search and replace the text of PDF files\n"
+           "Comment[ja]=PDFファイルのテキストを編集、検索、置換します\n"
+           "Icon=korvatelle\n"
            "Exec=" + exec + " %f\n"
            "MimeType=application/pdf;\n"
+           "Categories=Office;Viewer;TextEditor;\n"
            "Terminal=false\n";
 }
 
@@ -50,6 +59,8 @@ private slots:
     void associationAddedWithoutChangingTheDefault();
     void eachStepStandsAlone();
     void defaultFoldersUnderHome();
+    void entryPassesTheValidator_data();
+    void entryPassesTheValidator();
 
 private:
     QString Data(const QString& name) const { return m_dir->filePath(QStringLiteral("data/applications/") + name); }
@@ -183,6 +194,29 @@ void TestOpenWith::defaultFoldersUnderHome()
              Entry("\"/opt/korvatelle\""));
     QCOMPARE(Read(m_dir->filePath(QStringLiteral("home/.config/mimeapps.list"))),
              QByteArray("[Added Associations]\napplication/pdf=korvatelle.desktop;\n"));
+}
+
+void TestOpenWith::entryPassesTheValidator_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain path") << QStringLiteral("/opt/korvatelle");
+    QTest::newRow("quotes, dollar, backslash, percent and spaces")
+        << QStringLiteral("/opt/a\"b$c`d\\e 100%/マイ ツール/korvatelle");
+}
+
+void TestOpenWith::entryPassesTheValidator()
+{
+    QFETCH(QString, path);
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        QSKIP("desktop-file-validate is not installed (desktop-file-utils)");
+    RegisterOpenWithDesktop(path);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(validator, {Data(QStringLiteral("korvatelle.desktop"))});
+    QVERIFY(process.waitForFinished());
+    const QByteArray output = process.readAll();
+    QVERIFY2(process.exitCode() == 0 && !output.contains("error"), output.constData());
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestOpenWith)

@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "document/attachment.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/fixtures.h"

@@ -3,7 +3,7 @@
 // program's messages and loses nothing: the text stays modified and untouched in the editor, and
 // the file saved before keeps every byte.
 #include "app/korvatelledlg.h"
-#include "app/messages.h"
+#include "res/resource.h"
 #include "document/attachment.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/fixtures.h"

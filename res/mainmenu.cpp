@@ -1,0 +1,34 @@
+#include "res/mainmenu.h"
+
+#include "app/korvatelledlg.h"
+#include "res/resource.h"
+
+namespace {
+constexpr MenuItem kSeparator{0, nullptr, nullptr, nullptr};
+}  // namespace
+
+const std::initializer_list<Menu> kMainMenu = {
+    {"ファイル(&F)",
+     {
+         {ID_FILE_NEW, "actionFileNew", "新規作成(&N)", &CKorvatelleDlg::OnFileNew},
+         {ID_FILE_OPEN, "actionFileOpen", "PDFを開く(&O)...", &CKorvatelleDlg::OnFileOpen},
+         {ID_FILE_SAVE, "actionFileSave", "上書き保存(&S)", &CKorvatelleDlg::OnFileSave},
+         {ID_FILE_SAVE_AS, "actionFileSaveAs", "名前を付けて保存(&A)...", &CKorvatelleDlg::OnFileSaveAs},
+         kSeparator,
+         {ID_FILE_SAVE_A4, "actionFileSaveA4", "A4で保存", &CKorvatelleDlg::OnFileSaveA4},
+         {ID_FILE_EXIT, "actionFileExit", "終了(&X)", &CKorvatelleDlg::OnFileExit},
+     }},
+    {"編集(&E)",
+     {
+         {ID_EDIT_FIND, "actionEditFind", "検索(&F)...", &CKorvatelleDlg::OnFind},
+         {ID_EDIT_REPLACE, "actionEditReplace", "置き換え(&R)...", &CKorvatelleDlg::OnReplace},
+     }},
+    {"表示(&V)",
+     {
+         {ID_VIEW_IMAGE_MODE, "actionViewImageMode", "画像表示(&M)", &CKorvatelleDlg::OnImageMode, true},
+         kSeparator,
+         {ID_VIEW_ZOOM_IN, "actionViewZoomIn", "拡大(&I)", &CKorvatelleDlg::OnZoomIn},
+         {ID_VIEW_ZOOM_OUT, "actionViewZoomOut", "縮小(&O)", &CKorvatelleDlg::OnZoomOut},
+         {ID_VIEW_ZOOM_100, "actionViewZoom100", "100%(&1)", &CKorvatelleDlg::OnZoom100},
+     }},
+};

@@ -1,0 +1,24 @@
+// Resource ids and sizes of the main window: the menu command ids and the window template.
+#pragma once
+
+#include <QSize>
+
+// Menu command ids; an action carries its id in QAction::data().
+enum MenuCommand {
+    ID_FILE_NEW = 40001,
+    ID_FILE_OPEN = 40002,
+    ID_FILE_SAVE = 40003,
+    ID_FILE_SAVE_AS = 40004,
+    ID_FILE_SAVE_A4 = 32780,
+    ID_FILE_EXIT = 40005,
+    ID_EDIT_FIND = 40105,
+    ID_EDIT_REPLACE = 40106,
+    ID_VIEW_IMAGE_MODE = 40107,
+    ID_VIEW_ZOOM_IN = 40101,
+    ID_VIEW_ZOOM_OUT = 40102,
+    ID_VIEW_ZOOM_100 = 40103,
+};
+
+// The window template: 320 x 200 dialog units at a 9-point UI font, whose base units are 6 x 12
+// pixels at 96 DPI, give a client area of 480 x 300 pixels.
+inline constexpr QSize kTemplateClientSize(480, 300);
