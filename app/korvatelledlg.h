@@ -11,13 +11,16 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTextCursor>
 
+#include <memory>
 #include <optional>
 
 class CPdfImageView;
 class EditorControl;
 class Platform;
 class QAction;
+class RecognitionRun;
 class SplitterBar;
 
 class CKorvatelleDlg : public QMainWindow {
@@ -73,6 +76,7 @@ public slots:
     void OnZoom100();
     void OnFind();
     void OnReplace();
+    void OnEditOcr();
     void OnDropFiles(const QStringList& names);
 
     // Notifications from the editor and the find dialog.
@@ -136,6 +140,9 @@ private:
     void FillEditor(const QString& text);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
+    void OnRecognitionEnded();
+    void ShowRecognizedText(const QString& recognized, const QList<int>& pageStarts);
+    void FollowCaretInScan();
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
@@ -162,4 +169,6 @@ private:
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
     WriterFont m_writerFont = MinchoFont();
+    std::unique_ptr<RecognitionRun> m_recognition;  // while character recognition runs
+    QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
 };

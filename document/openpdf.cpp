@@ -87,6 +87,7 @@ void CKorvatelleDlg::ClosePdf()
     m_imageOnly = false;
     m_splitView = false;
     m_imageMode = false;
+    m_scanPageMarks.clear();
     m_document.reset();
     m_pageCount = 1;
     m_currentPage = 1;

@@ -111,6 +111,7 @@ void TestMainWindow::menuTable()
         QStringLiteral("40003 上書き保存(&S)"), QStringLiteral("40004 名前を付けて保存(&A)..."), QStringLiteral("-"),
         QStringLiteral("32780 A4で保存"), QStringLiteral("40005 終了(&X)"),
         QStringLiteral("編集(&E)"), QStringLiteral("40105 検索(&F)..."), QStringLiteral("40106 置き換え(&R)..."),
+        QStringLiteral("40108 文字認識(&R)"),
         QStringLiteral("表示(&V)"), QStringLiteral("40107 画像表示(&M)"), QStringLiteral("-"),
         QStringLiteral("40101 拡大(&I)"), QStringLiteral("40102 縮小(&O)"), QStringLiteral("40103 100%(&1)"),
     };
