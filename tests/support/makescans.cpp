@@ -4,12 +4,15 @@
 //   vertical.pdf  vertical pages at 10.5, 11 and 12 pt; vertical-scanner.pdf as a scanner leaves them
 //   ten.pdf       ten scanner-like horizontal pages
 // and NAME.txt beside each (UTF-8, pages separated by an empty line).
+//   makescans --small FILE.pdf   two small clean pages only, and FILE.txt
+
 #include "pdfium/library.h"
 #include "tests/support/scans.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -37,8 +40,17 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--small")) {
+        PdfiumLibrary library;
+        const QList<scans::TextPage> pages = {
+            {QStringLiteral("スキャンした書類を文字認識で編集します。\n来週の会議は午前十時からです。"), 12.0, false, 420, 200},
+            {QStringLiteral("資料はPDFで二部用意してください。"), 12.0, false, 420, 160},
+        };
+        QFileInfo file(args.at(2));
+        return WriteScan(file.absolutePath(), file.completeBaseName(), pages, false) ? 0 : 1;
+    }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: makescans FOLDER\n");
+        std::fprintf(stderr, "usage: makescans FOLDER | makescans --small FILE.pdf\n");
         return 2;
     }
     const QString folder = args.at(1);
