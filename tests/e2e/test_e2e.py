@@ -14,7 +14,7 @@ from harness import App, XServer, wait_until
 
 KORVATELLE = harness.executable("korvatelle")
 KORVATELLE_TEXT = harness.executable("korvatelle-text")
-MAKESAMPLE = harness.executable(os.path.join("tests", "makesample"))
+MAKESAMPLE = harness.executable(os.path.join("tests", "support", "makesample"))
 MAKESCANS = harness.executable(os.path.join("tests", "support", "makescans"))
 
 TITLE = r"^Korvatelle  -  (\d+) / (\d+) ページ  -  (\d+)%( \*)?"
