@@ -25,7 +25,20 @@ endforeach()
 add_custom_target(manpages ALL DEPENDS ${_man_outputs})
 install(FILES ${_man_outputs} DESTINATION share/man/man1)
 
+# The menu entry comes from the template the per-user registration writes at start, so the two
+# agree on everything but the Exec line; the packaged one finds the program on the PATH.
+function(korvatelle_packaged_desktop_entry output)
+    set(EXEC korvatelle)
+    configure_file(res/korvatelle.desktop.in "${output}" @ONLY)
+endfunction()
+korvatelle_packaged_desktop_entry("${CMAKE_BINARY_DIR}/korvatelle.desktop")
+install(FILES "${CMAKE_BINARY_DIR}/korvatelle.desktop" DESTINATION share/applications)
+install(DIRECTORY res/icons/hicolor/ DESTINATION share/icons/hicolor)
+install(FILES res/icons/korvatelle.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES res/korvatelle.metainfo.xml DESTINATION share/metainfo RENAME org.korvatelle.korvatelle.metainfo.xml)
+
+# What the package holds, for scripts/package.sh to build without the tests.
+add_custom_target(packaged DEPENDS korvatelle korvatelle-text manpages)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvatelle)

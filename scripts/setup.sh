@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a command needs on a fresh Debian 12 machine and prints the PDFium folder as its
 # last line. Safe to run again.
-#   bash scripts/setup.sh [run|test|sanitize|icons]
+#   bash scripts/setup.sh [run|package|test|sanitize|icons]
 #     run       building and running the program (the default)
-#     test      and the tests, benchmarks, end-to-end scenarios and the package
+#     package   and building the Debian package
+#     test      and the tests, benchmarks, end-to-end scenarios and the package's checks
 #     sanitize  and clang with its sanitizer and fuzzer runtimes
 #     icons     rendering the icon's PNGs from its SVG
 set -euo pipefail
@@ -24,18 +25,21 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libbenchmark-dev
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
-  dpkg-dev file desktop-file-utils appstream groff-base time
+  desktop-file-utils appstream groff-base time
 )
+# CPack's DEB generator finds the libraries' packages with dpkg-shlibdeps and the ELF files with file.
+PACKAGE_PACKAGES=(dpkg-dev file)
 SANITIZE_PACKAGES=(clang libclang-rt-14-dev llvm)
 ICON_PACKAGES=(librsvg2-bin)
 
 mode=${1:-run}
 case "$mode" in
   run) packages=("${RUN_PACKAGES[@]}") ;;
-  test) packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  sanitize) packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}") ;;
+  package) packages=("${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}") ;;
+  test) packages=("${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  sanitize) packages=("${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}") ;;
   icons) packages=("${ICON_PACKAGES[@]}") ;;
-  *) echo "usage: setup.sh [run|test|sanitize|icons]" >&2; exit 2 ;;
+  *) echo "usage: setup.sh [run|package|test|sanitize|icons]" >&2; exit 2 ;;
 esac
 
 missing=()

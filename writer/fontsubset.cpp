@@ -36,7 +36,9 @@ bool SubsetFont(const QByteArray& font, const QString& text, QByteArray& subset)
     for (const char32_t c : text.toUcs4())
         hb_set_add(unicodes, c);
     // A character the font lacks is drawn as .notdef, so its outline stays as the font has it.
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    // Hinting (fpgm, cvt, prep and each glyph's instructions) is a third of the cut's size. Poppler
+    // draws the pages alike without it from 72 to 300 dpi; PDFium's glyph edges shift by a shade.
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NOTDEF_OUTLINE | HB_SUBSET_FLAGS_NO_HINTING);
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const char* tag : kDroppedTables)
         hb_set_add(dropped, hb_tag_from_string(tag, -1));

@@ -20,17 +20,23 @@ FPDF_FONT LoadTrueType(FPDF_DOCUMENT document, const QByteArray& bytes)
                              FPDF_FONT_TRUETYPE, 1);
 }
 
-// The font cut down to characters, or the whole font when it cannot be cut or PDFium refuses the
-// cut, so that cutting never fails a save. PDFium refuses a font that maps no character, so the
-// cut keeps the space even for a text without one.
-TextFont LoadTextFont(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QString& characters)
+// The font cut down to the characters of a text, or the whole font when it cannot be cut, so
+// that cutting never fails a save. PDFium refuses a font that maps no character, so the cut keeps
+// the space even for a text without one.
+QByteArray CutFont(const QByteArray& fontBytes, const QString& characters)
+{
+    QByteArray cut;
+    return SubsetFont(fontBytes, characters + QLatin1Char(' '), cut) ? cut : fontBytes;
+}
+
+// The bytes loaded into document, or the whole font when PDFium refuses the cut.
+TextFont LoadTextFont(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QByteArray& cut)
 {
     TextFont font;
-    if (SubsetFont(fontBytes, characters + QLatin1Char(' '), font.bytes)) {
-        font.handle.reset(LoadTrueType(document, font.bytes));
-        if (font.handle)
-            return font;
-    }
+    font.bytes = cut;
+    font.handle.reset(LoadTrueType(document, font.bytes));
+    if (font.handle || cut == fontBytes)
+        return font;
     font.bytes = fontBytes;
     font.handle.reset(LoadTrueType(document, font.bytes));
     return font;
@@ -59,12 +65,12 @@ bool FillPage(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QStr
     return true;
 }
 
-// Builds pageCount pages from lines[firstLine] on as the first pages of the empty document.
-bool BuildRun(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines, qsizetype firstLine,
-              int pageCount)
+// Builds pageCount pages from lines[firstLine] on as the first pages of the empty document, in
+// the font cut.
+bool BuildRun(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QByteArray& cut, const QStringList& lines,
+              qsizetype firstLine, int pageCount)
 {
-    const qsizetype lineCount = qMin(lines.size() - firstLine, qsizetype(pageCount) * kLinesPerPage);
-    const TextFont font = LoadTextFont(document, fontBytes, lines.mid(firstLine, lineCount).join(QString()));
+    const TextFont font = LoadTextFont(document, fontBytes, cut);
     if (!font.handle)
         return false;
     for (int p = 0; p < pageCount; ++p) {
@@ -81,34 +87,31 @@ bool BuildRun(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QString
     return true;
 }
 
-bool CanCutFont(const QByteArray& fontBytes)
-{
-    QByteArray cut;
-    return SubsetFont(fontBytes, QStringLiteral(" "), cut);
-}
-
 }  // namespace
 
 bool CanLoadTextFont(const QByteArray& fontBytes)
 {
     ScopedPdfDocument probe(FPDF_CreateNewDocument());
-    return probe && LoadTextFont(probe.get(), fontBytes, QString()).handle;
+    return probe && LoadTextFont(probe.get(), fontBytes, CutFont(fontBytes, QString())).handle;
 }
 
 bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines, int pagesPerRun)
 {
     pagesPerRun = qMax(1, pagesPerRun);
     const int pageCount = LayoutPageCount(lines.size());
+    // One cut for the whole text: every run carries the same font, so the copies that importing
+    // makes are alike to the byte and the saved file keeps one of them.
+    const QByteArray cut = CutFont(fontBytes, lines.join(QString()));
     // A font that cannot be cut would go whole into every run.
-    if (pageCount <= pagesPerRun || !CanCutFont(fontBytes))
-        return BuildRun(document, fontBytes, lines, 0, pageCount);
-    // Each run is imported as a whole, so its pages share one copy of its font.
+    if (pageCount <= pagesPerRun || cut == fontBytes)
+        return BuildRun(document, fontBytes, cut, lines, 0, pageCount);
+    // Each run is imported as a whole, so its pages share one copy of the font.
     for (int first = 0; first < pageCount; first += pagesPerRun) {
         ScopedPdfDocument run(FPDF_CreateNewDocument());
         if (!run)
             return false;
         const int count = qMin(pagesPerRun, pageCount - first);
-        if (!BuildRun(run.get(), fontBytes, lines, qsizetype(first) * kLinesPerPage, count))
+        if (!BuildRun(run.get(), fontBytes, cut, lines, qsizetype(first) * kLinesPerPage, count))
             return false;
         if (!FPDF_ImportPagesByIndex(document, run.get(), nullptr, 0, first))
             return false;

@@ -15,8 +15,9 @@ inline constexpr int kPagesPerRun = 100;
 // Whether PDFium takes the font bytes at all.
 bool CanLoadTextFont(const QByteArray& fontBytes);
 
-// Adds the pages for lines to the empty document. Each run of pagesPerRun pages carries its own
-// copy of the font holding only that run's characters. A text of one run, or in a font that
-// cannot be cut (which then goes in whole), is built in document itself.
+// Adds the pages for lines to the empty document, in the font cut down to the characters of all
+// lines. Each run of pagesPerRun pages carries its own copy of that cut, byte for byte the same
+// as the others' (MergeDuplicateResources keeps one of them in the saved file). A text of one
+// run, or in a font that cannot be cut (which then goes in whole), is built in document itself.
 bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines,
                     int pagesPerRun = kPagesPerRun);

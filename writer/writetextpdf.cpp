@@ -5,6 +5,7 @@
 #include "writer/fonttextmeasure.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
+#include "writer/sharedresources.h"
 #include "writer/textlayout.h"
 #include "writer/textpages.h"
 
@@ -27,6 +28,12 @@ FontRead ReadFontFile(const QString& path, QByteArray& bytes)
         return FontRead::Missing;
     bytes = file.readAll();
     return bytes.isEmpty() ? FontRead::Empty : FontRead::Read;
+}
+
+int PageCount(const QByteArray& pdf)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
+    return document ? FPDF_GetPageCount(document.get()) : -1;
 }
 
 }  // namespace
@@ -67,6 +74,11 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
     if (!FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL))
         return WriteResult::Failed;
     pdf = writer.bytes;
+    // Pages built in runs bring one copy of the font each; the file keeps the first. A merged file
+    // that PDFium does not read back with every page is not used.
+    QByteArray merged;
+    if (MergeDuplicateResources(pdf, merged) && PageCount(merged) == FPDF_GetPageCount(document.get()))
+        pdf = merged;
     return WriteResult::Written;
 }
 

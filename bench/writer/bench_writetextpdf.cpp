@@ -2,6 +2,8 @@
 // layout, through the whole writer: layout, pages, attachment, serialisation, file replacement.
 // font:1 is IPA Mincho, cut down to the glyphs of the text; font:0 a copy of it that cannot be
 // cut, so the whole font goes in and all pages are built in one document.
+// SaveNovel saves a kanji-heavy text: nearly 3,000 kanji, common ones far more often than rare
+// ones, so every 100 pages use most of them and a cut font per run would repeat the common glyphs.
 // Counters: the file's size, its PDF pages, and the case's own peak resident memory.
 //
 // BuildPages sets the pages alone, always in the cut font, either in runs of 100 pages
@@ -21,9 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iconv.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,66 @@ QString MixedText(int lines)
         out.append(line);
     }
     return out.join(QStringLiteral("\r\n"));
+}
+
+// The first-level kanji of JIS X 0208, decoded from EUC-JP rows 16 to 47.
+QString JisLevelOneKanji()
+{
+    QString kanji;
+    iconv_t codec = iconv_open("UTF-16LE", "EUC-JP");
+    if (codec == iconv_t(-1))
+        return kanji;
+    for (int hi = 0xB0; hi < 0xD0; ++hi) {
+        for (int lo = 0xA1; lo < 0xFF; ++lo) {
+            char in[2] = {char(hi), char(lo)};
+            char16_t out[2] = {};
+            char* inAt = in;
+            char* outAt = reinterpret_cast<char*>(out);
+            size_t inLeft = 2;
+            size_t outLeft = sizeof out;
+            if (iconv(codec, &inAt, &inLeft, &outAt, &outLeft) != size_t(-1) && outLeft == 2)
+                kanji.append(QChar(out[0]));
+        }
+    }
+    iconv_close(codec);
+    return kanji.left(2965);
+}
+
+// Sentences of kanji drawn with Zipf weights from a fixed shuffle, joined by kana.
+QString NovelText(int lines)
+{
+    quint32 state = 12345;
+    const auto next = [&state] { return state = (state * 1103515245u + 12345u) & 0x7fffffffu; };
+    QString kanji = JisLevelOneKanji();
+    for (qsizetype i = kanji.size() - 1; i > 0; --i)
+        std::swap(kanji[i], kanji[qsizetype(next() % quint32(i + 1))]);
+    std::vector<double> cumulative;
+    double sum = 0;
+    for (qsizetype rank = 0; rank < kanji.size(); ++rank)
+        cumulative.push_back(sum += 1.0 / double(rank + 1));
+    const QString hiragana = QStringLiteral("のにはをたがでてとしれさいかなるもからまずよりうすこへや");
+    const QString katakana = QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネノ");
+    QStringList out;
+    for (int l = 0; l < lines && !kanji.isEmpty(); ++l) {
+        QString line;
+        const qsizetype length = 30 + next() % 12;
+        while (line.size() < length) {
+            for (quint32 k = 1 + next() % 3; k > 0; --k) {
+                const double at = double(next()) / double(0x7fffffff) * sum;
+                const auto rank = std::upper_bound(cumulative.begin(), cumulative.end(), at) - cumulative.begin();
+                line += kanji.at(qMin<qsizetype>(rank, kanji.size() - 1));
+            }
+            line += hiragana.at(next() % hiragana.size());
+            if (next() % 17 == 0) {
+                line += katakana.at(next() % katakana.size());
+                line += katakana.at(next() % katakana.size());
+            }
+            if (next() % 9 == 0)
+                line += QStringLiteral("、");
+        }
+        out.append(line + QStringLiteral("。"));
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 // The peak resident set of one case, measured from its start: the kernel's high-water mark is
@@ -128,7 +193,27 @@ void BuildPages(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 
+// The kanji-heavy text in normal layout and the cut font.
+void SaveNovel(benchmark::State& state)
+{
+    static PdfiumLibrary library;
+    const QString text = NovelText(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("novel.pdf"));
+    const CasePeakMemory memory;
+    for (auto _ : state) {
+        if (WriteTextPdf(text, path, false, 96, MinchoFont()) != WriteResult::Written)
+            state.SkipWithError("the write failed");
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+    const double peak = memory.AboveStartMiB();
+    if (peak >= 0)
+        state.counters["peak_MiB"] = peak;
+}
+
 }  // namespace
+
+BENCHMARK(SaveNovel)->ArgName("lines")->Arg(4100)->Arg(41000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK(SaveText)
     ->ArgNames({"lines", "a4", "font"})

@@ -33,10 +33,14 @@ done
 ! grep -qi pdfium <<<"$depends" || fail "Depends names PDFium, which the package carries: $depends"
 
 # File list: exactly these, owned by root, executables 755 and the rest 644.
+sizes="16 24 32 48 64 128 256"
 {
   echo /usr/bin/korvatelle
   echo /usr/bin/korvatelle-text
   echo /usr/lib/korvatelle/libpdfium.so
+  echo /usr/share/applications/korvatelle.desktop
+  for n in $sizes; do echo "/usr/share/icons/hicolor/${n}x${n}/apps/korvatelle.png"; done
+  echo /usr/share/icons/hicolor/scalable/apps/korvatelle.svg
   echo /usr/share/man/man1/korvatelle-text.1.gz
   echo /usr/share/man/man1/korvatelle.1.gz
   echo /usr/share/metainfo/org.korvatelle.korvatelle.metainfo.xml
@@ -84,9 +88,30 @@ printf '縦書きと横書き\r\nKorvatelle 0.1\r\n' >"$work/in.txt"
 "$installed" extract "$work/out.pdf" >"$work/back.txt"
 cmp -s "$work/in.txt" "$work/back.txt" || fail "text written and read back by the installed tool changed"
 
-# Metadata and manual pages as software centres and man read them.
+# Desktop entry, icons, metadata and manual pages as the desktop and man read them.
+entry="$root/usr/share/applications/korvatelle.desktop"
+report=$(desktop-file-validate --no-hints "$entry" 2>&1) && [ -z "$report" ] || fail "desktop-file-validate: $report"
+grep -qx 'Icon=korvatelle' "$entry" || fail "the desktop entry does not name the icon korvatelle"
+grep -qx 'Exec=korvatelle %f' "$entry" || fail "the desktop entry does not run korvatelle %f"
+# The installed program's own registration at start shadows the packaged entry under the same
+# name, so it must say the same, but for the path it runs.
+home="$work/home"
+user_entry="$home/data/applications/korvatelle.desktop"
+HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" \
+  QT_QPA_PLATFORM=offscreen "$root/usr/bin/korvatelle" >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 300); do [ -s "$user_entry" ] && break; sleep 0.1; done
+kill "$pid" && wait "$pid" || true
+[ -s "$user_entry" ] || fail "the installed program wrote no korvatelle.desktop at start"
+diff -u <(grep -v '^Exec=' "$entry") <(grep -v '^Exec=' "$user_entry") >&2 ||
+  fail "the entry written at start differs from the packaged one"
+grep -q "^Exec=.*$root/usr/bin/korvatelle.* %f\$" "$user_entry" || fail "the entry written at start runs $(grep '^Exec=' "$user_entry")"
+for n in $sizes; do
+  size=$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${n}x${n}/apps/korvatelle.png")
+  [ "$size" = "${n}x${n}" ] || fail "the ${n}x${n} icon is $size"
+done
+report=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree: $report"
 metainfo="$root/usr/share/metainfo/org.korvatelle.korvatelle.metainfo.xml"
-report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 for page in korvatelle korvatelle-text; do
   report=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -k -mandoc -Tutf8 -ww -z 2>&1)

@@ -1,4 +1,5 @@
 #include "document/attachment.h"
+#include "writer/fontsubset.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/textlayout.h"
 #include "writer/textpages.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <climits>
 
@@ -57,6 +59,18 @@ QString MixedLines(int count)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The tags of a TrueType file's table directory.
+QStringList TableTags(const QByteArray& font)
+{
+    QStringList tags;
+    if (font.size() < 12)
+        return tags;
+    const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+    for (qsizetype record = 12; record < 12 + 16 * qsizetype(tables) && record + 16 <= font.size(); record += 16)
+        tags.append(QString::fromLatin1(font.mid(record, 4)));
+    return tags;
+}
+
 }  // namespace
 
 class TestTextPages : public QObject {
@@ -68,6 +82,7 @@ private slots:
     void cutFontDrawsAsTheWholeFont_data();
     void cutFontDrawsAsTheWholeFont();
     void charactersSharingAGlyphReadBackAsTyped();
+    void cutFontLeavesOutHinting();
     void aFontThatCannotBeCutGoesInWholeOnce();
     void runsGiveTheSamePagesAsOneDocument();
     void runBoundariesKeepEveryLine();
@@ -212,6 +227,20 @@ void TestTextPages::charactersSharingAGlyphReadBackAsTyped()
     QVERIFY(Render(cut, 1) == Render(whole, 1));
 }
 
+// Hinting is a third of a cut's size and changes nothing pdftoppm draws (the comparison with
+// the whole font above keeps the font's hinting on one side).
+void TestTextPages::cutFontLeavesOutHinting()
+{
+    const QByteArray whole = ReadFile(FixtureFontPath());
+    QByteArray cut;
+    QVERIFY(SubsetFont(whole, QStringLiteral("吾輩は猫である。Latin 123"), cut));
+    const QStringList tags = TableTags(cut);
+    QVERIFY2(tags.contains(QStringLiteral("glyf")) && tags.contains(QStringLiteral("cmap")), qPrintable(tags.join(' ')));
+    for (const char* hinting : {"fpgm", "prep", "cvt "})
+        QVERIFY2(!tags.contains(QLatin1String(hinting)), hinting);
+    QVERIFY(TableTags(whole).contains(QStringLiteral("fpgm")));  // the font has hinting to leave out
+}
+
 void TestTextPages::aFontThatCannotBeCutGoesInWholeOnce()
 {
     const WriterFont uncuttable = Uncuttable();
@@ -226,7 +255,7 @@ void TestTextPages::aFontThatCannotBeCutGoesInWholeOnce()
 
 // A text longer than one run is built run by run and imported; the file must hold the same
 // pages as one built in a single document: the same text objects at the same places, drawn the
-// same, and the same attachment.
+// same, and the same attachment, with the font once.
 void TestTextPages::runsGiveTheSamePagesAsOneDocument()
 {
     const int pageCount = kPagesPerRun + 3;
@@ -235,8 +264,10 @@ void TestTextPages::runsGiveTheSamePagesAsOneDocument()
     const QByteArray inOne = BuildInOneDocument(text, ReadFile(FixtureFontPath()));
     QVERIFY(!inRuns.isEmpty());
     QVERIFY(!inOne.isEmpty());
-    QCOMPARE(Fonts(inRuns).size(), 2);  // it was built in two runs
+    // Built in two runs, each with its copy of the same cut; the file keeps one.
+    QCOMPARE(Fonts(inRuns).size(), 1);
     QCOMPARE(Fonts(inOne).size(), 1);
+    QVERIFY2(inRuns.size() <= inOne.size(), qPrintable(QStringLiteral("%1 %2").arg(inRuns.size()).arg(inOne.size())));
 
     const QList<WrittenPage> pages = ReadWrittenPages(inRuns);
     QCOMPARE(pages.size(), pageCount);
