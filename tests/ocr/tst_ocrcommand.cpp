@@ -92,7 +92,7 @@ void TestOcrCommand::commandEndsTheEditMenuAndNeedsADocument()
     QVERIFY(action->isEnabled());
     QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf())));
     QVERIFY(action->isEnabled());
-    m_window->OnCommand(ID_FILE_NEW);
+    m_window->OnFileNew();
     QVERIFY(!action->isEnabled());
 }
 
@@ -136,7 +136,7 @@ void TestOcrCommand::scanBecomesModifiedTextBelowItsPages()
 
     const QString saved = m_dir->filePath(QStringLiteral("text.pdf"));
     m_platform.ExpectSaveDialog(saved);
-    m_window->OnCommand(ID_FILE_SAVE_AS);
+    m_window->OnFileSaveAs();
     QVERIFY(QFile::exists(saved));
     QVERIFY(!m_window->IsModified());
 }
