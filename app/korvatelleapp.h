@@ -9,7 +9,8 @@ public:
     explicit CKorvatelleApp(Platform& platform) : m_platform(platform) {}
 
     // Returns the process exit status once the window has closed.
-    int InitInstance(QApplication& application);
+    // argv: the program's own arguments, before Qt took any of them.
+    int InitInstance(QApplication& application, int argc, char** argv);
 
 private:
     Platform& m_platform;

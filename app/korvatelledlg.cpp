@@ -15,7 +15,9 @@
 #include <QIcon>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace {
 
@@ -65,9 +67,17 @@ void CKorvatelleDlg::BuildMenu()
             action->setObjectName(QString::fromLatin1(item.objectName));
             action->setData(item.id);
             action->setCheckable(item.checkable);
+            if (item.keys)
+                action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(item.keys)));
             connect(action, &QAction::triggered, this, item.handler);
         }
     }
+    // F3 has no menu item: the next match of the last search text.
+    auto* findNext = new QAction(this);
+    findNext->setObjectName(QStringLiteral("actionFindNext"));
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    addAction(findNext);
+    connect(findNext, &QAction::triggered, this, &CKorvatelleDlg::OnFindNext);
 }
 
 QAction* CKorvatelleDlg::MenuAction(int id) const
@@ -135,7 +145,12 @@ void CKorvatelleDlg::RestorePlacement()
         return;
     if (placement.showCmd == WindowPlacement::kShowMinimized)
         placement.showCmd = WindowPlacement::kShowNormal;
-    setGeometry(QRect(QPoint(placement.left, placement.top), QPoint(placement.right - 1, placement.bottom - 1)));
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    const QRect normal = FitPlacement(placement, areas);
+    if (!normal.isNull())
+        setGeometry(normal);
     m_showMaximized = placement.showCmd == WindowPlacement::kShowMaximized;
 }
 
@@ -192,6 +207,10 @@ void CKorvatelleDlg::OnCancel()
 
 void CKorvatelleDlg::closeEvent(QCloseEvent* event)
 {
+    if (m_opening) {  // the open under way ends first, or is cancelled in its dialog
+        event->ignore();
+        return;
+    }
     if (!m_ending && !PrepareToEnd()) {
         event->ignore();
         return;

@@ -2,6 +2,8 @@
 // and every piece of run-time state. Its member functions are spread over the subsystem folders.
 #pragma once
 
+#include "document/guardedreader.h"
+#include "document/pdffile.h"
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
@@ -18,6 +20,7 @@
 
 class CPdfImageView;
 class EditorControl;
+class OpenProgressDialog;
 class Platform;
 class QAction;
 class RecognitionRun;
@@ -53,6 +56,10 @@ public:
     bool ConfirmSaveChanges();
     // The font the writer embeds; tests point it at a missing or broken file.
     void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
+    // The limits the reading of a file runs under; tests lower them.
+    void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
+    // The progress dialog while an open is under way, else null.
+    OpenProgressDialog* OpenProgress() const { return m_openProgress; }
 
     // Editor (editor/)
     void ApplyEditorFont();
@@ -77,6 +84,7 @@ public slots:
     void OnFind();
     void OnReplace();
     void OnEditOcr();
+    void OnFindNext();
     void OnDropFiles(const QStringList& names);
 
     // Notifications from the editor and the find dialog.
@@ -135,20 +143,27 @@ private:
     void OnMouseWheel(QWheelEvent* event);
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
+    void LeaveImageModeForSearch();
     void ReplaceAll(const QString& what, const QString& with, Qt::CaseSensitivity cs);
     void FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs, bool replaceSelection);
     void FillEditor(const QString& text);
+    enum class ReadOutcome { Read, Failed, Cancelled };
+    ReadOutcome ReadInWorker(const PdfFile& file, PdfReading& reading);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
     void OnRecognitionEnded();
     void ShowRecognizedText(const QString& recognized, const QList<int>& pageStarts);
     void FollowCaretInScan();
+    enum class ReplaceAnswer { Replace, SaveAs, Stop };
+    ReplaceAnswer AskBeforeReplacingOriginal();
+    QString DocumentFolder() const;
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
     QPointer<FindReplaceDialog> m_findDialog;
     EditorControl* m_editor = nullptr;
     std::optional<PdfiumLibrary> m_pdfium;  // encloses m_document's lifetime
+    std::unique_ptr<PdfFile> m_documentFile;  // read by m_document: closed after it
     ScopedPdfDocument m_document;
     QString m_filePath;
     double m_textZoom = 1.0;
@@ -168,7 +183,16 @@ private:
     QWidget* m_client = nullptr;  // the client area below the menu bar
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
+    // The file at m_filePath was not written by this program: the first save over it asks, since
+    // its images and layout would be lost.
+    bool m_askBeforeReplacing = false;
+    // The last text searched for through the dialog, for F3.
+    QString m_lastSearch;
+    Qt::CaseSensitivity m_lastSearchCase = Qt::CaseInsensitive;
     WriterFont m_writerFont = MinchoFont();
     std::unique_ptr<RecognitionRun> m_recognition;  // while character recognition runs
     QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
+    GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
+    bool m_opening = false;  // a file is being read; the window waits for it
+    OpenProgressDialog* m_openProgress = nullptr;
 };

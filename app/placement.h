@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QtGlobal>
 
 struct WindowPlacement {
@@ -27,3 +29,8 @@ QByteArray EncodePlacement(const WindowPlacement& placement);
 
 // False, leaving placement alone, unless bytes is exactly 44 bytes long.
 bool DecodePlacement(const QByteArray& bytes, WindowPlacement& placement);
+
+// The normal rectangle to restore, kept whole on one of the screens' available areas: the one it
+// overlaps most, or the nearest when it overlaps none, shrunk to fit that area. Null when the
+// stored rectangle is empty or inverted, or there is no area: the window then keeps its size.
+QRect FitPlacement(const WindowPlacement& placement, const QList<QRect>& areas);

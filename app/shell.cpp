@@ -47,6 +47,7 @@ void CKorvatelleDlg::OnFileNew()
     m_editor->SetWindowText(QString());
     m_initializing = false;
     m_filePath.clear();
+    m_askBeforeReplacing = false;
     m_currentPage = 1;
     m_pageCount = 1;
     m_pageStarts.clear();

@@ -63,6 +63,19 @@ void PageLineBuilder::Add(unsigned code, double x, double y)
     m_byHeight.insert({y, int(m_lines.size() - 1)});
 }
 
+void PageLineBuilder::SetPageBox(double bottom, double top)
+{
+    m_bounded = true;
+    if (!std::isfinite(bottom) || !std::isfinite(top) || !(top > bottom)) {
+        m_boxBottom = m_boxTop = 0;
+        m_outsideBudget = 0;
+        return;
+    }
+    m_boxBottom = bottom;
+    m_boxTop = top;
+    m_outsideBudget = int(std::min((top - bottom) / kEmptyLinePitch, kCoordinateLimit));
+}
+
 PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(double y) const
 {
     // Only lines within the tolerance can win; the margin keeps rounding at the window's edges
@@ -92,7 +105,12 @@ void PageLineBuilder::AppendTo(QString& text)
                          [](const PlacedChar& a, const PlacedChar& b) { return a.x < b.x; });
         if (k > 0) {
             text.append(u"\r\n");
-            for (int e = EmptyLinesForGap(prevY - line.y); e > 0; --e)
+            int empty = EmptyLinesForGap(prevY - line.y);
+            if (m_bounded && !(Inside(prevY) && Inside(line.y))) {
+                empty = std::min(empty, m_outsideBudget);
+                m_outsideBudget -= empty;
+            }
+            for (int e = empty; e > 0; --e)
                 text.append(u"\r\n");
         }
         for (const PlacedChar& c : line.chars)
@@ -101,6 +119,31 @@ void PageLineBuilder::AppendTo(QString& text)
     }
     m_lines.clear();
     m_byHeight.clear();
+}
+
+void AppendPageText(FPDF_PAGE page, QString& text)
+{
+    ScopedPdfTextPage textPage(FPDFText_LoadPage(page));
+    if (!textPage)
+        return;
+    PageLineBuilder builder;
+    FS_RECTF box{};
+    if (FPDF_GetPageBoundingBox(page, &box))
+        builder.SetPageBox(std::min(box.bottom, box.top), std::max(box.bottom, box.top));
+    else
+        builder.SetPageBox(0, 0);
+    const int count = FPDFText_CountChars(textPage.get());
+    for (int j = 0; j < count; ++j) {
+        const unsigned code = FPDFText_GetUnicode(textPage.get(), j);
+        if (code == 0 || code == 10 || code == 13)
+            continue;
+        double x = 0.0;
+        double y = 0.0;
+        if (!FPDFText_GetCharOrigin(textPage.get(), j, &x, &y))
+            continue;
+        builder.Add(code, x, y);
+    }
+    builder.AppendTo(text);
 }
 
 void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts)
@@ -116,21 +159,7 @@ void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStart
         ScopedPdfPage page(FPDF_LoadPage(document, i));
         if (!page)
             continue;
-        ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
-        if (textPage) {
-            PageLineBuilder builder;
-            const int count = FPDFText_CountChars(textPage.get());
-            for (int j = 0; j < count; ++j) {
-                const unsigned code = FPDFText_GetUnicode(textPage.get(), j);
-                double x = 0.0;
-                double y = 0.0;
-                if (!FPDFText_GetCharOrigin(textPage.get(), j, &x, &y))
-                    continue;
-                builder.Add(code, x, y);
-            }
-            builder.AppendTo(text);
-        }
-        textPage.reset();  // the text page before its page
+        AppendPageText(page.get(), text);
         page.reset();
         if (i < pageCount - 1)
             text.append(u"\r\n\r\n");

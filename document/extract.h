@@ -23,6 +23,12 @@ public:
     // beyond U+10FFFF comes out as U+FFFD.
     void Add(unsigned code, double x, double y);
 
+    // Bounds the empty lines of gaps that reach outside the page's box, bottom to top: together
+    // they add at most the page height / 15, as many as text spread over the page could give.
+    // Gaps between two lines inside the box keep the rule above, and inside the box those add up
+    // to no more than that either.
+    void SetPageBox(double bottom, double top);
+
     // Appends the page's lines to text, joined by CR LF plus the empty lines of large gaps.
     void AppendTo(QString& text);
 
@@ -47,11 +53,20 @@ private:
     // The entry of the line a character at y joins, or end() for none.
     HeightIndex::const_iterator FindNearestLine(double y) const;
 
+    bool Inside(double y) const { return y >= m_boxBottom && y <= m_boxTop; }
+
     std::vector<TextLine> m_lines;
+    bool m_bounded = false;
+    double m_boxBottom = 0;
+    double m_boxTop = 0;
+    int m_outsideBudget = 0;
     // Ascending y: a faster lookup with the linear scan's result. A tree, because lines arrive in
     // any order (top to bottom most often) and a sorted array would move half its entries for each.
     HeightIndex m_byHeight;
 };
+
+// Appends the text of one loaded page (its lines, without the separator) to text.
+void AppendPageText(FPDF_PAGE page, QString& text);
 
 // The text of every page of document, pages separated by CR LF CR LF, with the start offset of
 // each page in pageStarts. Pages that fail to load contribute nothing; there is no failure result.

@@ -1,68 +1,188 @@
 // Opening a PDF into the window, and closing it again.
 #include "app/korvatelledlg.h"
+#include "app/waitcursor.h"
 #include "document/cleantext.h"
+#include "document/filename.h"
+#include "document/guardedreader.h"
+#include "document/openprogressdialog.h"
 #include "document/pageindex.h"
+#include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
-#include "pdfium/strings.h"
 #include "platform/platform.h"
 
+#include <QEventLoop>
+#include <QLocale>
+#include <QTimer>
+
 namespace {
+
 const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
+const QString kTooLarge = QStringLiteral(
+    "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは %1 文字、%2 行、1 行 %3 文字までです。）");
+
+// The progress dialog appears only for opens that take a noticeable time.
+constexpr int kProgressDelayMs = 500;
+
+// What the editor shows and edits smoothly (bench/editor): opening within a few seconds and a
+// keystroke within 16 ms. Counts are of the window text, CR LF as two units.
+constexpr qsizetype kEditorMaxUnits = 40000000;
+constexpr qsizetype kEditorMaxLines = 2000000;
+constexpr qsizetype kEditorMaxLineUnits = 50000;
+
+bool FitsEditor(const QString& text)
+{
+    if (text.size() > kEditorMaxUnits)
+        return false;
+    qsizetype lines = 1;
+    qsizetype lineStart = 0;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (units[i] != u'\n')
+            continue;
+        if (i - lineStart > kEditorMaxLineUnits || ++lines > kEditorMaxLines)
+            return false;
+        lineStart = i + 1;
+    }
+    return text.size() - lineStart <= kEditorMaxLineUnits;
+}
+
+QString TooLargeMessage()
+{
+    const QLocale grouped(QLocale::English);  // 40,000,000
+    return kTooLarge.arg(grouped.toString(kEditorMaxUnits), grouped.toString(kEditorMaxLines),
+                         grouped.toString(kEditorMaxLineUnits));
+}
+
 }  // namespace
 
 void CKorvatelleDlg::OnFileOpen()
 {
-    const QString path = m_platform.GetOpenPdfPath(this);
+    const QString path = m_platform.GetOpenPdfPath(this, DocumentFolder());
     if (!path.isEmpty())
         OpenPdf(path);
 }
 
 bool CKorvatelleDlg::OpenPdf(const QString& path)
 {
+    if (m_opening)  // a drop or a queued open while one is under way waits for no one
+        return false;
     // A modified text is asked about whether or not it has a file: an untitled note would
     // otherwise be replaced without a word.
     if (!ConfirmSaveChanges())
         return false;
     ClosePdf();
-    const QByteArray utf8Path = pdfium::ToPath(path);
     m_pageStarts.clear();
 
-    m_document.reset(FPDF_LoadDocument(utf8Path.constData(), nullptr));
-    if (!m_document) {
+    auto file = std::make_unique<PdfFile>();
+    PdfReading reading;
+    ReadOutcome outcome = file->Open(path) ? ReadInWorker(*file, reading) : ReadOutcome::Failed;
+    // After a failed or cancelled open the panes and the title show what ClosePdf left: no page
+    // view, no old page numbers.
+    const auto showClosed = [this] {
+        UpdateLayout();
+        UpdateTitle();
+    };
+    if (outcome == ReadOutcome::Cancelled) {
+        showClosed();
+        return false;
+    }
+    // The window loads the document only for its page images: the reading has been done.
+    ScopedPdfDocument document;
+    if (outcome == ReadOutcome::Read)
+        document = file->LoadDocument();
+    if (!document) {
+        showClosed();
         m_platform.ShowWarning(this, kOpenFailed);
         return false;
     }
-    m_pageCount = FPDF_GetPageCount(m_document.get());
+    QString text;
+    if (reading.kind != DocumentKind::ImageOnly) {
+        text = NormalizeLineBreaks(reading.content.text);
+        CleanText(text);
+        if (!FitsEditor(text)) {
+            showClosed();
+            m_platform.ShowWarning(this, TooLargeMessage());
+            return false;
+        }
+    }
+
+    m_documentFile = std::move(file);
+    m_document = std::move(document);
+    m_pageCount = reading.pdfPageCount;
     m_currentPage = 1;
     m_imageOnly = false;
     m_splitView = false;
+    m_pageStarts = reading.content.pageStarts;
+    m_pageCount = reading.content.pageCount;
 
-    const bool hasImage = DocumentHasImage(m_document.get());
-    DocumentText content = ReadDocumentText(m_document.get());
-    m_pageStarts = content.pageStarts;
-    m_pageCount = content.pageCount;
-
-    const DocumentKind kind = ClassifyDocument(hasImage, content.text);
-    m_imageOnly = kind == DocumentKind::ImageOnly;
-    m_splitView = kind == DocumentKind::Split;
+    m_imageOnly = reading.kind == DocumentKind::ImageOnly;
+    m_splitView = reading.kind == DocumentKind::Split;
     m_imageView->SetDocument(m_document.get());
 
     if (m_imageOnly) {
         m_imageMode = true;
         m_currentPage = 1;
     } else {
-        QString text = NormalizeLineBreaks(content.text);
-        CleanText(text);
+        WaitCursor wait;
         FillEditor(text);
     }
     UpdateLayout();
     m_filePath = path;
+    m_askBeforeReplacing = !reading.content.fromAttachment;
     m_modified = false;
     RefreshImageMenuItem();
     UpdateTitle();
     return true;
+}
+
+// Reads the file in a guarded process. The window stays responsive meanwhile: a wait cursor
+// at once, and once the open takes noticeable time the modal progress dialog with キャンセル.
+CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, PdfReading& reading)
+{
+    WaitCursor wait;
+    GuardedReader reader;
+    if (!reader.Start(file.Descriptor(), ReadOptions(), m_readLimits))
+        return ReadOutcome::Failed;
+    m_opening = true;
+    int done = 0;
+    int count = 0;
+    connect(&reader, &GuardedReader::PageRead, this, [&](int d, int c) {
+        done = d;
+        count = c;
+    });
+    {
+        // Until the dialog shows, input waits as it would for a busy window; it is not lost.
+        QEventLoop loop;
+        QTimer delay;
+        delay.setSingleShot(true);
+        connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(&reader, &GuardedReader::Finished, &loop, &QEventLoop::quit);
+        delay.start(kProgressDelayMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (reader.Result() == GuardedReader::Outcome::Running) {
+        OpenProgressDialog dialog(this);
+        dialog.SetProgress(done, count);
+        connect(&reader, &GuardedReader::PageRead, &dialog, &OpenProgressDialog::SetProgress);
+        connect(&dialog, &OpenProgressDialog::Cancelled, &reader, &GuardedReader::Cancel);
+        QGuiApplication::changeOverrideCursor(Qt::BusyCursor);  // the dialog's button is live
+        dialog.show();
+        m_openProgress = &dialog;
+        reader.WaitForFinished();
+        m_openProgress = nullptr;
+    }
+    m_opening = false;
+    switch (reader.Result()) {
+    case GuardedReader::Outcome::Read:
+        reading = reader.TakeReading();
+        return ReadOutcome::Read;
+    case GuardedReader::Outcome::Cancelled:
+        return ReadOutcome::Cancelled;
+    default:
+        return ReadOutcome::Failed;
+    }
 }
 
 // Replaces the editor text without counting it as an edit, and puts the caret at the start.
@@ -89,6 +209,7 @@ void CKorvatelleDlg::ClosePdf()
     m_imageMode = false;
     m_scanPageMarks.clear();
     m_document.reset();
+    m_documentFile.reset();
     m_pageCount = 1;
     m_currentPage = 1;
     RefreshImageMenuItem();

@@ -23,18 +23,23 @@ bool HasImageObject(FPDF_PAGEOBJECT object)
     return false;
 }
 
+bool PageHasImage(FPDF_PAGE page)
+{
+    const int count = FPDFPage_CountObjects(page);
+    for (int j = 0; j < count; ++j) {
+        if (HasImageObject(FPDFPage_GetObject(page, j)))
+            return true;
+    }
+    return false;
+}
+
 bool DocumentHasImage(FPDF_DOCUMENT document)
 {
     const int pageCount = FPDF_GetPageCount(document);
     for (int i = 0; i < pageCount; ++i) {
         ScopedPdfPage page(FPDF_LoadPage(document, i));
-        if (!page)
-            continue;
-        const int count = FPDFPage_CountObjects(page.get());
-        for (int j = 0; j < count; ++j) {
-            if (HasImageObject(FPDFPage_GetObject(page.get(), j)))
-                return true;
-        }
+        if (page && PageHasImage(page.get()))
+            return true;
     }
     return false;
 }
@@ -60,4 +65,50 @@ DocumentKind ClassifyDocument(bool hasImage, const QString& cleanedText)
     if (!hasImage)
         return DocumentKind::Text;
     return IsBlankText(cleanedText) ? DocumentKind::ImageOnly : DocumentKind::Split;
+}
+
+PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const ReadProgress& progress)
+{
+    PdfReading reading;
+    DocumentText& content = reading.content;
+    reading.pdfPageCount = FPDF_GetPageCount(document);
+    if (options.readAttachment) {
+        if (progress.attachmentBegins)
+            progress.attachmentBegins();
+        content.fromAttachment = ReadEditTextAttachment(document, content.text);
+        if (progress.attachmentEnds)
+            progress.attachmentEnds();
+    }
+    const bool extract = !content.fromAttachment;
+    const int pageCount = reading.pdfPageCount;
+    if (extract && pageCount > 0)
+        content.pageStarts.reserve(pageCount);
+    for (int i = 0; i < pageCount; ++i) {
+        if (!extract && reading.hasImage)
+            break;  // the attachment gave the text: the scan stops at the first image
+        if (extract)
+            content.pageStarts.append(int(content.text.size()));
+        ScopedPdfPage page(FPDF_LoadPage(document, i));
+        if (page) {
+            if (!reading.hasImage)
+                reading.hasImage = PageHasImage(page.get());
+            if (extract) {
+                AppendPageText(page.get(), content.text);
+                if (i < pageCount - 1)
+                    content.text.append(u"\r\n\r\n");
+            }
+        }
+        page.reset();
+        if (progress.pageRead)
+            progress.pageRead(i + 1, pageCount);
+    }
+    CleanText(content.text);
+    if (content.fromAttachment) {
+        content.pageStarts = TextPageStarts(content.text);
+        content.pageCount = int(content.pageStarts.size());
+    } else {
+        content.pageCount = pageCount;
+    }
+    reading.kind = ClassifyDocument(reading.hasImage, content.text);
+    return reading;
 }

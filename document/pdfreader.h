@@ -6,11 +6,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // True for an image object, and for a form object holding one at any depth.
 bool HasImageObject(FPDF_PAGEOBJECT object);
 
 // Scans the pages in order and stops at the first image object found.
 bool DocumentHasImage(FPDF_DOCUMENT document);
+
+// True when one of the page's objects is or holds an image.
+bool PageHasImage(FPDF_PAGE page);
 
 struct DocumentText {
     QString text;           // cleaned; line breaks as the source had them
@@ -26,3 +31,26 @@ enum class DocumentKind { Text, Split, ImageOnly };
 
 // Images without text make an image PDF; images with text the split layout; the rest is text.
 DocumentKind ClassifyDocument(bool hasImage, const QString& cleanedText);
+
+struct ReadOptions {
+    bool readAttachment = true;  // false: the text is extracted even when an attachment exists
+};
+
+// What the reading reports while it runs.
+struct ReadProgress {
+    std::function<void()> attachmentBegins;
+    std::function<void()> attachmentEnds;
+    std::function<void(int done, int count)> pageRead;  // 1-based
+};
+
+struct PdfReading {
+    DocumentText content;
+    bool hasImage = false;
+    int pdfPageCount = 0;
+    DocumentKind kind = DocumentKind::Text;
+};
+
+// The whole reading of an open, in one pass over the pages: each page is loaded once for the
+// image scan and the extraction alike. Same results as DocumentHasImage, ReadDocumentText and
+// ClassifyDocument one after another.
+PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options = {}, const ReadProgress& progress = {});

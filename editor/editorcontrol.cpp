@@ -8,14 +8,44 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // The document keeps a line break as one paragraph separator.
 constexpr char16_t kBreak = QChar::ParagraphSeparator;
+
+// Units the document would take for structure (line and paragraph separators, frame marks) and
+// so show as a line break the window text does not have. Each is kept as a stand-in character
+// whose format remembers the unit: one position, as in the window text, and shown as a mark.
+constexpr char16_t kStandIn = 0xFFFD;
+constexpr int kOriginalUnit = QTextFormat::UserProperty + 1;
+
+bool IsStructureUnit(char16_t u)
+{
+    return u == QChar::LineSeparator || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1;
+}
+
+bool HasStructureUnit(QStringView text)
+{
+    for (const QChar c : text) {
+        if (IsStructureUnit(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
+// Typed or composed line and paragraph separators are line breaks; frame marks cannot be typed.
+QString TypedBreaksAsLineFeeds(QString text)
+{
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
 
 bool IsPasteKey(const QKeyEvent* event)
 {
@@ -39,26 +69,92 @@ EditorControl::EditorControl(QWidget* parent) : QPlainTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, &EditorControl::OnContentsChange);
 }
 
-// Built from the raw text: the plain-text export would turn no-break spaces into spaces.
 QString EditorControl::WindowText() const
 {
-    const QString raw = document()->toRawText();
-    QString text;
-    text.reserve(raw.size() + document()->blockCount());
-    qsizetype from = 0;
-    for (qsizetype at = raw.indexOf(QChar(kBreak)); at >= 0; at = raw.indexOf(QChar(kBreak), from)) {
-        text.append(QStringView(raw).mid(from, at - from));
-        text.append(u"\r\n");
-        from = at + 1;
+    return TextBetween(0, document()->characterCount() - 1, u"\r\n");
+}
+
+// Built from the raw text: the plain-text export would turn no-break spaces into spaces.
+QString EditorControl::TextBetween(int from, int to, QStringView lineBreak) const
+{
+    const QTextDocument* doc = document();
+    const QString raw = doc->toRawText();
+    from = std::clamp(from, 0, int(raw.size()));
+    to = std::clamp(to, from, int(raw.size()));
+    // Stand-ins by position, read from the formats only when the text holds the stand-in unit.
+    QList<std::pair<int, char16_t>> originals;
+    if (QStringView(raw).mid(from, to - from).contains(QChar(kStandIn))) {
+        for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QVariant unit = fragment.charFormat().property(kOriginalUnit);
+                if (!unit.isValid())
+                    continue;
+                for (int p = fragment.position(); p < fragment.position() + fragment.length(); ++p) {
+                    if (p >= from && p < to && raw.at(p) == QChar(kStandIn))
+                        originals.append({p, char16_t(unit.toUInt())});
+                }
+            }
+        }
     }
-    text.append(QStringView(raw).mid(from));
+    QString text;
+    text.reserve(to - from + doc->blockCount());
+    auto original = originals.cbegin();
+    qsizetype start = from;
+    auto flush = [&](qsizetype end) {
+        for (; original != originals.cend() && original->first < end; ++original) {
+            text.append(QStringView(raw).mid(start, original->first - start));
+            text.append(QChar(original->second));
+            start = original->first + 1;
+        }
+        text.append(QStringView(raw).mid(start, end - start));
+    };
+    for (qsizetype at = raw.indexOf(QChar(kBreak), from); at >= 0 && at < to; at = raw.indexOf(QChar(kBreak), at + 1)) {
+        flush(at);
+        text.append(lineBreak);
+        start = at + 1;
+    }
+    flush(to);
     return text;
 }
 
 void EditorControl::SetWindowText(const QString& text)
 {
     // CR LF, a lone CR and a lone LF each become one line break of the document.
-    setPlainText(text);
+    if (!HasStructureUnit(text)) {
+        setPlainText(text);
+        return;
+    }
+    setPlainText(QString());
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);  // a new text, as setPlainText starts one
+    QTextCursor cursor(doc);
+    InsertWindowText(cursor, text);
+    doc->setUndoRedoEnabled(undo);
+    cursor.setPosition(0);
+    setTextCursor(cursor);
+}
+
+// Inserts a window-form text at the cursor: line breaks become the document's, structure units
+// stand-ins, and nothing takes over the format of the character before the cursor.
+void EditorControl::InsertWindowText(QTextCursor& cursor, const QString& text)
+{
+    const QTextCharFormat plain;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (!IsStructureUnit(u))
+            continue;
+        if (i > start)
+            cursor.insertText(text.mid(start, i - start), plain);
+        QTextCharFormat standIn;
+        standIn.setProperty(kOriginalUnit, uint(u));
+        cursor.insertText(QString(QChar(kStandIn)), standIn);
+        start = i + 1;
+    }
+    if (start < text.size() || text.isEmpty())
+        cursor.insertText(text.mid(start), plain);
 }
 
 int EditorControl::WindowTextLength() const
@@ -115,6 +211,8 @@ QList<int> EditorControl::LineStartsEvery(int n) const
 // starts after it by the same amount; any other change drops them, to be read again.
 void EditorControl::OnContentsChange(int position, int removed, int added)
 {
+    if (!m_composing)
+        m_contentChanged = true;
     LineIndex& index = m_lineIndex;
     if (index.every == 0)
         return;
@@ -143,9 +241,14 @@ void EditorControl::ReplaceSelection(const QString& text)
 {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.insertText(text);
+    InsertWindowText(cursor, text);
     cursor.endEditBlock();
     setTextCursor(cursor);
+}
+
+bool EditorControl::TakeContentChange()
+{
+    return std::exchange(m_contentChanged, false);
 }
 
 // The margins belong to the control's white page, as the text area's own edges.
@@ -217,6 +320,42 @@ bool EditorControl::EditorSubclassProc(QEvent* event)
     }
 }
 
+void EditorControl::keyPressEvent(QKeyEvent* event)
+{
+    // A typed stand-in character must not take over the format of a stand-in before it.
+    if (event->text().contains(QChar(kStandIn)) && !isReadOnly()) {
+        ReplaceSelection(event->text());
+        event->accept();
+        return;
+    }
+    // Shift+Enter, or a typed separator, breaks the line as Enter does.
+    if (event->matches(QKeySequence::InsertLineSeparator) || (!event->text().isEmpty() && HasStructureUnit(event->text()))) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), event->isAutoRepeat());
+        QPlainTextEdit::keyPressEvent(&enter);
+        event->setAccepted(enter.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// A composition shows pre-edit text inside the line without it being part of the text; only a
+// commit (or the replacement or removal that comes with one) changes the text.
+void EditorControl::inputMethodEvent(QInputMethodEvent* event)
+{
+    const bool edits = !event->commitString().isEmpty() || event->replacementLength() > 0 || textCursor().hasSelection();
+    m_composing = !edits;
+    if (HasStructureUnit(event->commitString())) {
+        QInputMethodEvent committed(event->preeditString(), event->attributes());
+        committed.setCommitString(TypedBreaksAsLineFeeds(event->commitString()), event->replacementStart(),
+                                  event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&committed);
+        event->setAccepted(committed.isAccepted());
+    } else {
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+    m_composing = false;
+}
+
 // Every paste lands here: clipboard text comes in clean, with CR LF line breaks, as one
 // undoable step. Anything else is left to the control.
 void EditorControl::insertFromMimeData(const QMimeData* source)
@@ -233,3 +372,13 @@ void EditorControl::insertFromMimeData(const QMimeData* source)
     ReplaceSelection(text);
     ensureCursorVisible();
 }
+
+// Copied and dragged text is the window text's, with the platform's line feeds.
+QMimeData* EditorControl::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd(), u"\n"));
+    return data;
+}
+

@@ -5,7 +5,8 @@
 #include <QPlainTextEdit>
 
 // The text editor: plain text, one format, lines wrapped at the control's width. Its window text
-// has CR LF line breaks, while its character positions count a line break as one position.
+// has CR LF line breaks, while its character positions count a line break as one position. Every
+// other unit of a text comes back from the window text as it went in.
 class EditorControl : public QPlainTextEdit {
     Q_OBJECT
 
@@ -32,6 +33,13 @@ public:
     // Replaces the selection with text given in window form (CR LF breaks) as one undoable step.
     void ReplaceSelection(const QString& text);
 
+    // Inserts text given in window form at cursor, which may be any cursor on the document.
+    void InsertWindowText(QTextCursor& cursor, const QString& text);
+
+    // True when the text itself changed since the last call: typing, pasting, replacing, undoing.
+    // An input method's uncommitted composition and an edit that changed nothing do not count.
+    bool TakeContentChange();
+
     // Dropped files go to this ancestor's drop handling instead of the editor's.
     void SetDropTarget(QWidget* target) { m_dropTarget = target; }
 
@@ -49,7 +57,10 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // Takes over the Ctrl+V key, so that every paste goes through insertFromMimeData, and
@@ -57,6 +68,8 @@ private:
     bool EditorSubclassProc(QEvent* event);
 
     void ApplyFont();
+    // The units from position from to position to, line breaks written as lineBreak.
+    QString TextBetween(int from, int to, QStringView lineBreak) const;
     void OnContentsChange(int position, int removed, int added);
 
     // The line starts known for the document size given; every == 0: none. Without complete,
@@ -70,6 +83,8 @@ private:
     };
     mutable LineIndex m_lineIndex;
 
+    bool m_contentChanged = false;
+    bool m_composing = false;  // an input method event that cannot change the text is running
     QWidget* m_dropTarget = nullptr;
     QFont m_textFont;
     int m_zoomNumerator = 100;

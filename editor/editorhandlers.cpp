@@ -41,6 +41,10 @@ void CKorvatelleDlg::ApplyEditorFont()
         return;
     QFont font(EditorFontFamily());
     font.setPointSize(kEditorPointSize);
+    // The Mincho's own hinting instructions break glyphs at screen sizes ("D" draws as "I)"):
+    // outlines as designed, antialiased.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
     m_editor->setUpdatesEnabled(false);
     m_editor->SetTextFont(font);
     m_editor->setUpdatesEnabled(true);
@@ -49,7 +53,9 @@ void CKorvatelleDlg::ApplyEditorFont()
 
 void CKorvatelleDlg::OnEditorChange()
 {
-    if (m_initializing)
+    // The control also reports pre-edit text and edits that changed nothing.
+    const bool changed = m_editor->TakeContentChange();
+    if (m_initializing || !changed)
         return;
     m_modified = true;
     // The index UpdatePageIndex(GetEditorText()) builds, taken from the editor's lines without

@@ -1,5 +1,6 @@
 // The Find and Replace commands and the find dialog's notifications.
 #include "app/korvatelledlg.h"
+#include "app/waitcursor.h"
 #include "editor/editorcontrol.h"
 #include "editor/findreplacedialog.h"
 #include "platform/platform.h"
@@ -7,6 +8,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <optional>
 
 namespace {
 
@@ -62,14 +65,36 @@ void CKorvatelleDlg::OnReplace()
     OpenFindDialog(FindReplaceDialog::Kind::Replace);
 }
 
+// F3: the next match of the last search text, as the dialog's Find Next finds it; without one,
+// the Find command.
+void CKorvatelleDlg::OnFindNext()
+{
+    if (m_lastSearch.isEmpty()) {
+        OnFind();
+        return;
+    }
+    if (m_imageOnly) {
+        m_platform.ShowWarning(this, kFindRefused);
+        return;
+    }
+    LeaveImageModeForSearch();
+    FindNext(m_lastSearch, QString(), m_lastSearchCase, false);
+}
+
+// Searching shows the editor again.
+void CKorvatelleDlg::LeaveImageModeForSearch()
+{
+    if (!m_imageMode)
+        return;
+    m_imageMode = false;
+    UpdateLayout();
+    RefreshImageMenuItem();
+}
+
 // Leaves image display mode, then shows the one dialog; an open dialog of either kind is reused.
 void CKorvatelleDlg::OpenFindDialog(FindReplaceDialog::Kind kind)
 {
-    if (m_imageMode) {
-        m_imageMode = false;
-        UpdateLayout();
-        RefreshImageMenuItem();
-    }
+    LeaveImageModeForSearch();
     if (m_findDialog) {
         m_findDialog->Activate();
         return;
@@ -97,6 +122,8 @@ void CKorvatelleDlg::OnFindReplace(FindReplaceDialog* dialog)
         return;
     // Whole word and the direction are not honoured: every search runs toward the end.
     const Qt::CaseSensitivity cs = flags & FindReplaceDialog::MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    m_lastSearch = what;
+    m_lastSearchCase = cs;
     if (flags & FindReplaceDialog::ReplaceAll)
         ReplaceAll(what, dialog->ReplaceWith(), cs);
     else
@@ -109,24 +136,29 @@ void CKorvatelleDlg::ReplaceAll(const QString& what, const QString& with, Qt::Ca
     QTextDocument* document = m_editor->document();
     int count = 0;
     QTextCursor last;
+    QTextCursor found = Search(document, what, 0, -1, cs);
+    // Nothing found changes nothing: no edit block, so no undo step and no change report.
     QTextCursor edit(document);
-    edit.beginEditBlock();  // one undo step; the change is reported once, at the end
-    for (QTextCursor found = Search(document, what, 0, -1, cs); !found.isNull();) {
-        found.insertText(with);
+    std::optional<WaitCursor> wait(std::in_place);  // until the message box
+    if (!found.isNull())
+        edit.beginEditBlock();  // one undo step; the change is reported once, at the end
+    while (!found.isNull()) {
+        m_editor->InsertWindowText(found, with);
         ++count;
         last = found;
         // Go on after the inserted text, so a replacement holding the search text is not
         // searched again.
         found = Search(document, what, found.position(), -1, cs);
     }
-    edit.endEditBlock();
     if (count > 0) {
+        edit.endEditBlock();
         // The caret stays after the last replacement; the view does not move.
         QScrollBar* bar = m_editor->verticalScrollBar();
         const int top = bar->value();
         m_editor->setTextCursor(last);
         bar->setValue(top);
     }
+    wait.reset();
     m_platform.ShowWarning(this, ReplacedMessage(count));
 }
 

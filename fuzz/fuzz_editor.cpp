@@ -28,7 +28,7 @@ public:
     QString Text()
     {
         static const char16_t kSpecial[16] = {u'\n', u'\r', 0x2029, 0x2028, u'\t', 0, 0x07, 0x200B,
-                                              0xFEFF, 0xFE0F, 0xD842, 0xDF9F, 0xD800, 0x00A0, 0x0085, u' '};
+                                              0xFEFF, 0xFE0F, 0xD842, 0xDF9F, 0xD800, 0x00A0, 0xFDD0, 0xFFFD};
         QString text;
         for (int n = Byte(); n > 0; --n) {
             const uint8_t b = Byte();
@@ -43,8 +43,8 @@ private:
     size_t m_pos = 0;
 };
 
-// What the document makes of a text: CR LF, lone CR, LF and the paragraph separator each become
-// one line break, shown as CR LF.
+// What the document makes of a text: CR LF, lone CR and LF each become one line break, shown as
+// CR LF; every other unit, separators included, comes back as it went in.
 QString AsWindowText(const QString& text)
 {
     QString out;
@@ -52,7 +52,7 @@ QString AsWindowText(const QString& text)
         const QChar c = text.at(i);
         if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
             continue;
-        if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator)
+        if (c == u'\r' || c == u'\n')
             out += u"\r\n";
         else
             out += c;

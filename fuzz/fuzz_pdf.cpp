@@ -1,5 +1,6 @@
-// Raw bytes as a PDF file, down the whole reading path that opening a file takes: load, image
-// scan, attachment or extraction, clean-up, classification, and the editor's line breaks.
+// Raw bytes as a PDF file, down the whole reading path that opening a file takes in its reading
+// process: load, the one pass of image scan and attachment or extraction, clean-up,
+// classification, and the editor's line breaks.
 #include "document/cleantext.h"
 #include "document/pdfreader.h"
 #include "fuzz/check.h"
@@ -17,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScopedPdfDocument document(FPDF_LoadMemDocument64(data, size, nullptr));
     if (!document)
         return 0;
-    const bool hasImage = DocumentHasImage(document.get());
-    const DocumentText content = ReadDocumentText(document.get());
-    const DocumentKind kind = ClassifyDocument(hasImage, content.text);
+    const PdfReading reading = ReadPdf(document.get());
+    const DocumentText& content = reading.content;
+    const bool hasImage = reading.hasImage;
+    const DocumentKind kind = reading.kind;
 
     FUZZ_CHECK(!content.pageStarts.isEmpty() || !content.fromAttachment);
     FUZZ_CHECK(std::is_sorted(content.pageStarts.begin(), content.pageStarts.end()));

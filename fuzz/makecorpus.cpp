@@ -6,6 +6,7 @@
 #include "fuzz/charstream.h"
 #include "pdfium/library.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
 
@@ -254,7 +255,7 @@ bool Edits(const QString& root)
     // fuzz_editor: operations (0 set the text, 1 paste, 2 replace the selection, 3 type), each
     // with its selection bytes and texts: a length byte, then one byte a unit (below 16: LF, CR,
     // U+2029, U+2028, TAB, NUL, BEL, U+200B, U+FEFF, U+FE0F, a surrogate pair's halves, a lone
-    // high half, NBSP, NEL, space).
+    // high half, NBSP, U+FDD0, U+FFFD).
     Corpus corpus(root, QStringLiteral("editor"));
     auto text = [](const QByteArray& units) { return char(units.size()) + units; };
     const QByteArray lines = QByteArray("ab").repeated(3) + QByteArray(1, '\1') + QByteArray(1, '\0');
@@ -289,6 +290,13 @@ bool Pdfs(const QString& root)
         pdf.AddText(page, QStringLiteral("nested"), 72, 700);
         corpus.Add(QStringLiteral("nested-forms.pdf"), pdf.Bytes());
     }
+    // The crafted shapes that exhaust a reader, scaled down to run in milliseconds: mutations
+    // reach their full size, which the per-input time limit sets aside.
+    corpus.Add(QStringLiteral("fanout-forms.pdf"), hostilepdf::FormFanOut(6));
+    corpus.Add(QStringLiteral("fanout-tree.pdf"), hostilepdf::PageTreeFanOut(3, 20, 3100));
+    corpus.Add(QStringLiteral("spread-pages.pdf"), hostilepdf::SpreadPages(4, 20, 3100));
+    corpus.Add(QStringLiteral("long-line.pdf"), hostilepdf::LongLinePage(2000));
+    corpus.Add(QStringLiteral("attachment-packed.pdf"), hostilepdf::AttachmentOfSize(4096, QByteArray("\n\0", 2)));
 
     // Tokens that reach deeper than random bytes do.
     const char* tokens[] = {"obj", "endobj", "stream", "endstream", "xref", "trailer", "startxref", "%%EOF",
@@ -308,6 +316,26 @@ bool Pdfs(const QString& root)
     return written && !corpus.Failed();
 }
 
+bool Placements(const QString& root)
+{
+    // fuzz_placement: the 44-byte record, then screen areas of four 32-bit fields each (left and
+    // top halved by the target, width and height taken below 65536).
+    Corpus corpus(root, QStringLiteral("placement"));
+    auto fields = [](std::initializer_list<qint32> values) {
+        QByteArray bytes;
+        for (const qint32 value : values)
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return bytes;
+    };
+    const QByteArray screens = fields({0, 80, 1920, 1040}) + fields({3840, 0, 1280, 1024});
+    const qint32 lowest = std::numeric_limits<qint32>::min();
+    corpus.Add(QStringLiteral("normal"), fields({44, 0, 1, -1, -1, -1, -1, 100, 100, 740, 580}) + screens);
+    corpus.Add(QStringLiteral("off-screen"), fields({44, 0, 1, -1, -1, -1, -1, 9000, 9000, 9640, 9480}) + screens);
+    corpus.Add(QStringLiteral("too-large"), fields({44, 0, 3, -1, -1, -1, -1, -50, -50, 4000, 3000}) + screens);
+    corpus.Add(QStringLiteral("corrupt"), fields({44, 0, 1, -1, -1, -1, -1, 0, 0, lowest, lowest}) + screens);
+    return !corpus.Failed();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -320,7 +348,7 @@ int main(int argc, char* argv[])
     PdfiumLibrary library;
     const QString root = QString::fromLocal8Bit(argv[1]);
     const bool ok = Lines(root) && CleanTexts(root) && PageIndexes(root) && Attachments(root) && Pdfs(root)
-        && FileNames(root) && Layouts(root) && Writes(root) && Edits(root);
+        && FileNames(root) && Layouts(root) && Writes(root) && Edits(root) && Placements(root);
     if (!ok)
         std::fprintf(stderr, "fuzz_corpus: could not write every seed into %s\n", argv[1]);
     return ok ? 0 : 1;

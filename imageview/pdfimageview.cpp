@@ -1,5 +1,6 @@
 #include "imageview/pdfimageview.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,37 @@ constexpr std::size_t kLargestBitmapBytes = std::size_t(kLargestSide) * kLargest
 constexpr double kLeastZoomChange = 0.0001;
 constexpr double kWheelZoomStep = 1.15;  // per notch of 120 units
 constexpr double kWheelNotch = 120.0;
+
+// A page that draws longer than this is given up: the view shows the background instead, and
+// the rest of the program goes on. Real pages draw in well under a second.
+constexpr qint64 kRenderTimeLimitMs = 3000;
+
+// Asked by PDFium between drawing steps: pause once the time is up.
+struct RenderPause : IFSDK_PAUSE {
+    QElapsedTimer clock;
+
+    RenderPause()
+    {
+        version = 1;
+        user = nullptr;
+        NeedToPauseNow = [](IFSDK_PAUSE* self) -> FPDF_BOOL {
+            return static_cast<RenderPause*>(self)->clock.elapsed() > kRenderTimeLimitMs;
+        };
+        clock.start();
+    }
+    bool TimeIsUp() const { return clock.elapsed() > kRenderTimeLimitMs; }
+};
+
+// Draws page into bitmap progressively; false when it took too long and was given up.
+bool RenderWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height)
+{
+    RenderPause pause;
+    int status = FPDF_RenderPageBitmap_Start(bitmap, page, 0, 0, width, height, 0, FPDF_ANNOT, &pause);
+    while (status == FPDF_RENDER_TOBECONTINUED && !pause.TimeIsUp())
+        status = FPDF_RenderPage_Continue(page, &pause);
+    FPDF_RenderPage_Close(page);
+    return status != FPDF_RENDER_TOBECONTINUED;
+}
 
 bool UsablePageSize(double w, double h)
 {
@@ -72,6 +104,7 @@ void CPdfImageView::SetDocument(FPDF_DOCUMENT document)
     if (!document)
         ReleasePixels();
     m_pdfDoc = document;
+    m_gaveUpPage = -1;
     m_numPages = document ? FPDF_GetPageCount(document) : 0;
     m_pageIndex = 0;
     m_zoom = 1.0;
@@ -132,6 +165,7 @@ void CPdfImageView::ClearView()
     ReleasePixels();
     m_bitmapSize = QSize(0, 0);
     m_pdfDoc = nullptr;
+    m_gaveUpPage = -1;
     m_pageIndex = 0;
     m_numPages = 0;
     m_pageWidthPt = 0;
@@ -151,7 +185,7 @@ double CPdfImageView::FitScale(double pageWidth, double pageHeight) const
 
 void CPdfImageView::RenderPage()
 {
-    if (!m_pdfDoc)
+    if (!m_pdfDoc || m_pageIndex == m_gaveUpPage)
         return;
     ScopedPdfPage page(FPDF_LoadPage(m_pdfDoc, m_pageIndex));
     if (!page)
@@ -177,7 +211,10 @@ void CPdfImageView::RenderPage()
     if (!bitmap)
         return;
     FPDFBitmap_FillRect(bitmap.get(), 0, 0, bw, bh, kPageFill);
-    FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, bw, bh, 0, FPDF_ANNOT);
+    if (!RenderWithinTimeLimit(bitmap.get(), page.get(), bw, bh)) {
+        m_gaveUpPage = m_pageIndex;  // drawing it again would take as long
+        return;
+    }
     page.reset();
 
     m_bitmap = std::move(bitmap);

@@ -95,5 +95,7 @@ private:
     double m_pageHeightPt = 0;
     QSize m_bitmapSize{0, 0};
 
+    int m_gaveUpPage = -1;  // the page whose drawing took too long, for this document
+
     QTimer m_renderTimer;
 };

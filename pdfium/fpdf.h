@@ -36,6 +36,28 @@ using FPDF_STRING = const char*;
 using FPDF_BYTESTRING = const char*;
 using FPDF_WIDESTRING = const FPDF_WCHAR*;
 
+// Reading a document through the caller's own file access: m_GetBlock fills buffer with size
+// bytes from position and returns non-zero on success.
+struct FPDF_FILEACCESS {
+    unsigned long m_FileLen;
+    int (*m_GetBlock)(void* param, unsigned long position, unsigned char* pBuf, unsigned long size);
+    void* m_Param;
+};
+
+// Progressive rendering asks NeedToPauseNow between steps; non-zero pauses.
+struct IFSDK_PAUSE {
+    int version;
+    FPDF_BOOL (*NeedToPauseNow)(IFSDK_PAUSE* pThis);
+    void* user;
+};
+
+struct FS_RECTF {
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+
 struct FPDF_FILEWRITE {
     int version;
     int (*WriteBlock)(FPDF_FILEWRITE* pThis, const void* pData, unsigned long size);
@@ -48,12 +70,14 @@ unsigned long FPDF_GetLastError();
 
 // Documents and pages
 FPDF_DOCUMENT FPDF_LoadDocument(FPDF_STRING file_path, FPDF_BYTESTRING password);
+FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS* pFileAccess, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password);
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
 double FPDF_GetPageWidth(FPDF_PAGE page);
 double FPDF_GetPageHeight(FPDF_PAGE page);
+FPDF_BOOL FPDF_GetPageBoundingBox(FPDF_PAGE page, FS_RECTF* rect);
 void FPDF_ClosePage(FPDF_PAGE page);
 
 // Page objects
@@ -79,6 +103,10 @@ int FPDFBitmap_GetStride(FPDF_BITMAP bitmap);
 void FPDFBitmap_Destroy(FPDF_BITMAP bitmap);
 void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
                            int size_y, int rotate, int flags);
+int FPDF_RenderPageBitmap_Start(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
+                                int size_y, int rotate, int flags, IFSDK_PAUSE* pause);
+int FPDF_RenderPage_Continue(FPDF_PAGE page, IFSDK_PAUSE* pause);
+void FPDF_RenderPage_Close(FPDF_PAGE page);
 
 // Writing
 FPDF_DOCUMENT FPDF_CreateNewDocument();
@@ -130,3 +158,5 @@ inline constexpr int FPDF_ANNOT = 0x01;
 inline constexpr FPDF_DWORD FPDF_NO_INCREMENTAL = 2;
 inline constexpr int FPDFBitmap_BGRx = 3;
 inline constexpr unsigned long FPDF_ERR_PASSWORD = 4;
+inline constexpr int FPDF_RENDER_TOBECONTINUED = 1;
+inline constexpr int FPDF_RENDER_DONE = 2;

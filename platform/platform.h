@@ -19,11 +19,15 @@ public:
     // The save-changes question: Yes, No and Cancel with the question icon.
     virtual Answer AskYesNoCancel(QWidget* owner, const QString& text) = 0;
 
-    // The open dialog for one existing PDF file; empty when cancelled.
-    virtual QString GetOpenPdfPath(QWidget* owner) = 0;
+    // The open dialog for one existing PDF file; empty when cancelled. The file dialogs start in
+    // documentFolder, the open document's, else in the folder a file dialog last chose from.
+    virtual QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) = 0;
 
     // The save dialog (overwrite question included) starting at suggestedName; empty when cancelled.
-    virtual QString GetSavePdfPath(QWidget* owner, const QString& suggestedName) = 0;
+    virtual QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) = 0;
+
+    // The save dialog's overwrite question, for a path other than the one the dialog returned.
+    virtual bool AskOverwrite(QWidget* owner, const QString& path) = 0;
 
     // The stored window placement bytes, empty when none is stored.
     virtual QByteArray ReadPlacement() = 0;

@@ -1,10 +1,13 @@
 #include "platform/qtplatform.h"
 
+#include "document/filename.h"
+
 #include "platform/openwith.h"
 #include "platform/profile.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -15,6 +18,17 @@ const QString kPdfFilter = QStringLiteral("PDFファイル (*.pdf)");
 QString Caption()
 {
     return QCoreApplication::applicationName();
+}
+
+// The chosen file's folder is where the next dialog starts when no document is open.
+QString Chosen(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    // A name that is not UTF-8 comes back with its stray bytes lost; the folder has the real one.
+    const QString path = ResolveFileName(dialog.selectedFiles().first());
+    WriteProfileLastFolder(QFileInfo(path).absolutePath());
+    return path;
 }
 
 }  // namespace
@@ -33,29 +47,35 @@ Platform::Answer QtPlatform::AskYesNoCancel(QWidget* owner, const QString& text)
     }
 }
 
-QString QtPlatform::GetOpenPdfPath(QWidget* owner)
+QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder)
 {
     QFileDialog dialog(owner);
+    dialog.setDirectory(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(kPdfFilter);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return Chosen(dialog);
 }
 
-QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& suggestedName)
+QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName)
 {
     QFileDialog dialog(owner);
+    dialog.setDirectory(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(kPdfFilter);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return Chosen(dialog);
+}
+
+// Worded as the dialog's own question is in Japanese, with its icon and its default answer.
+bool QtPlatform::AskOverwrite(QWidget* owner, const QString& path)
+{
+    const QString text = QStringLiteral("%1 は既に存在します。\n置き換えますか?").arg(QFileInfo(path).fileName());
+    return QMessageBox::warning(owner, Caption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 QByteArray QtPlatform::ReadPlacement()

@@ -8,8 +8,9 @@ class QtPlatform : public Platform {
 public:
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
-    QString GetOpenPdfPath(QWidget* owner) override;
-    QString GetSavePdfPath(QWidget* owner, const QString& suggestedName) override;
+    QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
+    QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
+    bool AskOverwrite(QWidget* owner, const QString& path) override;
     QByteArray ReadPlacement() override;
     void WritePlacement(const QByteArray& bytes) override;
     void RegisterOpenWith() override;

@@ -10,6 +10,7 @@ struct MenuItem {
     const char* objectName;  // the action's object name, by which tests find it
     const char* text;        // UTF-8
     void (CKorvatelleDlg::*handler)();
+    const char* keys = nullptr;  // shortcuts in portable text, "; " between; the menu shows the first
     bool checkable = false;
 };
 

@@ -1,16 +1,24 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
-//   korvatelle-text extract FILE.pdf   the text the editor shows after opening FILE.pdf
-//   korvatelle-text info FILE.pdf      state=text|split|image pages=N source=attachment|extraction
-//   korvatelle-text ocr FILE.pdf       the text character recognition reads from the page images
+//   korvatelle-text extract [--no-guard] FILE.pdf
+//                      the text the editor shows after opening FILE.pdf
+//   korvatelle-text info [--no-guard] FILE.pdf
+//                      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text ocr [--no-guard] FILE.pdf
+//                      the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
-//                                      writes the UTF-8 text of IN.txt as the save commands do
+//                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
+// The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
+// process instead, for measuring what the guard costs.
 #include "document/cleantext.h"
+#include "document/filename.h"
+#include "document/guardedreader.h"
+#include "document/pdffile.h"
 #include "document/pdfreader.h"
+#include "document/readerworker.h"
 #include "ocr/documentrecognizer.h"
 #include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
-#include "pdfium/strings.h"
 #include "writer/writetextpdf.h"
 
 #include <QCoreApplication>
@@ -22,36 +30,46 @@
 namespace {
 
 const char kUsage[] =
-    "usage: korvatelle-text extract FILE.pdf\n"
-    "       korvatelle-text info FILE.pdf\n"
-    "       korvatelle-text ocr FILE.pdf\n"
+    "usage: korvatelle-text extract [--no-guard] FILE.pdf\n"
+    "       korvatelle-text info [--no-guard] FILE.pdf\n"
+    "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
 constexpr int kDefaultDpi = 96;
+// From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 600;
 
 void PrintError(const QString& message)
 {
     std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-struct OpenedPdf {
-    DocumentKind kind = DocumentKind::Text;
-    DocumentText content;
-    int pdfPageCount = 0;
-};
-
-bool Open(const QString& path, OpenedPdf& opened)
+// file stays open for a document over it; reading is what the guarded process read.
+bool Open(const QString& path, bool guarded, PdfFile& file, PdfReading& reading)
 {
-    ScopedPdfDocument document(FPDF_LoadDocument(pdfium::ToPath(path).constData(), nullptr));
-    if (!document) {
-        std::fputs("PDFを開けませんでした。\n", stderr);
-        return false;
+    bool read = file.Open(path);
+    if (read && guarded) {
+        GuardedReader reader;
+        read = reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits())
+            && reader.WaitForFinished() == GuardedReader::Outcome::Read;
+        if (read)
+            reading = reader.TakeReading();
+    } else if (read) {
+        ScopedPdfDocument document = file.LoadDocument();
+        read = document != nullptr;
+        if (read)
+            reading = ReadPdf(document.get());
     }
-    opened.pdfPageCount = FPDF_GetPageCount(document.get());
-    const bool hasImage = DocumentHasImage(document.get());
-    opened.content = ReadDocumentText(document.get());
-    opened.kind = ClassifyDocument(hasImage, opened.content.text);
-    return true;
+    if (!read)
+        std::fputs("PDFを開けませんでした。\n", stderr);
+    return read;
+}
+
+bool Open(const QString& path, bool guarded, PdfReading& reading)
+{
+    PdfFile file;
+    return Open(path, guarded, file, reading);
 }
 
 void PrintText(QString text)
@@ -62,19 +80,25 @@ void PrintText(QString text)
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
-int Extract(const QString& path)
+int Extract(const QString& path, bool guarded)
 {
-    OpenedPdf opened;
-    if (!Open(path, opened))
+    PdfReading opened;
+    if (!Open(path, guarded, opened))
         return 1;
     if (opened.kind != DocumentKind::ImageOnly)
         PrintText(opened.content.text);
     return 0;
 }
 
-int Recognize(const QString& path)
+// As the window does: the PDF is read in the guarded process first, then loaded here only for its
+// page images.
+int Recognize(const QString& path, bool guarded)
 {
-    ScopedPdfDocument document(FPDF_LoadDocument(pdfium::ToPath(path).constData(), nullptr));
+    PdfFile file;
+    PdfReading reading;
+    if (!Open(path, guarded, file, reading))
+        return 1;
+    ScopedPdfDocument document = file.LoadDocument();
     if (!document) {
         PrintError(QStringLiteral("PDFを開けませんでした。"));
         return 1;
@@ -89,10 +113,10 @@ int Recognize(const QString& path)
     return 0;
 }
 
-int Info(const QString& path)
+int Info(const QString& path, bool guarded)
 {
-    OpenedPdf opened;
-    if (!Open(path, opened))
+    PdfReading opened;
+    if (!Open(path, guarded, opened))
         return 1;
     const char* state = opened.kind == DocumentKind::Text ? "text" : opened.kind == DocumentKind::Split ? "split" : "image";
     // Where the page view is on screen, its page message sets the title's count to the PDF's.
@@ -114,7 +138,7 @@ int Write(const QStringList& args)
         } else if (args.at(i) == QLatin1String("--dpi") && i + 1 < args.size()) {
             bool ok = false;
             dpi = args.at(++i).toInt(&ok);
-            if (!ok || dpi < 1)
+            if (!ok || dpi < kMinDpi || dpi > kMaxDpi)
                 return 2;
         } else {
             files.append(args.at(i));
@@ -123,8 +147,9 @@ int Write(const QStringList& args)
     if (files.size() != 2)
         return 2;
 
-    QFile input(files.at(0));
-    if (!input.open(QIODevice::ReadOnly)) {
+    QFile input;
+    PdfFile descriptor;  // any readable file: it only holds the descriptor
+    if (!descriptor.Open(files.at(0)) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
         PrintError(QStringLiteral("テキストファイルを開けませんでした。"));
         return 1;
     }
@@ -146,8 +171,13 @@ int Write(const QStringList& args)
 
 int main(int argc, char* argv[])
 {
+    if (IsReaderWorker(argc, argv))
+        return ReaderWorkerMain(argc, argv);
     QCoreApplication application(argc, argv);
-    const QStringList args = application.arguments();
+    // File names are taken as the bytes the system gave, whatever their encoding.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(DecodeFileName(QByteArray(argv[i])));
     PdfiumLibrary library;
     if (args.size() >= 2 && args.at(1) == QLatin1String("write")) {
         const int status = Write(args.mid(2));
@@ -155,16 +185,17 @@ int main(int argc, char* argv[])
             std::fputs(kUsage, stderr);
         return status;
     }
-    if (args.size() != 3) {
+    const bool guarded = !(args.size() == 4 && args.at(2) == QLatin1String("--no-guard"));
+    if (args.size() != (guarded ? 3 : 4)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     if (args.at(1) == QLatin1String("extract"))
-        return Extract(args.at(2));
+        return Extract(args.last(), guarded);
     if (args.at(1) == QLatin1String("info"))
-        return Info(args.at(2));
+        return Info(args.last(), guarded);
     if (args.at(1) == QLatin1String("ocr"))
-        return Recognize(args.at(2));
+        return Recognize(args.last(), guarded);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -1,19 +1,58 @@
 #include "writer/replacefile.h"
 
-#include <QSaveFile>
+#include "document/filename.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int descriptor, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// An existing file keeps its permissions; a new one gets what the umask leaves of rw-rw-rw-.
+mode_t ModeFor(const QByteArray& target)
+{
+    struct stat info;
+    if (::stat(target.constData(), &info) == 0)
+        return info.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+// The name is used as the bytes it stands for (DecodeFileName), so that any name the file system
+// holds can be written.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
 {
-    // QSaveFile writes a temporary file beside the target, syncs it on commit and renames it over
-    // the target; without commit (any failure) it removes the temporary file.
-    // Unbuffered: a write QSaveFile buffers fails only at commit's flush, and commit does not
-    // notice that, so a short PDF cut off by a full disk would still replace the target.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    const QByteArray target = EncodeFileName(path);
+    if (target.isEmpty() || target.endsWith('/'))
         return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temporary = target.left(slash + 1) + ".korvatelle-save-XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
         return false;
-    }
-    return file.commit();
+    bool ok = ::fchmod(descriptor, ModeFor(target)) == 0;
+    ok = ok && WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    ok = ::close(descriptor) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
 }

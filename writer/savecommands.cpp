@@ -1,9 +1,12 @@
 // The save commands, the save-changes question and the editor text they write.
 #include "app/korvatelledlg.h"
+#include "app/waitcursor.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
 #include "writer/suggestfilename.h"
 #include "writer/writetextpdf.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -14,6 +17,9 @@ const QString kA4SaveFailed = QStringLiteral("A4形式のPDF保存に失敗し�
 const QString kSaveChangesQuestion = QStringLiteral("変更があります。保存しますか？");
 const QString kSavedSuffix = QStringLiteral("  -  PDFを保存しました");
 const QString kA4SavedSuffix = QStringLiteral("  -  A4形式PDFを保存しました");
+const QString kReplaceOriginalQuestion = QStringLiteral(
+    "このPDFはこのプログラムで保存したものではありません。上書きすると、元のPDFの画像やレイアウトは失われ、"
+    "テキストだけのPDFになります。\n\n上書きしますか？\n（「いいえ」を選ぶと、名前を付けて保存します。）");
 
 // A name the dialog returns without ".pdf" in any letter case gets it appended.
 QString WithPdfExtension(const QString& path)
@@ -57,7 +63,11 @@ QString CKorvatelleDlg::GetEditorText() const
 // The writer's own font messages come first; the caller then says what failed.
 bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout)
 {
-    const WriteResult result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont);
+    WriteResult result;
+    {
+        WaitCursor wait;
+        result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont);
+    }
     const QString fontMessage = FontFailureMessage(result, m_writerFont);
     if (!fontMessage.isEmpty())
         m_platform.ShowWarning(this, fontMessage);
@@ -77,10 +87,33 @@ bool CKorvatelleDlg::SavePdfToPath(const QString& path, bool a4Layout)
         return false;
     }
     m_filePath = path;
+    m_askBeforeReplacing = false;
     m_modified = false;
     UpdatePageIndex(text);
     UpdateTitle();
     return true;
+}
+
+QString CKorvatelleDlg::DocumentFolder() const
+{
+    return m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).absolutePath();
+}
+
+// A save over the opened file replaces it with a text-only PDF. A file this program did not write
+// is asked about before its first such save; Yes holds for the rest of the document's life.
+CKorvatelleDlg::ReplaceAnswer CKorvatelleDlg::AskBeforeReplacingOriginal()
+{
+    if (!m_askBeforeReplacing || m_imageOnly)
+        return ReplaceAnswer::Replace;
+    switch (m_platform.AskYesNoCancel(this, kReplaceOriginalQuestion)) {
+    case Platform::Answer::Yes:
+        m_askBeforeReplacing = false;
+        return ReplaceAnswer::Replace;
+    case Platform::Answer::No:
+        return ReplaceAnswer::SaveAs;
+    default:
+        return ReplaceAnswer::Stop;
+    }
 }
 
 bool CKorvatelleDlg::ConfirmSaveChanges()
@@ -89,10 +122,15 @@ bool CKorvatelleDlg::ConfirmSaveChanges()
         return true;
     switch (m_platform.AskYesNoCancel(this, kSaveChangesQuestion)) {
     case Platform::Answer::Yes:
-        if (m_filePath.isEmpty())
+        if (m_filePath.isEmpty()) {
             OnFileSaveAs();
-        else
-            SavePdfToPath(m_filePath);
+            return !m_modified;
+        }
+        switch (AskBeforeReplacingOriginal()) {
+        case ReplaceAnswer::Replace: SavePdfToPath(m_filePath); break;
+        case ReplaceAnswer::SaveAs: OnFileSaveAs(); break;
+        case ReplaceAnswer::Stop: return false;
+        }
         return !m_modified;
     case Platform::Answer::No:
         return true;
@@ -111,8 +149,14 @@ void CKorvatelleDlg::OnFileSave()
         OnFileSaveAs();
         return;
     }
-    if (SavePdfToPath(m_filePath))
-        setWindowTitle(windowTitle() + kSavedSuffix);
+    switch (AskBeforeReplacingOriginal()) {
+    case ReplaceAnswer::Replace:
+        if (SavePdfToPath(m_filePath))
+            setWindowTitle(windowTitle() + kSavedSuffix);
+        break;
+    case ReplaceAnswer::SaveAs: OnFileSaveAs(); break;
+    case ReplaceAnswer::Stop: break;
+    }
 }
 
 void CKorvatelleDlg::OnFileSaveAs()
@@ -133,14 +177,25 @@ void CKorvatelleDlg::SaveThroughDialog(bool a4Layout)
         return;
     }
     const KeptSelection selection = KeepSelection(m_editor);
-    const QString chosen = m_platform.GetSavePdfPath(this, SuggestFileName(GetEditorText(), a4Layout));
-    if (chosen.isEmpty()) {
-        RestoreSelection(m_editor, selection);
-        return;
+    QString folder = DocumentFolder();
+    QString name = SuggestFileName(GetEditorText(), a4Layout);
+    QString path;
+    for (;;) {
+        const QString chosen = m_platform.GetSavePdfPath(this, folder, name);
+        if (chosen.isEmpty()) {
+            RestoreSelection(m_editor, selection);
+            return;
+        }
+        // The dialog asked about the name it returned. A name that ".pdf" makes another existing
+        // file is asked about here; No goes back to the dialog, as the dialog's own No does.
+        path = WithPdfExtension(chosen);
+        if (path == chosen || !QFileInfo::exists(path) || m_platform.AskOverwrite(this, path))
+            break;
+        folder = QFileInfo(chosen).absolutePath();
+        name = QFileInfo(chosen).fileName();
     }
     // The suffix follows this save's own result: an earlier save of the same path must not
     // make a failed one look successful.
-    const QString path = WithPdfExtension(chosen);
     const bool saved = SavePdfToPath(path, a4Layout);
     RestoreSelection(m_editor, selection);
     if (saved)

@@ -1,6 +1,11 @@
-// Extraction of a long text document against the bare PDFium loop it is built on, and the
-// line lookup on pages with thousands of lines.
+// Extraction of a long text document against the bare PDFium loop it is built on; the reading of
+// an open in one pass against the image scan and extraction one after the other, and in its
+// guarded process against the same in this one; the line lookup on pages with thousands of lines.
 #include "document/extract.h"
+#include "document/guardedreader.h"
+#include "document/pdffile.h"
+#include "document/pdfreader.h"
+#include "document/readerworker.h"
 #include "pdfium/library.h"
 #include "tests/support/pdfbuilder.h"
 
@@ -8,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -82,6 +89,45 @@ void BM_ExtractPdfText(benchmark::State& state)
 }
 BENCHMARK(BM_ExtractPdfText)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// The reading of an open as it was: the image scan loads every page, then extraction again.
+void BM_ReadTwoPasses(benchmark::State& state)
+{
+    LongDocument doc;
+    for (auto _ : state) {
+        const bool hasImage = DocumentHasImage(doc.document.get());
+        const DocumentText content = ReadDocumentText(doc.document.get());
+        benchmark::DoNotOptimize(ClassifyDocument(hasImage, content.text));
+    }
+}
+BENCHMARK(BM_ReadTwoPasses)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same in one pass, in this process: what an unguarded open costs.
+void BM_ReadOnePass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PdfFile file;
+        file.Open(LongDocumentPath());
+        ScopedPdfDocument document = file.LoadDocument();
+        benchmark::DoNotOptimize(ReadPdf(document.get()).content.text.size());
+    }
+}
+BENCHMARK(BM_ReadOnePass)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same in the guarded process, result back over the pipe: wall time, as the user waits.
+void BM_ReadGuarded(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PdfFile file;
+        file.Open(LongDocumentPath());
+        GuardedReader reader;
+        reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits());
+        if (reader.WaitForFinished() != GuardedReader::Outcome::Read)
+            state.SkipWithError("the guarded reading failed");
+        benchmark::DoNotOptimize(reader.Reading().content.text.size());
+    }
+}
+BENCHMARK(BM_ReadGuarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
 // One page with state.range(0) lines of 20 characters, the characters arriving column by column
 // so that every lookup has to search among all lines.
 void BM_ManyLines(benchmark::State& state)
@@ -105,8 +151,14 @@ BENCHMARK(BM_ManyLines)->RangeMultiplier(4)->Range(256, 16384)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
+    if (IsReaderWorker(argc, argv))
+        return ReaderWorkerMain(argc, argv);
     QCoreApplication application(argc, argv);
     PdfiumLibrary library;
+    if (LongDocumentPath().isEmpty()) {
+        std::fputs("bench_extract: the 300-page document could not be built\n", stderr);
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,7 +5,17 @@
 //   pages-10000.pdf     10,000 pages of 40 lines of 50 characters
 //   chars-100000.pdf    one page of 100,000 characters in 1,000 lines
 //   column-100000.pdf   one page of 100,000 characters, each on a line of its own
+// and the crafted files that a guarded open must survive:
+//   fanout-forms.pdf    forms nested 20 deep, each drawing the next twice
+//   fanout-tree.pdf     a 14-level page tree listing each child twice: 16,384 pages of 600
+//                       characters 3,100 units apart
+//   spread-2000.pdf     2,000 such pages
+//   bomb-attachment.pdf an attachment that unpacks to 2 GiB
+//   breaks-attachment.pdf, line-attachment.pdf
+//                       valid attachments of 49,999,999 line breaks, and of one line as long
+//   line-2000000.pdf    2,000,000 characters on one line
 #include "pdfium/library.h"
+#include "tests/support/hostilepdf.h"
 #include "tests/support/rawpdf.h"
 
 #include <QCoreApplication>
@@ -128,7 +138,15 @@ int main(int argc, char* argv[])
     const bool ok = Write(folder, QStringLiteral("lines-1000000.pdf"), MillionLines())
         && Write(folder, QStringLiteral("pages-10000.pdf"), TenThousandPages())
         && Write(folder, QStringLiteral("chars-100000.pdf"), DensePage())
-        && Write(folder, QStringLiteral("column-100000.pdf"), Column());
+        && Write(folder, QStringLiteral("column-100000.pdf"), Column())
+        && Write(folder, QStringLiteral("fanout-forms.pdf"), hostilepdf::FormFanOut(20))
+        && Write(folder, QStringLiteral("fanout-tree.pdf"), hostilepdf::PageTreeFanOut(14, 600, 3100))
+        && Write(folder, QStringLiteral("spread-2000.pdf"), hostilepdf::SpreadPages(2000, 600, 3100))
+        && Write(folder, QStringLiteral("bomb-attachment.pdf"), hostilepdf::AttachmentOfSize(qint64(2) << 30, {}))
+        && Write(folder, QStringLiteral("breaks-attachment.pdf"),
+                 hostilepdf::AttachmentOfSize(100000000, QByteArray("\n\0", 2)))
+        && Write(folder, QStringLiteral("line-attachment.pdf"), hostilepdf::AttachmentOfSize(100000000, "a"))
+        && Write(folder, QStringLiteral("line-2000000.pdf"), hostilepdf::LongLinePage(2000000));
     if (!ok)
         std::fprintf(stderr, "makelimits: could not write the documents into %s\n", argv[1]);
     return ok ? 0 : 1;

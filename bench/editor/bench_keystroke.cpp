@@ -122,8 +122,60 @@ void BM_TypeLineBreak(benchmark::State& state)
     Keystroke(state, Qt::Key_Return);
 }
 
+// A letter typed in the middle of one line of state.range(0) characters: the line is laid out
+// anew at every keystroke, which is what bounds the longest line the editor takes.
+void BM_TypeLetterInLongLine(benchmark::State& state)
+{
+    static std::map<int, Window> windows;
+    const int length = int(state.range(0));
+    Window& window = windows[length];
+    if (!window.dialog) {
+        window.dialog = std::make_unique<CKorvatelleDlg>(window.platform);
+        window.dialog->OnInitDialog({});
+        window.dialog->resize(900, 700);
+        window.dialog->show();
+        window.dialog->Editor()->SetWindowText(QStringLiteral("日本語の文章とLatin words ").repeated(length / 21 + 1).left(length));
+        QTextCursor cursor(window.dialog->Editor()->document());
+        cursor.setPosition(length / 2);
+        window.dialog->Editor()->setTextCursor(cursor);
+        window.dialog->Editor()->setFocus();
+        QCoreApplication::processEvents();
+    }
+    EditorControl* editor = window.dialog->Editor();
+    for (auto _ : state) {
+        QTest::keyClick(editor, Qt::Key_A);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        editor->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// Filling the editor with one line of state.range(0) characters and showing it.
+void BM_ShowLongLine(benchmark::State& state)
+{
+    const int length = int(state.range(0));
+    const QString text = QStringLiteral("日本語の文章とLatin words ").repeated(length / 21 + 1).left(length);
+    ScriptedPlatform platform;
+    CKorvatelleDlg window(platform);
+    window.OnInitDialog({});
+    window.resize(900, 700);
+    window.show();
+    for (auto _ : state) {
+        window.Editor()->SetWindowText(text);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.Editor()->SetWindowText(QString());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_TypeLetterInLongLine)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongLine)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeLetter)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteLetter)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeLineBreak)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);

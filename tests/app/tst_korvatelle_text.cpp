@@ -1,7 +1,10 @@
+#include "document/guardedreader.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hostilepdf.h"
 #include "tests/support/scans.h"
 #include "tests/support/testmain.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,6 +21,15 @@ Run KorvatelleText(const QStringList& args, const QProcessEnvironment& environme
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KORVATELLE_TEXT_PATH), args);
+    process.waitForFinished(240000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs the tool through the shell, whose printf makes the bytes of a name that is not UTF-8.
+Run KorvatelleTextShell(const QString& script)
+{
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(KORVATELLE_TEXT_PATH)});
     process.waitForFinished(60000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
@@ -33,6 +45,9 @@ private slots:
     void unopenableFile();
     void ocrPrintsTheRecognisedPages();
     void ocrWithoutRecognitionData();
+    void craftedFiles_data();
+    void craftedFiles();
+    void nameThatIsNotUtf8();
 
 private:
     QTemporaryDir m_dir;
@@ -83,13 +98,16 @@ void TestKorvatelleText::ocrPrintsTheRecognisedPages()
     const scans::TextPage first = {QStringLiteral("今日の会議は午後三時からです。"), 12.0, false, 400, 160};
     const scans::TextPage second = {QStringLiteral("資料はPDFで配ります。"), 12.0, false, 400, 160};
     const QString path = fixtures::Write(m_dir.path(), QStringLiteral("走査 済み.pdf"), scans::Scan({first, second}));
-    const Run run = KorvatelleText({QStringLiteral("ocr"), path});
-    QCOMPARE(run.status, 0);
-    QVERIFY(run.err.isEmpty());
-    const QStringList pages = QString::fromUtf8(run.out).split(QStringLiteral("\r\n\r\n"));
-    QCOMPARE(pages.size(), 2);
-    QVERIFY2(scans::CharacterErrorRate(first.text, pages.at(0)) < 0.1, run.out.constData());
-    QVERIFY2(scans::CharacterErrorRate(second.text, pages.at(1)) < 0.1, run.out.constData());
+    // Read in the guarded process first, as the window does, or in this one with --no-guard.
+    for (const QStringList& guard : {QStringList(), QStringList{QStringLiteral("--no-guard")}}) {
+        const Run run = KorvatelleText(QStringList{QStringLiteral("ocr")} + guard + QStringList{path});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.isEmpty());
+        const QStringList pages = QString::fromUtf8(run.out).split(QStringLiteral("\r\n\r\n"));
+        QCOMPARE(pages.size(), 2);
+        QVERIFY2(scans::CharacterErrorRate(first.text, pages.at(0)) < 0.1, run.out.constData());
+        QVERIFY2(scans::CharacterErrorRate(second.text, pages.at(1)) < 0.1, run.out.constData());
+    }
 }
 
 void TestKorvatelleText::ocrWithoutRecognitionData()
@@ -102,6 +120,57 @@ void TestKorvatelleText::ocrWithoutRecognitionData()
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("文字認識のデータが見つかりません。\n"));
+}
+
+void TestKorvatelleText::craftedFiles_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("textStart");  // null: fails to open
+    QTest::addColumn<int>("maxLines");
+    QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << QString() << 0;
+    QTest::newRow("2,000 pages of lines 3,100 units apart")
+        << hostilepdf::SpreadPages(2000, 600, 3100) << QStringLiteral("a\r\n") << 2000 * (600 + 56 + 1);
+    if (!GuardedReader::SanitizerBuild())
+        QTest::newRow("attachment unpacking to 2 GiB: the page text")
+            << hostilepdf::AttachmentOfSize(qint64(2) << 30, {}) << QStringLiteral("page text") << 1;
+    QTest::newRow("2,000,000 characters on one line") << hostilepdf::LongLinePage(2000000) << QStringLiteral("aaaa") << 1;
+}
+
+void TestKorvatelleText::craftedFiles()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, textStart);
+    QFETCH(int, maxLines);
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("crafted.pdf"), pdf);
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = KorvatelleText({QStringLiteral("extract"), path});
+    QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
+    if (textStart.isNull()) {
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDFを開けませんでした。\n"));
+        return;
+    }
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.startsWith(textStart.toUtf8()));
+    QVERIFY(run.out.count('\n') < maxLines);
+}
+
+void TestKorvatelleText::nameThatIsNotUtf8()
+{
+    fixtures::Write(m_dir.path(), QStringLiteral("source.pdf"), fixtures::TextPdf());
+    // あい.pdf in Shift_JIS, as archives from Windows bring it.
+    const QString folder = m_dir.path();
+    const Run copied = KorvatelleTextShell(QStringLiteral("cd '%1' && cp source.pdf \"$(printf '\\202\\240\\202\\242.pdf')\"")
+                                               .arg(folder));
+    QCOMPARE(copied.status, 0);
+    for (const QString& guard : {QString(), QStringLiteral("--no-guard ")}) {
+        const Run run = KorvatelleTextShell(
+            QStringLiteral("cd '%1' && \"$0\" info %2\"$(printf '\\202\\240\\202\\242.pdf')\"").arg(folder, guard));
+        QCOMPARE(QString::fromUtf8(run.err), QString());
+        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("state=text pages=2 source=extraction\n"));
+    }
+    KorvatelleTextShell(QStringLiteral("rm -f '%1'/\"$(printf '\\202\\240\\202\\242.pdf')\"").arg(folder));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestKorvatelleText)

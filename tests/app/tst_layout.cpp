@@ -167,7 +167,9 @@ void tst_Layout::collapsedClientFallsBackToDefaultShare()
     // A client area with no height (a minimised window's) stores a negative height...
     m_window->Client()->resize(800, 0);
     QCOMPARE(m_window->SplitPos(), -19);
-    // ...so the restored window gives the image its default share again.
+    // ...so the restored window gives the image its default share again. The window's own size
+    // never changed, so its layout has nothing to redo: the client comes back as on a restore.
+    m_window->Client()->resize(800, 600);
     QVERIFY(SetClientSize(QSize(800, 600)));
     QCOMPARE(m_window->SplitPos(), 449);
 }

@@ -2,6 +2,7 @@
 #include "res/resource.h"
 #include "app/placement.h"
 #include "editor/editorcontrol.h"
+#include "editor/findreplacedialog.h"
 #include "imageview/pdfimageview.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
@@ -44,6 +45,7 @@ private slots:
     void cleanup();
     void firstStart();
     void menuTable();
+    void keysTakeTheMenuPath();
     void placementRestored_data();
     void placementRestored();
     void placementStoredOnClose();
@@ -104,18 +106,92 @@ void TestMainWindow::menuTable()
     for (QAction* menu : window->menuBar()->actions()) {
         texts.append(menu->text());
         for (QAction* item : menu->menu()->actions())
-            texts.append(item->isSeparator() ? QStringLiteral("-") : QStringLiteral("%1 %2").arg(item->data().toInt()).arg(item->text()));
+            texts.append(item->isSeparator() ? QStringLiteral("-")
+                                             : QStringLiteral("%1 %2 %3")
+                                                   .arg(item->data().toInt())
+                                                   .arg(item->text(),
+                                                        QKeySequence::listToString(item->shortcuts(), QKeySequence::PortableText))
+                                                   .trimmed());
     }
     const QStringList expected = {
-        QStringLiteral("ファイル(&F)"), QStringLiteral("40001 新規作成(&N)"), QStringLiteral("40002 PDFを開く(&O)..."),
-        QStringLiteral("40003 上書き保存(&S)"), QStringLiteral("40004 名前を付けて保存(&A)..."), QStringLiteral("-"),
-        QStringLiteral("32780 A4で保存"), QStringLiteral("40005 終了(&X)"),
-        QStringLiteral("編集(&E)"), QStringLiteral("40105 検索(&F)..."), QStringLiteral("40106 置き換え(&R)..."),
+        QStringLiteral("ファイル(&F)"), QStringLiteral("40001 新規作成(&N) Ctrl+N"),
+        QStringLiteral("40002 PDFを開く(&O)... Ctrl+O"), QStringLiteral("40003 上書き保存(&S) Ctrl+S"),
+        QStringLiteral("40004 名前を付けて保存(&A)... Ctrl+Shift+S"), QStringLiteral("-"),
+        QStringLiteral("32780 A4で保存"), QStringLiteral("40005 終了(&X) Ctrl+Q"),
+        QStringLiteral("編集(&E)"), QStringLiteral("40105 検索(&F)... Ctrl+F"), QStringLiteral("40106 置き換え(&R)... Ctrl+H"),
         QStringLiteral("40108 文字認識(&R)"),
         QStringLiteral("表示(&V)"), QStringLiteral("40107 画像表示(&M)"), QStringLiteral("-"),
-        QStringLiteral("40101 拡大(&I)"), QStringLiteral("40102 縮小(&O)"), QStringLiteral("40103 100%(&1)"),
+        QStringLiteral("40101 拡大(&I) Ctrl++; Ctrl+="), QStringLiteral("40102 縮小(&O) Ctrl+-"),
+        QStringLiteral("40103 100%(&1) Ctrl+0"),
     };
     QCOMPARE(texts, expected);
+}
+
+// Each shortcut triggers its menu item; the editor's own keys keep working beside them.
+void TestMainWindow::keysTakeTheMenuPath()
+{
+    auto window = Start();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    EditorControl* editor = window->Editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QVERIFY(window->IsModified());
+
+    m_platform.ExpectSaveDialog(QString());  // untitled: Save goes to the dialog
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    m_platform.ExpectSaveDialog(QString());
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_platform.Records().last().text, QStringLiteral("abc.pdf"));
+    m_platform.ExpectOpenDialog(QString());
+    QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+
+    QTest::keyClick(editor, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(window->TextZoom(), 1.25);
+    QTest::keyClick(editor, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(window->TextZoom(), 1.5625);
+    QTest::keyClick(editor, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(window->TextZoom(), 1.25);
+    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(window->TextZoom(), 1.0);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100% *"));
+
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(editor->WindowText(), QString());
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(editor->WindowText(), QStringLiteral("abcabc"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->WindowText(), QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(editor->WindowText(), QStringLiteral("abcabc"));
+
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(window->FindDialog());
+    QCOMPARE(window->FindDialog()->DialogKind(), FindReplaceDialog::Kind::Find);
+    window->FindDialog()->close();
+    QTRY_VERIFY(!window->FindDialog());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(editor, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(window->FindDialog());
+    QCOMPARE(window->FindDialog()->DialogKind(), FindReplaceDialog::Kind::Replace);
+    window->FindDialog()->close();
+    QTRY_VERIFY(!window->FindDialog());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::Cancel);
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(editor->WindowText(), QStringLiteral("abcabc"));
+    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::Cancel);
+    QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(window->isVisible());
+    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::No);
+    QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window->isVisible());
 }
 
 void TestMainWindow::placementRestored_data()
@@ -188,13 +264,13 @@ void TestMainWindow::placementRecordBytes()
     QCOMPARE(QRect(QPoint(decoded.left, decoded.top), QPoint(decoded.right, decoded.bottom)),
              QRect(QPoint(120, 80), QPoint(820, 580)));
 
-    // The window reads and writes the same layout: a normal window at (120, 80), 700 x 500,
-    // stores what it was given.
+    // The window reads and writes the same layout: a normal window at (50, 60), 700 x 500, on
+    // the test screen of 800 x 600, stores what it was given.
     const QByteArray normal = QByteArray::fromHex("2c000000" "00000000" "01000000" "ffffffff" "ffffffff" "ffffffff"
-                                                  "ffffffff" "78000000" "50000000" "34030000" "44020000");
+                                                  "ffffffff" "32000000" "3c000000" "ee020000" "30020000");
     m_platform.placement = normal;
     auto window = Start();
-    QCOMPARE(window->normalGeometry(), QRect(120, 80, 700, 500));
+    QCOMPARE(window->normalGeometry(), QRect(50, 60, 700, 500));
     QVERIFY(window->close());
     QCOMPARE(m_platform.placement.toHex(' '), normal.toHex(' '));
 }

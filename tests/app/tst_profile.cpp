@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 #include "tests/support/testmain.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -10,6 +11,9 @@ class TestProfile : public QObject {
 private slots:
     void initTestCase();
     void placementRoundTrip();
+    void lastFolderRoundTrip();
+    void dialogStartFolder_data();
+    void dialogStartFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -30,6 +34,40 @@ void TestProfile::placementRoundTrip()
     QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     QCOMPARE(profile.value(QStringLiteral("Window/Placement")).toByteArray(), bytes);
     QVERIFY(profile.fileName().startsWith(m_dir.path()));
+}
+
+void TestProfile::lastFolderRoundTrip()
+{
+    QVERIFY(ReadProfileLastFolder().isEmpty());
+    const QString folder = m_dir.filePath(QStringLiteral("書類"));
+    WriteProfileLastFolder(folder);
+    QCOMPARE(ReadProfileLastFolder(), folder);
+    QCOMPARE(ReadProfilePlacement().size(), 16);  // the placement is kept beside it
+}
+
+void TestProfile::dialogStartFolder_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("start");
+    const QString documents = m_dir.filePath(QStringLiteral("documents"));
+    const QString last = m_dir.filePath(QStringLiteral("last"));
+    const QString gone = m_dir.filePath(QStringLiteral("gone"));
+    QDir().mkpath(documents);
+    QDir().mkpath(last);
+    QTest::newRow("the document's folder first") << documents << last << documents;
+    QTest::newRow("untitled: the folder last chosen from") << QString() << last << last;
+    QTest::newRow("neither: home") << QString() << QString() << QDir::homePath();
+    QTest::newRow("a document folder that is gone") << gone << last << last;
+    QTest::newRow("a last folder that is gone") << QString() << gone << QDir::homePath();
+}
+
+void TestProfile::dialogStartFolder()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, last);
+    QFETCH(QString, start);
+    QCOMPARE(DialogStartFolder(document, last), start);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestProfile)

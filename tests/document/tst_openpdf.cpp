@@ -1,4 +1,5 @@
 #include "app/korvatelledlg.h"
+#include "app/splitterbar.h"
 #include "res/resource.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
@@ -7,6 +8,7 @@
 #include "tests/support/testmain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -29,6 +31,8 @@ private slots:
     void attachmentGivesTextPages();
     void unreadableFiles_data();
     void unreadableFiles();
+    void failedOpenShowsTheClosedState_data();
+    void failedOpenShowsTheClosedState();
     void pathsWithSpacesAndJapanese();
     void openCommand();
     void cancelAtTheQuestionKeepsEverything();
@@ -156,6 +160,36 @@ void TestOpenPdf::unreadableFiles()
     QCOMPARE(m_window->windowTitle(), title);
     QVERIFY(!ImageItem()->isEnabled() && !ImageItem()->isChecked());
     QCOMPARE(m_platform.Records().last().caption, QString::fromLatin1(kTestApplicationName));
+}
+
+void TestOpenPdf::failedOpenShowsTheClosedState_data()
+{
+    QTest::addColumn<QByteArray>("previous");
+    QTest::newRow("after an image PDF") << fixtures::ImagePdf();
+    QTest::newRow("after a split document") << fixtures::SplitPdf();
+}
+
+// No blank page pane, no splitter over nothing, no old page numbers: the editor with its old
+// text, as after a close.
+void TestOpenPdf::failedOpenShowsTheClosedState()
+{
+    QFETCH(QByteArray, previous);
+    m_window->Editor()->SetWindowText(QStringLiteral("old text"));
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("previous.pdf"), previous)));
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->ImageView()->isVisible());
+    const QString text = m_window->Editor()->WindowText();
+
+    m_platform.ExpectWarning(kOpenFailed);
+    QVERIFY(!m_window->OpenPdf(QDir(m_dir->path()).filePath(QStringLiteral("missing.pdf"))));
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->Editor()->isVisible());
+    QVERIFY(!m_window->ImageView()->isVisible());
+    QVERIFY(!m_window->Splitter()->isVisible());
+    QCOMPARE(m_window->Editor()->geometry(), QRect(35, 15, m_window->Client()->width() - 70, m_window->Client()->height() - 30));
+    QCOMPARE(m_window->Editor()->WindowText(), text);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
 }
 
 void TestOpenPdf::pathsWithSpacesAndJapanese()

@@ -50,7 +50,7 @@ class XServer:
 class App:
     """One run of the program with its own HOME, so placement and registration stay private."""
 
-    def __init__(self, server, executable, args=(), home=None):
+    def __init__(self, server, executable, args=(), home=None, extra_env=None):
         self.server = server
         self.home = home or tempfile.mkdtemp(prefix="korvatelle-home-")
         env = dict(os.environ)
@@ -60,6 +60,7 @@ class App:
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_RUNTIME_DIR": self.home, "LANG": "C.UTF-8",
         })
+        env.update(extra_env or {})
         env.pop("WAYLAND_DISPLAY", None)
         self.env = env
         self.process = subprocess.Popen([executable, *args], env=env,
@@ -146,10 +147,11 @@ class App:
         time.sleep(0.3)
 
     # --- reading what a window shows ---------------------------------------------------------
-    def read_window(self, window, skip_left=0, skip_bottom=0):
+    def read_window(self, window, skip_left=0, skip_bottom=0, psm=6):
         """The text a window shows, read from its picture by OCR (Japanese model), without spaces.
         skip_left and skip_bottom cut off pixels that are not text (an icon, a row of buttons),
-        which would otherwise confuse the recogniser."""
+        which would otherwise confuse the recogniser. psm is Tesseract's page segmentation: 6
+        reads one block, 3 also finds the buttons' labels apart from the message."""
         _, _, w, h = self.geometry(window)
         with tempfile.TemporaryDirectory() as folder:
             png = os.path.join(folder, "window.png")
@@ -157,7 +159,7 @@ class App:
                            timeout=30, env=self.env)
             subprocess.run(["convert", png, "-crop", f"{w - skip_left}x{h - skip_bottom}+{skip_left}+0", "+repage",
                             "-resize", "200%", "-colorspace", "Gray", png], check=True, timeout=30)
-            out = subprocess.run(["tesseract", png, "-", "-l", "jpn", "--psm", "6"], capture_output=True,
+            out = subprocess.run(["tesseract", png, "-", "-l", "jpn", "--psm", str(psm)], capture_output=True,
                                  text=True, check=True, timeout=60)
         return re.sub(r"\s+", "", out.stdout)
 

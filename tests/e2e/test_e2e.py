@@ -54,8 +54,8 @@ class EndToEnd(unittest.TestCase):
         for app in self.apps:
             app.kill()
 
-    def start(self, *args, home=None):
-        app = App(self.server, KORVATELLE, args, home=home)
+    def start(self, *args, home=None, extra_env=None):
+        app = App(self.server, KORVATELLE, args, home=home, extra_env=extra_env)
         self.apps.append(app)
         return app
 
@@ -78,6 +78,8 @@ class EndToEnd(unittest.TestCase):
         app = self.start()
         app.wait_title(TITLE)
         app.type("Hello from the keyboard")
+        app.key("shift+Return")  # a line break like any other
+        app.type("second line")
         app.wait_title(r" \*$")
         target = os.path.join(self.dir, "typed note.pdf")
         app.key("alt+f")
@@ -93,7 +95,9 @@ class EndToEnd(unittest.TestCase):
         self.assertFalse(title_parts(title)[3])
         self.assertTrue(os.path.exists(target))
         text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout
-        self.assertEqual(text.decode(), "Hello from the keyboard")
+        self.assertEqual(text.decode(), "Hello from the keyboard\r\nsecond line")
+        pages = subprocess.run(["pdftotext", target, "-"], capture_output=True, check=True).stdout.decode()
+        self.assertEqual(pages.strip("\f\n").splitlines(), ["Hello from the keyboard", "second line"])
         self.shot(app, "2-saved.png")
 
     # 3 ------------------------------------------------------------------------------------
@@ -118,9 +122,14 @@ class EndToEnd(unittest.TestCase):
 
     # 4 ------------------------------------------------------------------------------------
     def bar_rows(self, png, x, y0, y1):
-        rows = [i + y0 for i, rgb in enumerate(harness.column(png, x, y0, y1)) if rgb == (190, 190, 190)]
-        self.assertTrue(rows, "the splitter bar is not on screen")
-        return rows[0], rows[-1]
+        """First and last row of the bar: four rows of its fill, its line, three rows of fill.
+        Looked for as that pattern, since antialiased text has pixels of the fill's grey too."""
+        column = harness.column(png, x, y0, y1)
+        fill, line = (190, 190, 190), (100, 100, 100)
+        for i in range(4, len(column) - 3):
+            if column[i] == line and all(column[j] == fill for j in (*range(i - 4, i), *range(i + 1, i + 4))):
+                return y0 + i - 4, y0 + i + 3
+        self.fail("the splitter bar is not on screen")
 
     def test_4_split_layout_bar_follows_the_pointer(self):
         app = self.start(self.pdfs["sample"])
@@ -215,7 +224,147 @@ class EndToEnd(unittest.TestCase):
         self.assertGreater(harness.dark_fraction(png, *self.editor_region(app)), 0.005)
 
     # 8 ------------------------------------------------------------------------------------
-    def test_8_recognise_a_scan_and_save_its_text(self):
+    def dialog(self, app, pattern, what):
+        return wait_until(lambda: [w for w in app.windows_named(pattern) if w != app.window] or None,
+                          what=what)[0]
+
+    def test_8_saving_over_a_pdf_it_did_not_write(self):
+        original = os.path.join(self.dir, "report from elsewhere.pdf")
+        shutil.copy(self.pdfs["text"], original)
+        with open(original, "rb") as f:
+            before = f.read()
+        app = self.start(original)
+        app.wait_title(TITLE)
+        app.type("X")
+        app.wait_title(r" \*$")
+        app.key("alt+f")
+        app.key("s")  # 上書き保存(&S)
+        box = app.find_window(r"^korvatelle$")
+        time.sleep(0.5)
+        self.shot(app, "8-replace-question.png")
+        text = app.read_window(box, psm=3)
+        # The recogniser does not always read the first button beside its icon; the other two
+        # and the absence of the English labels show the buttons are Japanese.
+        for words in ("画像", "上書きしますか", "いいえ(N)", "キャンセル"):
+            self.assertIn(words, text)
+        for words in ("Yes", "No", "Cancel"):
+            self.assertNotIn(words, text)
+        app.key("Escape", window=box)  # キャンセル: nothing is written
+        wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the question to close")
+        with open(original, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertTrue(title_parts(app.title())[3])
+        app.key("alt+f")
+        app.key("s")
+        app.key("alt+y", window=app.find_window(r"^korvatelle$"))  # はい(&Y)
+        app.wait_title("PDFを保存しました$")
+        info = subprocess.run([KORVATELLE_TEXT, "info", original], capture_output=True, check=True).stdout.decode()
+        self.assertIn("source=attachment", info)
+        app.type("Y")
+        app.wait_title(r" \*$")
+        app.key("alt+f")
+        app.key("s")  # ours now: saved without a question
+        app.wait_title("PDFを保存しました$")
+        self.assertFalse(app.windows_named(r"^korvatelle$"))
+        text = subprocess.run([KORVATELLE_TEXT, "extract", original], capture_output=True, check=True).stdout
+        self.assertTrue(text.decode().startswith("XY第1章"))
+
+    # 9 ------------------------------------------------------------------------------------
+    def test_9_save_as_asks_about_the_name_pdf_makes(self):
+        existing = os.path.join(self.dir, "report.txt.pdf")
+        with open(existing, "wb") as f:
+            f.write(b"keep me")
+        app = self.start()
+        app.wait_title(TITLE)
+        app.type("overwrite check")
+        app.wait_title(r" \*$")
+        app.key("alt+f")
+        app.key("a")  # 名前を付けて保存(&A)...
+        dialog = self.dialog(app, r"^名前を付けて保存$", "the Japanese save dialog")
+        app.key("ctrl+a", window=dialog)
+        app.type(os.path.join(self.dir, "report.txt"), window=dialog)
+        app.key("Return", window=dialog)
+        question = app.find_window(r"^korvatelle$")
+        time.sleep(0.5)
+        self.shot(app, "9-overwrite-question.png")
+        text = app.read_window(question, psm=3)
+        for words in ("report.txt.pdf", "置き換えますか", "いいえ(N)"):
+            self.assertIn(words, text)
+        for words in ("Yes", "No", "replace"):
+            self.assertNotIn(words, text)
+        app.key("alt+n", window=question)  # いいえ(&N): back to the dialog
+        dialog = self.dialog(app, r"^名前を付けて保存$", "the save dialog again")
+        app.key("Escape", window=dialog)
+        wait_until(lambda: not app.windows_named(r"^名前を付けて保存$"), what="the dialog to close")
+        with open(existing, "rb") as f:
+            self.assertEqual(f.read(), b"keep me")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "report.txt")))
+        self.assertTrue(title_parts(app.title())[3])
+
+    # 10 -----------------------------------------------------------------------------------
+    def test_10_second_file_on_the_command_line(self):
+        app = self.start(self.pdfs["text"], self.pdfs["image"])
+        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        app.kill()
+        note = app.process.stderr.read().decode()
+        self.assertIn("開くのは最初のファイルだけです", note)
+        self.assertIn(self.pdfs["image"], note)
+
+    # 11 -----------------------------------------------------------------------------------
+    def test_11_editor_text_at_96_dpi_and_twice_the_scale(self):
+        """Pictures of Latin and kana in the editor, to be looked at: IPA Mincho as designed."""
+        source = os.path.join(self.dir, "glyphs.txt")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write("PDF DDD Hello PDF\r\nかなカナ あいうえお さしすせそ 漢字を表示\r\nPDFのテキスト")
+        target = os.path.join(self.dir, "glyphs.pdf")
+        subprocess.run([KORVATELLE_TEXT, "write", source, target], check=True, timeout=60)
+        for name, env in (("96dpi", {}), ("2x", {"QT_SCALE_FACTOR": "2"})):
+            app = self.start(target, extra_env=env)
+            app.wait_title(TITLE)
+            time.sleep(0.5)
+            png = self.shot(app, f"11-editor-{name}.png")
+            self.assertGreater(harness.dark_fraction(png, *self.editor_region(app)), 0.001)
+            app.kill()
+    # 12 -----------------------------------------------------------------------------------
+    def test_12_keyboard_shortcuts(self):
+        app = self.start()
+        app.wait_title(TITLE)
+        app.type("find me, then find me again")
+        app.wait_title(r" \*$")
+        app.key("ctrl+plus")
+        self.assertEqual(title_parts(app.wait_title(r"125%"))[2], 125)
+        app.key("ctrl+minus")
+        app.key("ctrl+minus")
+        self.assertEqual(title_parts(app.wait_title(r"80%"))[2], 80)
+        app.key("ctrl+0")
+        self.assertEqual(title_parts(app.wait_title(r"100%"))[2], 100)
+        app.key("F3")  # nothing searched yet: the find dialog
+        dialog = self.dialog(app, r"^検索$", "the find dialog")
+        app.type("find me", window=dialog)
+        app.key("alt+f", window=dialog)  # 次を検索(&F)
+        app.key("Escape", window=dialog)
+        wait_until(lambda: not app.windows_named(r"^検索$"), what="the find dialog to close")
+        app.key("F3")
+        app.key("ctrl+c")
+        self.assertEqual(app.clipboard_text(), "find me")
+        app.key("ctrl+h")
+        dialog = self.dialog(app, r"^置換$", "the replace dialog")
+        app.key("Escape", window=dialog)
+        wait_until(lambda: not app.windows_named(r"^置換$"), what="the replace dialog to close")
+        target = os.path.join(self.dir, "shortcut note.pdf")
+        app.key("ctrl+s")  # untitled: the save dialog, as the menu item does
+        dialog = self.dialog(app, r"^名前を付けて保存$", "the save dialog")
+        app.key("ctrl+a", window=dialog)
+        app.type(target, window=dialog)
+        app.key("Return", window=dialog)
+        app.wait_title("PDFを保存しました$")
+        text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout
+        self.assertEqual(text.decode(), "find me, then find me again")
+        app.key("ctrl+q")  # nothing unsaved: the window closes at once
+        self.assertEqual(app.wait_exit(), 0)
+
+    # 13 -----------------------------------------------------------------------------------
+    def test_13_recognise_a_scan_and_save_its_text(self):
         scan = os.path.join(self.dir, "scan.pdf")
         subprocess.run([MAKESCANS, "--small", scan], check=True, timeout=120)
         with open(os.path.join(self.dir, "scan.txt"), encoding="utf-8") as f:
@@ -226,12 +375,12 @@ class EndToEnd(unittest.TestCase):
         app.key("Up")      # 文字認識(&R), the last item
         app.key("Return")
         progress = app.find_window(r"^文字認識$")
-        self.shot(app, "8-progress.png")
+        self.shot(app, "13-progress.png")
         wait_until(lambda: not app.windows_named(r"^文字認識$"), timeout=180, what="the recognition to end")
         title = app.wait_title(r" \*$")
         self.assertEqual(title_parts(title)[:2], (1, 2))
         time.sleep(0.5)
-        png = self.shot(app, "8-recognised.png")
+        png = self.shot(app, "13-recognised.png")
         x, y, w, h = app.geometry()
         self.assertGreater(harness.dark_fraction(png, x + 45, y + h * 3 // 4, w - 90, h // 4 - 20), 0.002)
 

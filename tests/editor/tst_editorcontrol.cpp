@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -30,6 +32,10 @@ private slots:
     void cleanup();
     void windowTextHasCrLfBreaks_data();
     void windowTextHasCrLfBreaks();
+    void everyLineBreakKeyGivesCrLf_data();
+    void everyLineBreakKeyGivesCrLf();
+    void separatorsStayCharactersOfTheirLine();
+    void copyAndUndoKeepSeparators();
     void positionsAndWindowOffsets_data();
     void positionsAndWindowOffsets();
     void lineStartsMatchThePageIndex_data();
@@ -76,6 +82,75 @@ void TestEditorControl::windowTextHasCrLfBreaks_data()
     QTest::newRow("no-break space and line separator stay")
         << QStringLiteral("a\u00A0b\u2028c") << QStringLiteral("a\u00A0b\u2028c");
     QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600\r\nx") << QStringLiteral("\U0001F600\r\nx");
+    QTest::newRow("paragraph separator and frame marks stay")
+        << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\u2029") << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\u2029");
+    QTest::newRow("separators beside replacement characters and breaks")
+        << QStringLiteral("\uFFFD\u2028\uFFFD\r\n\u2029\u2029\n\uFFFD") << QStringLiteral("\uFFFD\u2028\uFFFD\r\n\u2029\u2029\r\n\uFFFD");
+}
+
+void TestEditorControl::everyLineBreakKeyGivesCrLf_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Shift+keypad Enter") << int(Qt::Key_Enter) << int(Qt::ShiftModifier | Qt::KeypadModifier);
+}
+
+void TestEditorControl::everyLineBreakKeyGivesCrLf()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    m_editor->SetWindowText(QStringLiteral("abcd"));
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(2);
+    m_editor->setTextCursor(cursor);
+    QTest::keyClick(m_editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("ab\r\ncd"));
+    QCOMPARE(m_editor->LineStartsEvery(1), (QList<int>{0, 4}));
+    // A separator that an input method commits breaks the line the same way.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("x\u2028y"));
+    QCoreApplication::sendEvent(m_editor, &commit);
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("ab\r\nx\r\nycd"));
+}
+
+// A separator or frame mark from a file is one character of its line: the page index, the title
+// and the saved PDF see the line the editor shows.
+void TestEditorControl::separatorsStayCharactersOfTheirLine()
+{
+    m_editor->SetWindowText(QStringLiteral("a\u2028b\u2029c\uFDD0d\uFDD1e\r\nf"));
+    QCOMPARE(m_editor->document()->blockCount(), 2);
+    const QTextBlock first = m_editor->document()->firstBlock();
+    QCOMPARE(first.text().size(), 9);
+    QCOMPARE(first.layout()->lineCount(), 1);
+    QCOMPARE(m_editor->LineStartsEvery(1), (QList<int>{0, 11}));
+    QCOMPARE(TextPageStarts(m_editor->WindowText()), QList<int>{0});
+    // Typing next to a separator types the letter, not another separator.
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(2);
+    m_editor->setTextCursor(cursor);
+    QTest::sendKeyEvent(QTest::Click, m_editor, Qt::Key_unknown, QStringLiteral("\uFFFD"), Qt::NoModifier);
+    QTest::keyClick(m_editor, Qt::Key_Z);
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("a\u2028\uFFFDzb\u2029c\uFDD0d\uFDD1e\r\nf"));
+}
+
+void TestEditorControl::copyAndUndoKeepSeparators()
+{
+    m_editor->SetWindowText(QStringLiteral("[]"));
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(1);
+    m_editor->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(QStringLiteral("p\u2029q\r\nr\u2028"));
+    QTest::keyClick(m_editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("[p\u2029q\r\nr\u2028]"));
+    m_editor->selectAll();
+    m_editor->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("[p\u2029q\nr\u2028]"));
+    m_editor->undo();
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("[]"));
+    m_editor->redo();
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("[p\u2029q\r\nr\u2028]"));
 }
 
 void TestEditorControl::windowTextHasCrLfBreaks()

@@ -39,6 +39,7 @@ private slots:
     void pageFromScroll();
     void typingMarksModifiedAndRebuildsThePages();
     void openingIsNotAnEdit();
+    void onlyCommittedCompositionIsAnEdit();
     void caretPageCountsLineBreaksAsTheIndexDoes_data();
     void caretPageCountsLineBreaksAsTheIndexDoes();
     void selectionStartDecidesThePage();
@@ -163,6 +164,42 @@ void TestEditorHandlers::openingIsNotAnEdit()
     QCOMPARE(m_window->PageCount(), 2);
 }
 
+// An input method shows its pre-edit text inside the line; the text changes only on commit.
+void TestEditorHandlers::onlyCommittedCompositionIsAnEdit()
+{
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("text.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(path));
+    QCoreApplication::processEvents();
+    const QString title = Title();
+    const QString text = m_editor->WindowText();
+    m_editor->setFocus();
+    auto send = [this](const QString& preedit, const QString& commit) {
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (!preedit.isEmpty())
+            attributes.append({QInputMethodEvent::Cursor, int(preedit.size()), 1, {}});
+        QInputMethodEvent event(preedit, attributes);
+        if (!commit.isEmpty())
+            event.setCommitString(commit);
+        QCoreApplication::sendEvent(m_editor, &event);
+        QCoreApplication::processEvents();
+    };
+    send(QStringLiteral("か"), {});
+    send(QStringLiteral("かな"), {});
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(Title(), title);
+    send({}, {});  // cancelled
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(Title(), title);
+    QCOMPARE(m_editor->WindowText(), text);
+    QVERIFY(!m_editor->document()->isUndoAvailable());
+
+    send(QStringLiteral("かな"), {});
+    send({}, QStringLiteral("仮名"));
+    QVERIFY(m_window->IsModified());
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("仮名") + text);
+    QCOMPARE(Title(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100% *"));
+}
+
 void TestEditorHandlers::caretPageCountsLineBreaksAsTheIndexDoes_data()
 {
     QTest::addColumn<int>("line");
@@ -237,6 +274,13 @@ void TestEditorHandlers::editorFontAndWrapping()
         QSKIP("the IPA Mincho font package is not installed");
     QCOMPARE(m_editor->font().family(), QStringLiteral("IPAMincho"));
     QCOMPARE(m_editor->font().pointSize(), 12);
+    // Drawn as designed at every zoom: the font's own hinting breaks glyphs at screen sizes.
+    for (const int zoom : {100, 156}) {
+        m_editor->SetZoomRatio(zoom, 100);
+        QCOMPARE(m_editor->font().hintingPreference(), QFont::PreferNoHinting);
+        QVERIFY(m_editor->font().styleStrategy() & QFont::PreferAntialias);
+    }
+    m_editor->SetZoomRatio(100, 100);
     QCOMPARE(m_editor->viewport()->geometry().left() - m_editor->contentsRect().left(), 15);
     QCOMPARE(m_editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 

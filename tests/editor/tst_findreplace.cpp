@@ -31,6 +31,8 @@ private slots:
     void replaceAll_data();
     void replaceAll();
     void replaceAllIsOneUndoStep();
+    void replaceAllFindingNothingChangesNothing();
+    void f3FindsTheLastSearchTextAgain();
     void replaceOnlyReplacesAMatchingSelection();
     void matchCase_data();
     void matchCase();
@@ -252,6 +254,51 @@ void TestFindReplace::replaceAllIsOneUndoStep()
     QCOMPARE(Selected(), Selection(6, 6));  // after the last replacement
     Editor()->undo();
     QCOMPARE(Editor()->WindowText(), QStringLiteral("a.b.c"));
+}
+
+// An extracted text keeps the PDF's page numbers in the title until its first edit.
+void TestFindReplace::replaceAllFindingNothingChangesNothing()
+{
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("text.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(path));
+    QCoreApplication::processEvents();
+    const QString title = m_window->windowTitle();
+    QCOMPARE(title, QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    Open(FindReplaceDialog::Kind::Replace);
+    Fill(QStringLiteral("absent"), QStringLiteral("x"));
+    m_platform.ExpectWarning(QStringLiteral("0 件置き換えました。"));
+    Click("replaceAll");
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(!Editor()->document()->isUndoAvailable());
+    m_window->OnFileExit();  // nothing to ask about
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestFindReplace::f3FindsTheLastSearchTextAgain()
+{
+    Editor()->SetWindowText(QStringLiteral("one two one"));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(Editor(), Qt::Key_F3);  // nothing searched yet: the Find command
+    QVERIFY(Dialog());
+    QCOMPARE(Dialog()->DialogKind(), FindReplaceDialog::Kind::Find);
+    Fill(QStringLiteral("ONE"));
+    Click("findNext");
+    QCOMPARE(Selected(), Selection(0, 3));
+    Dialog()->close();
+    QTRY_VERIFY(!Dialog());
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(Editor(), Qt::Key_F3);
+    QCOMPARE(Selected(), Selection(8, 11));
+    QTest::keyClick(Editor(), Qt::Key_F3);
+    QCOMPARE(Selected(), Selection(0, 3));  // wrapped, without a word
+    Editor()->SetWindowText(QStringLiteral("nothing here"));
+    m_platform.ExpectWarning(QStringLiteral("検索文字列が見つかりません。"));
+    QTest::keyClick(Editor(), Qt::Key_F3);
+    QVERIFY(!Dialog());
 }
 
 void TestFindReplace::replaceOnlyReplacesAMatchingSelection()

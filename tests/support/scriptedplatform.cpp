@@ -11,13 +11,15 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::Question: return QStringLiteral("question");
     case ScriptedPlatform::Kind::OpenDialog: return QStringLiteral("open dialog");
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
+    case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
     }
     return {};
 }
 
 bool IsMessage(ScriptedPlatform::Kind kind)
 {
-    return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question;
+    return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question
+           || kind == ScriptedPlatform::Kind::Overwrite;
 }
 
 }  // namespace
@@ -42,9 +44,14 @@ void ScriptedPlatform::ExpectSaveDialog(const QString& chosenPath)
     m_queue.append({Kind::SaveDialog, {}, Answer::Ok, chosenPath});
 }
 
-bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out)
+void ScriptedPlatform::ExpectOverwrite(const QString& path, bool replace)
 {
-    m_records.append({kind, QCoreApplication::applicationName(), text});
+    m_queue.append({Kind::Overwrite, path, replace ? Answer::Yes : Answer::No, {}});
+}
+
+bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out, const QString& folder)
+{
+    m_records.append({kind, QCoreApplication::applicationName(), text, folder});
     if (m_queue.isEmpty()) {
         m_failures.append(QStringLiteral("unexpected %1: %2").arg(KindName(kind), text));
         return false;
@@ -72,16 +79,22 @@ Platform::Answer ScriptedPlatform::AskYesNoCancel(QWidget*, const QString& text)
     return Take(Kind::Question, text, expected) ? expected.answer : Answer::Cancel;
 }
 
-QString ScriptedPlatform::GetOpenPdfPath(QWidget*)
+QString ScriptedPlatform::GetOpenPdfPath(QWidget*, const QString& documentFolder)
 {
     Expected expected;
-    return Take(Kind::OpenDialog, {}, expected) ? expected.path : QString();
+    return Take(Kind::OpenDialog, {}, expected, documentFolder) ? expected.path : QString();
 }
 
-QString ScriptedPlatform::GetSavePdfPath(QWidget*, const QString& suggestedName)
+QString ScriptedPlatform::GetSavePdfPath(QWidget*, const QString& documentFolder, const QString& suggestedName)
 {
     Expected expected;
-    return Take(Kind::SaveDialog, suggestedName, expected) ? expected.path : QString();
+    return Take(Kind::SaveDialog, suggestedName, expected, documentFolder) ? expected.path : QString();
+}
+
+bool ScriptedPlatform::AskOverwrite(QWidget*, const QString& path)
+{
+    Expected expected;
+    return Take(Kind::Overwrite, path, expected) && expected.answer == Answer::Yes;
 }
 
 QString ScriptedPlatform::Verify() const

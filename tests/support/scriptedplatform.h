@@ -11,18 +11,20 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, OpenDialog, SaveDialog };
+    enum class Kind { Warning, Question, OpenDialog, SaveDialog, Overwrite };
 
     struct Record {
         Kind kind;
         QString caption;
-        QString text;  // message text, or the suggested name of a save dialog
+        QString text;    // message text, the suggested name of a save dialog, or the path asked about
+        QString folder;  // the document folder a file dialog was given
     };
 
     void ExpectWarning(const QString& text);
     void ExpectQuestion(const QString& text, Answer answer);
     void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
     void ExpectSaveDialog(const QString& chosenPath);  // empty: cancelled
+    void ExpectOverwrite(const QString& path, bool replace);
 
     // Empty when every expected prompt came, in order, and nothing else; else what went wrong.
     QString Verify() const;
@@ -36,8 +38,9 @@ public:
 
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
-    QString GetOpenPdfPath(QWidget* owner) override;
-    QString GetSavePdfPath(QWidget* owner, const QString& suggestedName) override;
+    QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
+    QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
+    bool AskOverwrite(QWidget* owner, const QString& path) override;
     QByteArray ReadPlacement() override { return placement; }
     void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
     void RegisterOpenWith() override { ++openWithCalls; }
@@ -46,13 +49,13 @@ public:
 private:
     struct Expected {
         Kind kind;
-        QString text;  // expected message text; unused for dialogs
+        QString text;  // expected message text or overwrite path; unused for dialogs
         Answer answer = Answer::Ok;
         QString path;
     };
 
     // Takes the next expected prompt if it is of this kind (and text, for messages).
-    bool Take(Kind kind, const QString& text, Expected& out);
+    bool Take(Kind kind, const QString& text, Expected& out, const QString& folder = {});
 
     QList<Expected> m_queue;
     QList<Record> m_records;

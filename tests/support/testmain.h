@@ -2,6 +2,7 @@
 // captions every message box, is a known value.
 #pragma once
 
+#include "document/readerworker.h"
 #include "pdfium/library.h"
 
 #include <QtTest>
@@ -11,6 +12,8 @@ inline constexpr char kTestApplicationName[] = "korvatelle-test";
 #define KORVATELLE_TEST_MAIN_WITH(AppClass, TestClass)                                                   \
     int main(int argc, char* argv[])                                                                     \
     {                                                                                                    \
+        if (IsReaderWorker(argc, argv))                                                                  \
+            return ReaderWorkerMain(argc, argv);                                                         \
         AppClass application(argc, argv);                                                                \
         QCoreApplication::setApplicationName(QString::fromLatin1(kTestApplicationName));                \
         PdfiumLibrary library;                                                                           \

@@ -23,6 +23,9 @@ const QString kSaveFailed = QStringLiteral("PDF保存に失敗しました。");
 const QString kA4SaveFailed = QStringLiteral("A4形式のPDF保存に失敗しました。");
 const QString kSaved = QStringLiteral("  -  PDFを保存しました");
 const QString kA4Saved = QStringLiteral("  -  A4形式PDFを保存しました");
+const QString kReplaceOriginal = QStringLiteral(
+    "このPDFはこのプログラムで保存したものではありません。上書きすると、元のPDFの画像やレイアウトは失われ、"
+    "テキストだけのPDFになります。\n\n上書きしますか？\n（「いいえ」を選ぶと、名前を付けて保存します。）");
 
 // The edited text a written file carries, or a null string when it has none.
 QString SavedText(const QString& path)
@@ -60,6 +63,11 @@ private slots:
     void pdfExtensionRule_data();
     void pdfExtensionRule();
     void saveWritesTheCurrentFileSilently();
+    void savingOverAFileWeDidNotWriteAsksOnce_data();
+    void savingOverAFileWeDidNotWriteAsksOnce();
+    void closingCanStopAtTheReplaceQuestion();
+    void overwriteQuestionForTheFinalName();
+    void dialogsStartInTheDocumentFolder();
     void saveAsA4ThenSaveWritesTheA4FileNormally();
     void a4WrapsAtTheScreenDpi();
     void suffixLastsUntilTheNextEdit();
@@ -171,16 +179,21 @@ void TestSaveCommands::pdfExtensionRule()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
     QCOMPARE(SavedText(Path(written)), QStringLiteral("text"));
 
+    // The dialog asks about the name it returns; the file ".pdf" makes of it now exists.
     Type(QStringLiteral("A4 text"));
     m_platform.ExpectSaveDialog(Path(chosen));
+    if (chosen != written)
+        m_platform.ExpectOverwrite(Path(written), true);
     Command(ID_FILE_SAVE_A4);
     QCOMPARE(m_window->FilePath(), Path(written));
     QCOMPARE(SavedText(Path(written)), QStringLiteral("A4 text"));
 }
 
+// A file this program wrote is saved over without a dialog or a question.
 void TestSaveCommands::saveWritesTheCurrentFileSilently()
 {
-    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("opened.pdf"), fixtures::TextPdf());
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("opened.pdf"),
+                                         fixtures::AttachmentPdf(QStringLiteral("written here")));
     QVERIFY(m_window->OpenPdf(path));
     Type(QStringLiteral("line\r\n").repeated(42));
     Command(ID_FILE_SAVE);  // no dialog, no overwrite question
@@ -188,6 +201,129 @@ void TestSaveCommands::saveWritesTheCurrentFileSilently()
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 2) + kSaved);  // 43 lines: two text pages
     QCOMPARE(SavedText(path), QStringLiteral("line\r\n").repeated(42));
     QCOMPARE(SavedPageCount(path), 2);
+}
+
+void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("saveAs");  // the name chosen after No; empty: cancelled
+    QTest::addColumn<QString>("written");  // where the text went; empty: nowhere
+    QTest::newRow("yes replaces the original") << int(Platform::Answer::Yes) << QString() << QStringLiteral("report.pdf");
+    QTest::newRow("no saves under another name")
+        << int(Platform::Answer::No) << QStringLiteral("copy") << QStringLiteral("copy.pdf");
+    QTest::newRow("no, then the dialog cancelled") << int(Platform::Answer::No) << QString() << QString();
+    QTest::newRow("cancel writes nothing") << int(Platform::Answer::Cancel) << QString() << QString();
+}
+
+void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(QString, written);
+    const QString original = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::TextPdf());
+    const QByteArray before = ReadFile(original);
+    QVERIFY(m_window->OpenPdf(original));
+    QTest::keyClick(m_window->Editor(), Qt::Key_X);
+    m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer(answer));
+    if (answer == int(Platform::Answer::No))
+        m_platform.ExpectSaveDialog(saveAs.isEmpty() ? QString() : Path(saveAs));
+    Command(ID_FILE_SAVE);
+    if (answer == int(Platform::Answer::No))
+        QCOMPARE(m_platform.Records().last().text, QStringLiteral("xFirst page.pdf"));
+    if (written.isEmpty()) {
+        QVERIFY(m_window->IsModified());
+        QCOMPARE(ReadFile(original), before);
+        QCOMPARE(m_window->FilePath(), original);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
+        // Still not written by us: the next save asks again.
+        m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Cancel);
+        Command(ID_FILE_SAVE);
+        return;
+    }
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(m_window->FilePath(), Path(written));
+    QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kSaved);
+    QVERIFY(SavedText(Path(written)).startsWith(QStringLiteral("xFirst page\r\n")));
+    if (written != QLatin1String("report.pdf"))
+        QCOMPARE(ReadFile(original), before);
+    // Once answered, or once the file is ours, saving asks nothing more.
+    QTest::keyClick(m_window->Editor(), Qt::Key_Y);
+    Command(ID_FILE_SAVE);
+    QVERIFY(!m_window->IsModified());
+    QVERIFY(SavedText(Path(written)).startsWith(QStringLiteral("xyFirst page\r\n")));
+}
+
+// Yes to the save-changes question saves over the file too, so it asks first; Cancel stops the
+// closing as Cancel to the first question does.
+void TestSaveCommands::closingCanStopAtTheReplaceQuestion()
+{
+    const QString original = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::TextPdf());
+    const QByteArray before = ReadFile(original);
+    QVERIFY(m_window->OpenPdf(original));
+    QTest::keyClick(m_window->Editor(), Qt::Key_X);
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::Yes);
+    m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Cancel);
+    Command(ID_FILE_EXIT);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->IsModified());
+    QCOMPARE(ReadFile(original), before);
+
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::Yes);
+    m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Yes);
+    Command(ID_FILE_EXIT);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(SavedText(original).startsWith(QStringLiteral("xFirst page")));
+}
+
+// The dialog confirmed "report.txt"; the file written is "report.txt.pdf", so that one is asked
+// about, and No goes back to the dialog.
+void TestSaveCommands::overwriteQuestionForTheFinalName()
+{
+    const QString existing = fixtures::Write(m_dir->path(), QStringLiteral("report.txt.pdf"), "keep me");
+    Type(QStringLiteral("new text"));
+    m_platform.ExpectSaveDialog(Path(QStringLiteral("report.txt")));
+    m_platform.ExpectOverwrite(existing, false);
+    m_platform.ExpectSaveDialog(QString());
+    Command(ID_FILE_SAVE_AS);
+    QCOMPARE(m_platform.Records().last().text, QStringLiteral("report.txt"));  // shown again as typed
+    QCOMPARE(m_platform.Records().last().folder, m_dir->path());
+    QCOMPARE(ReadFile(existing), QByteArray("keep me"));
+    QVERIFY(m_window->IsModified());
+
+    m_platform.ExpectSaveDialog(Path(QStringLiteral("report.txt")));
+    m_platform.ExpectOverwrite(existing, false);
+    m_platform.ExpectSaveDialog(Path(QStringLiteral("other.txt")));  // a name that is free
+    Command(ID_FILE_SAVE_A4);
+    QCOMPARE(ReadFile(existing), QByteArray("keep me"));
+    QCOMPARE(SavedText(Path(QStringLiteral("other.txt.pdf"))), QStringLiteral("new text"));
+
+    m_platform.ExpectSaveDialog(Path(QStringLiteral("report.txt")));
+    m_platform.ExpectOverwrite(existing, true);
+    Command(ID_FILE_SAVE_AS);
+    QCOMPARE(SavedText(existing), QStringLiteral("new text"));
+    QCOMPARE(m_window->FilePath(), existing);
+}
+
+void TestSaveCommands::dialogsStartInTheDocumentFolder()
+{
+    Type(QStringLiteral("untitled"));
+    m_platform.ExpectSaveDialog(QString());
+    Command(ID_FILE_SAVE_AS);
+    QCOMPARE(m_platform.Records().last().folder, QString());  // the platform's own choice
+
+    QDir(m_dir->path()).mkdir(QStringLiteral("書類"));
+    const QString folder = Path(QStringLiteral("書類"));
+    const QString path = fixtures::Write(folder, QStringLiteral("ours.pdf"), fixtures::AttachmentPdf(QStringLiteral("t")));
+    m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
+    QVERIFY(m_window->OpenPdf(path));
+    for (int command : {ID_FILE_SAVE_AS, ID_FILE_SAVE_A4, ID_FILE_OPEN}) {
+        if (command == ID_FILE_OPEN)
+            m_platform.ExpectOpenDialog(QString());
+        else
+            m_platform.ExpectSaveDialog(QString());
+        Command(command);
+        QCOMPARE(m_platform.Records().last().folder, folder);
+    }
 }
 
 void TestSaveCommands::saveAsA4ThenSaveWritesTheA4FileNormally()
@@ -253,7 +389,7 @@ void TestSaveCommands::confirmSaveChanges()
     QVERIFY(m_window->ConfirmSaveChanges());  // nothing changed: no question
     QString target = Path(QStringLiteral("named.pdf"));
     if (titled) {
-        target = fixtures::Write(m_dir->path(), QStringLiteral("titled.pdf"), fixtures::TextPdf());
+        target = fixtures::Write(m_dir->path(), QStringLiteral("titled.pdf"), fixtures::AttachmentPdf(QStringLiteral("before")));
         QVERIFY(m_window->OpenPdf(target));
     }
     Type(QStringLiteral("changed"));

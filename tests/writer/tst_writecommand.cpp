@@ -135,6 +135,11 @@ void TestWriteCommand::usageErrors_data()
                                                      QStringLiteral("in.txt"), QStringLiteral("out.pdf")};
     QTest::newRow("dpi missing") << QStringList{QStringLiteral("write"), QStringLiteral("in.txt"), QStringLiteral("out.pdf"),
                                                 QStringLiteral("--dpi")};
+    // 72 to 600 are taken: a 75 % to a 625 % display scale.
+    for (const char* dpi : {"0", "-96", "71", "601", "1000000000"})
+        QTest::newRow(qPrintable(QStringLiteral("dpi %1").arg(QLatin1String(dpi))))
+            << QStringList{QStringLiteral("write"), QStringLiteral("--dpi"), QLatin1String(dpi), QStringLiteral("in.txt"),
+                           QStringLiteral("out.pdf")};
 }
 
 void TestWriteCommand::usageErrors()

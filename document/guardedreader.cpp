@@ -1,0 +1,286 @@
+#include "document/guardedreader.h"
+
+#include "document/readermessages.h"
+#include "document/readerworker.h"
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVATELLE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVATELLE_ASAN 1
+#endif
+#endif
+
+namespace {
+
+constexpr qsizetype kReadChunk = 1 << 16;
+
+// Moves a descriptor to 3 or above, so that the child's dup2 onto 0 and 1 cannot clobber it.
+int HighDuplicate(int descriptor)
+{
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+}
+
+}  // namespace
+
+GuardedReader::GuardedReader(QObject* parent) : QObject(parent) {}
+
+GuardedReader::~GuardedReader()
+{
+    Reap(true);
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+bool GuardedReader::SanitizerBuild()
+{
+#ifdef KORVATELLE_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limits& limits)
+{
+    Reap(true);
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = HighDuplicate(descriptor);
+    m_options = options;
+    m_limits = limits;
+    m_outcome = Outcome::Running;
+    m_reading = PdfReading();
+    if (m_descriptor < 0)
+        return false;
+    return Spawn();
+}
+
+bool GuardedReader::Spawn()
+{
+    m_buffer.clear();
+    m_versionSeen = false;
+    m_inAttachment = false;
+    m_loadFailed = false;
+    m_haveReading = false;
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const int readEnd = HighDuplicate(fds[0]);
+    const int writeEnd = HighDuplicate(fds[1]);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    if (readEnd < 0 || writeEnd < 0) {
+        if (readEnd >= 0)
+            ::close(readEnd);
+        if (writeEnd >= 0)
+            ::close(writeEnd);
+        return false;
+    }
+
+    // Everything the child needs is prepared here: after fork it may only make system calls.
+    std::vector<const char*> argv{"korvatelle-reader", kReaderArgument};
+    if (!m_options.readAttachment)
+        argv.push_back(kSkipAttachmentArgument);
+    argv.push_back(nullptr);
+    rlimit addressSpace{rlim_t(m_limits.addressSpaceBytes), rlim_t(m_limits.addressSpaceBytes)};
+    const bool limitAddressSpace = m_limits.addressSpaceBytes > 0 && !SanitizerBuild();
+    // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
+    rlimit cpu{rlim_t(m_limits.cpuSeconds), rlim_t(m_limits.cpuSeconds) + 1};
+    const rlimit noCore{0, 0};
+    const int source = m_descriptor;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
+            ::_exit(127);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (limitAddressSpace)
+            ::setrlimit(RLIMIT_AS, &addressSpace);
+        if (m_limits.cpuSeconds > 0)
+            ::setrlimit(RLIMIT_CPU, &cpu);
+        ::execv("/proc/self/exe", const_cast<char* const*>(argv.data()));
+        ::_exit(127);
+    }
+    ::close(writeEnd);
+    if (pid < 0) {
+        ::close(readEnd);
+        return false;
+    }
+    m_pid = pid;
+    m_pipe = readEnd;
+    ::fcntl(m_pipe, F_SETFL, ::fcntl(m_pipe, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_pipe, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &GuardedReader::OnReadable);
+    return true;
+}
+
+void GuardedReader::OnReadable()
+{
+    for (;;) {
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + kReadChunk);
+        const ssize_t got = ::read(m_pipe, m_buffer.data() + at, size_t(kReadChunk));
+        m_buffer.resize(at + std::max<ssize_t>(got, 0));
+        if (got > 0)
+            continue;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!HandleMessages() && m_outcome == Outcome::Running) {
+                Reap(true);
+                Finish(Outcome::Failed);
+            }
+            return;
+        }
+        OnEnded();  // end of file, or an error that ends it alike
+        return;
+    }
+}
+
+// False when the process says something this program does not understand.
+bool GuardedReader::HandleMessages()
+{
+    qsizetype offset = 0;
+    const bool understood = HandleMessagesFrom(offset);
+    if (m_outcome == Outcome::Running)
+        m_buffer.remove(0, offset);
+    return understood;
+}
+
+bool GuardedReader::HandleMessagesFrom(qsizetype& offset)
+{
+    while (const auto message = readermessages::TakeMessage(m_buffer, offset)) {
+        if (!m_versionSeen) {
+            if (message->kind != readermessages::Version || message->payload.size() != 4
+                || qFromLittleEndian<quint32>(message->payload.constData()) != readermessages::kVersion)
+                return false;
+            m_versionSeen = true;
+            continue;
+        }
+        switch (message->kind) {
+        case readermessages::AttachmentBegins: m_inAttachment = true; break;
+        case readermessages::AttachmentEnds: m_inAttachment = false; break;
+        case readermessages::LoadFailed: m_loadFailed = true; break;
+        case readermessages::PageRead: {
+            int done = 0;
+            int count = 0;
+            if (!readermessages::DecodePageRead(message->payload, done, count))
+                return false;
+            emit PageRead(done, count);
+            if (m_outcome != Outcome::Running)  // cancelled meanwhile
+                return true;
+            break;
+        }
+        case readermessages::Result:
+            if (!readermessages::DecodeReading(message->payload, m_reading))
+                return false;
+            m_haveReading = true;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+void GuardedReader::OnEnded()
+{
+    const bool understood = HandleMessages();
+    if (m_outcome != Outcome::Running)
+        return;
+    DropNotifier();
+    ::close(m_pipe);
+    m_pipe = -1;
+    int status = 0;
+    pid_t waited;
+    do
+        waited = ::waitpid(m_pid, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    m_pid = -1;
+    const bool exitedCleanly = waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (understood && exitedCleanly && m_haveReading) {
+        Finish(Outcome::Read);
+        return;
+    }
+    if (understood && exitedCleanly && m_loadFailed) {
+        Finish(Outcome::LoadFailed);
+        return;
+    }
+    // An attachment too large to unpack within the limits is no valid attachment: the text is
+    // extracted instead, by a second process.
+    if (understood && m_inAttachment && m_options.readAttachment) {
+        m_options.readAttachment = false;
+        if (Spawn())
+            return;
+    }
+    Finish(Outcome::Failed);
+}
+
+void GuardedReader::Cancel()
+{
+    if (m_outcome != Outcome::Running)
+        return;
+    Reap(true);
+    Finish(Outcome::Cancelled);
+}
+
+// The notifier may be the one whose signal is being handled: it goes once that is over.
+void GuardedReader::DropNotifier()
+{
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+}
+
+void GuardedReader::Reap(bool kill)
+{
+    DropNotifier();
+    if (m_pipe >= 0)
+        ::close(m_pipe);
+    m_pipe = -1;
+    if (m_pid <= 0)
+        return;
+    if (kill)
+        ::kill(m_pid, SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+}
+
+void GuardedReader::Finish(Outcome outcome)
+{
+    m_outcome = outcome;
+    if (outcome != Outcome::Read)
+        m_reading = PdfReading();
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+    emit Finished();
+}
+
+GuardedReader::Outcome GuardedReader::WaitForFinished()
+{
+    if (m_outcome != Outcome::Running)
+        return m_outcome;
+    QEventLoop loop;
+    connect(this, &GuardedReader::Finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return m_outcome;
+}

@@ -1,0 +1,73 @@
+#include "document/pdffile.h"
+
+#include "document/filename.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+PdfFile::~PdfFile()
+{
+    Close();
+}
+
+bool PdfFile::Open(const QString& name)
+{
+    Close();
+    const QByteArray bytes = EncodeFileName(name);
+    if (bytes.isEmpty())
+        return false;
+    int descriptor;
+    do
+        descriptor = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    return Adopt(descriptor);
+}
+
+bool PdfFile::Adopt(int descriptor)
+{
+    Close();
+    if (descriptor < 0)
+        return false;
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return false;
+    }
+    m_descriptor = descriptor;
+    m_access.m_FileLen = (unsigned long)info.st_size;
+    m_access.m_GetBlock = &PdfFile::GetBlock;
+    m_access.m_Param = this;
+    return true;
+}
+
+void PdfFile::Close()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+    m_access = {};
+}
+
+ScopedPdfDocument PdfFile::LoadDocument()
+{
+    if (m_descriptor < 0)
+        return nullptr;
+    return ScopedPdfDocument(FPDF_LoadCustomDocument(&m_access, nullptr));
+}
+
+int PdfFile::GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size)
+{
+    const auto* file = static_cast<const PdfFile*>(param);
+    unsigned long done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(file->m_descriptor, buffer + done, size - done, off_t(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0;
+        done += (unsigned long)got;
+    }
+    return 1;
+}

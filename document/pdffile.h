@@ -1,0 +1,34 @@
+// A PDF file read through a descriptor: opened once by its name's own bytes, then read by
+// position, so that any name the file system holds opens and the file may be handed on.
+#pragma once
+
+#include "pdfium/scoped.h"
+
+#include <QString>
+
+class PdfFile {
+public:
+    PdfFile() = default;
+    ~PdfFile();
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
+
+    // name as DecodeFileName gives it. False when the file cannot be opened for reading.
+    bool Open(const QString& name);
+    // Takes over an open descriptor.
+    bool Adopt(int descriptor);
+    void Close();
+
+    bool IsOpen() const { return m_descriptor >= 0; }
+    int Descriptor() const { return m_descriptor; }
+
+    // A document over this file; the file must stay open while the document lives, so declare
+    // the PdfFile before the document that reads it.
+    ScopedPdfDocument LoadDocument();
+
+private:
+    static int GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
+
+    int m_descriptor = -1;
+    FPDF_FILEACCESS m_access{};
+};

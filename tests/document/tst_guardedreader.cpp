@@ -1,0 +1,213 @@
+#include "document/extract.h"
+#include "document/filename.h"
+#include "document/guardedreader.h"
+#include "document/pdffile.h"
+#include "document/pdfreader.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/hostilepdf.h"
+#include "tests/support/testmain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The reading of an open as it was before the one pass: the image scan, then the text.
+PdfReading TwoPasses(FPDF_DOCUMENT document)
+{
+    PdfReading reading;
+    reading.pdfPageCount = FPDF_GetPageCount(document);
+    reading.hasImage = DocumentHasImage(document);
+    reading.content = ReadDocumentText(document);
+    reading.kind = ClassifyDocument(reading.hasImage, reading.content.text);
+    return reading;
+}
+
+void CompareReadings(const PdfReading& actual, const PdfReading& expected)
+{
+    QCOMPARE(actual.content.text, expected.content.text);
+    QCOMPARE(actual.content.pageStarts, expected.content.pageStarts);
+    QCOMPARE(actual.content.pageCount, expected.content.pageCount);
+    QCOMPARE(actual.content.fromAttachment, expected.content.fromAttachment);
+    QCOMPARE(actual.hasImage, expected.hasImage);
+    QCOMPARE(actual.pdfPageCount, expected.pdfPageCount);
+    QCOMPARE(int(actual.kind), int(expected.kind));
+}
+
+}  // namespace
+
+class TestGuardedReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void onePassReadsAsTwoPasses_data();
+    void onePassReadsAsTwoPasses();
+    void guardedReadingMatches_data();
+    void guardedReadingMatches();
+    void hostileFilesFailFast_data();
+    void hostileFilesFailFast();
+    void oversizedAttachmentLeavesItToExtraction();
+    void progressAndCancel();
+    void gapsOutsideThePageAreBounded();
+    void namesThatAreNotUtf8();
+
+private:
+    QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
+
+    QTemporaryDir m_dir;
+};
+
+void TestGuardedReader::onePassReadsAsTwoPasses_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::newRow("text") << fixtures::TextPdf();
+    QTest::newRow("image") << fixtures::ImagePdf();
+    QTest::newRow("split") << fixtures::SplitPdf();
+    QTest::newRow("blank") << fixtures::BlankPdf();
+    QTest::newRow("attachment") << fixtures::AttachmentPdf(QStringLiteral("line\r\n").repeated(100));
+    QTest::newRow("pages far apart") << hostilepdf::SpreadPages(3, 20, 100);
+}
+
+void TestGuardedReader::onePassReadsAsTwoPasses()
+{
+    QFETCH(QByteArray, pdf);
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
+    QVERIFY(document);
+    CompareReadings(ReadPdf(document.get()), TwoPasses(document.get()));
+}
+
+void TestGuardedReader::guardedReadingMatches_data()
+{
+    onePassReadsAsTwoPasses_data();
+}
+
+void TestGuardedReader::guardedReadingMatches()
+{
+    QFETCH(QByteArray, pdf);
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("guarded.pdf"), pdf)));
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits()));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    ScopedPdfDocument document = file.LoadDocument();
+    QVERIFY(document);
+    CompareReadings(reader.Reading(), ReadPdf(document.get()));
+}
+
+// Each of these takes gigabytes or minutes unguarded. Under the limits the reading ends within
+// seconds: failed, or read with the empty lines bounded.
+void TestGuardedReader::hostileFilesFailFast_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("maxUnits");
+    const int failed = int(GuardedReader::Outcome::Failed);
+    const int read = int(GuardedReader::Outcome::Read);
+    QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << failed << 0;
+    QTest::newRow("16,384 pages of far-apart lines") << hostilepdf::PageTreeFanOut(14, 600, 3100) << failed << 0;
+    // 600 lines and at most 842 / 15 = 56 empty ones a page, instead of 200 for every gap.
+    QTest::newRow("200 pages of far-apart lines") << hostilepdf::SpreadPages(200, 600, 3100) << read
+                                                  << 200 * (600 * 3 + 56 * 2 + 4);
+}
+
+void TestGuardedReader::hostileFilesFailFast()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(int, outcome);
+    QFETCH(int, maxUnits);
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("hostile.pdf"), pdf)));
+    GuardedReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    // Lower than the program's limits, so that the test fails fast as well.
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), {quint64(768) << 20, GuardedReader::SanitizerBuild() ? 15 : 5}));
+    QCOMPARE(int(reader.WaitForFinished()), outcome);
+    // The CPU limit bounds it; the wall-clock bound leaves room for a busy machine.
+    QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
+    if (outcome == int(GuardedReader::Outcome::Read))
+        QVERIFY(reader.Reading().content.text.size() <= maxUnits);
+}
+
+void TestGuardedReader::oversizedAttachmentLeavesItToExtraction()
+{
+    // 1 GiB unpacked from 1 MB: beyond the room the attachment gets, so the reading process dies
+    // in it and a second one extracts the page text.
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("bomb.pdf"), hostilepdf::AttachmentOfSize(qint64(1) << 30, {}))));
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits()));
+    if (GuardedReader::SanitizerBuild())
+        QSKIP("without an address-space limit the attachment is unpacked and refused by its size");
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    QCOMPARE(reader.Reading().content.text, QStringLiteral("page text"));
+    QVERIFY(!reader.Reading().content.fromAttachment);
+}
+
+void TestGuardedReader::progressAndCancel()
+{
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("pages.pdf"), hostilepdf::SpreadPages(40, 10, 20))));
+    GuardedReader reader;
+    QList<int> pages;
+    int lastCount = 0;
+    const auto counting = connect(&reader, &GuardedReader::PageRead, this, [&](int done, int count) {
+        lastCount = count;
+        pages.append(done);
+    });
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits()));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    QCOMPARE(pages.size(), 40);
+    QCOMPARE(pages.last(), 40);
+    QCOMPARE(lastCount, 40);
+    disconnect(counting);
+
+    // Stopped at its first page, a long reading ends at once.
+    QVERIFY(file.Open(Write(QStringLiteral("long.pdf"), hostilepdf::PageTreeFanOut(14, 600, 3100))));
+    connect(&reader, &GuardedReader::PageRead, &reader, &GuardedReader::Cancel);
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits()));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Cancelled);
+    QVERIFY(reader.Reading().content.text.isEmpty());
+}
+
+void TestGuardedReader::gapsOutsideThePageAreBounded()
+{
+    const QByteArray pdf = hostilepdf::SpreadPages(1, 50, 3100);
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
+    QString text;
+    QList<int> starts;
+    ExtractPdfText(document.get(), text, starts);
+    // 50 lines, 49 line breaks, and the page's 842 / 15 = 56 empty lines spent on the first gaps.
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 49 + 56);
+    QVERIFY(text.startsWith(QStringLiteral("a\r\n")));
+    QVERIFY(text.endsWith(QStringLiteral("\r\nw\r\nx")));
+}
+
+void TestGuardedReader::namesThatAreNotUtf8()
+{
+    const QByteArray shiftJis("\x82\xa0\x82\xa2 \x93\xfa\x96\x7b.pdf");  // あい 日本 in Shift_JIS
+    const QString name = DecodeFileName(QFile::encodeName(m_dir.path()) + '/' + shiftJis);
+    QCOMPARE(EncodeFileName(name), QFile::encodeName(m_dir.path()) + '/' + shiftJis);
+    const QByteArray pdf = fixtures::TextPdf();
+    const int descriptor = ::open(EncodeFileName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(descriptor >= 0);
+    QCOMPARE(::write(descriptor, pdf.constData(), size_t(pdf.size())), ssize_t(pdf.size()));
+    ::close(descriptor);
+
+    PdfFile file;
+    QVERIFY(file.Open(name));
+    QVERIFY(file.LoadDocument());
+    // What a dialog or a drop would give: the stray bytes shown as replacement characters.
+    QCOMPARE(ResolveFileName(QString::fromUtf8(EncodeFileName(name))), name);
+    for (const char* valid : {"plain.pdf", "日本語.pdf", "\xF0\x9F\x98\x80.pdf"})
+        QCOMPARE(EncodeFileName(DecodeFileName(QByteArray(valid))), QByteArray(valid));
+    QCOMPARE(DecodeFileName(QByteArray("日本語.pdf")), QStringLiteral("日本語.pdf"));
+    ::unlink(EncodeFileName(name).constData());  // Qt's own removal cannot name it
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestGuardedReader)
+#include "tst_guardedreader.moc"
