@@ -372,7 +372,7 @@ class EndToEnd(unittest.TestCase):
         app = self.start(scan)
         self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 2 ページ  -  100%")
         app.key("alt+e")
-        app.key("Up")      # 文字認識(&R), the last item
+        app.key("Up")      # 文字認識(&O), the last item
         app.key("Return")
         progress = app.find_window(r"^文字認識$")
         self.shot(app, "13-progress.png")

@@ -84,7 +84,7 @@ void TestOcrCommand::commandEndsTheEditMenuAndNeedsADocument()
 {
     QAction* action = m_window->MenuAction(ID_EDIT_OCR);
     QVERIFY(action);
-    QCOMPARE(action->text(), QStringLiteral("文字認識(&R)"));
+    QCOMPARE(action->text(), QStringLiteral("文字認識(&O)"));
     const QList<QAction*> edit = m_window->menuBar()->actions().at(1)->menu()->actions();
     QCOMPARE(edit.last(), action);
     QVERIFY(!action->isEnabled());
