@@ -4,6 +4,8 @@
 //                      set vertically in column order
 //   korvatelle-text info [--vertical] [--no-guard] FILE.pdf
 //                      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text ocr [--no-guard] FILE.pdf
+//                      the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
@@ -14,6 +16,8 @@
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
+#include "ocr/documentrecognizer.h"
+#include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "writer/writetextpdf.h"
@@ -29,6 +33,7 @@ namespace {
 const char kUsage[] =
     "usage: korvatelle-text extract [--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text info [--vertical] [--no-guard] FILE.pdf\n"
+    "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
 constexpr int kDefaultDpi = 96;
@@ -46,9 +51,9 @@ struct ReadFlags {
     ReadOptions options;
 };
 
-bool Open(const QString& path, const ReadFlags& flags, PdfReading& reading)
+// file stays open for a document over it; reading is what the guarded process read.
+bool Open(const QString& path, const ReadFlags& flags, PdfFile& file, PdfReading& reading)
 {
-    PdfFile file;
     bool read = file.Open(path);
     if (read && flags.guarded) {
         GuardedReader reader;
@@ -67,17 +72,50 @@ bool Open(const QString& path, const ReadFlags& flags, PdfReading& reading)
     return read;
 }
 
+bool Open(const QString& path, const ReadFlags& flags, PdfReading& reading)
+{
+    PdfFile file;
+    return Open(path, flags, file, reading);
+}
+
+void PrintText(QString text)
+{
+    text = NormalizeLineBreaks(text);
+    CleanText(text);
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
 int Extract(const QString& path, const ReadFlags& flags)
 {
     PdfReading opened;
     if (!Open(path, flags, opened))
         return 1;
-    if (opened.kind == DocumentKind::ImageOnly)
-        return 0;
-    QString text = NormalizeLineBreaks(opened.content.text);
-    CleanText(text);
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    if (opened.kind != DocumentKind::ImageOnly)
+        PrintText(opened.content.text);
+    return 0;
+}
+
+// As the window does: the PDF is read in the guarded process first, then loaded here only for its
+// page images.
+int Recognize(const QString& path, const ReadFlags& flags)
+{
+    PdfFile file;
+    PdfReading reading;
+    if (!Open(path, flags, file, reading))
+        return 1;
+    ScopedPdfDocument document = file.LoadDocument();
+    if (!document) {
+        PrintError(QStringLiteral("PDFを開けませんでした。"));
+        return 1;
+    }
+    DocumentRecognizer recognizer(document.get());
+    if (!recognizer.Start(FindTessdataFolder()) || recognizer.Run() != DocumentRecognizer::Status::Finished) {
+        PrintError(QStringLiteral("文字認識のデータが見つかりません。"));
+        return 1;
+    }
+    QList<int> pageStarts;
+    PrintText(recognizer.Text(pageStarts));
     return 0;
 }
 
@@ -156,7 +194,7 @@ int main(int argc, char* argv[])
     ReadFlags flags;
     QStringList files;
     for (qsizetype i = 2; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--vertical"))
+        if (args.at(i) == QLatin1String("--vertical") && args.at(1) != QLatin1String("ocr"))
             flags.options.verticalColumns = true;
         else if (args.at(i) == QLatin1String("--no-guard"))
             flags.guarded = false;
@@ -171,6 +209,8 @@ int main(int argc, char* argv[])
         return Extract(files.first(), flags);
     if (args.at(1) == QLatin1String("info"))
         return Info(files.first(), flags);
+    if (args.at(1) == QLatin1String("ocr"))
+        return Recognize(files.first(), flags);
     std::fputs(kUsage, stderr);
     return 2;
 }
