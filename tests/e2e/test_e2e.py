@@ -400,18 +400,6 @@ class EndToEnd(unittest.TestCase):
         self.assertLess(error_rate(source, text), 0.1, text)
 
 
-def error_rate(reference, recognised):
-    """Edit distance over characters, white space left out, divided by the reference's length."""
-    a = [c for c in unicodedata.normalize("NFKC", reference) if not c.isspace()]
-    b = [c for c in unicodedata.normalize("NFKC", recognised) if not c.isspace()]
-    previous = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        current = [i]
-        for j, cb in enumerate(b, 1):
-            current.append(min(previous[j - 1] + (ca != cb), previous[j] + 1, current[j - 1] + 1))
-        previous = current
-    return previous[-1] / len(a)
-
     # 14 -----------------------------------------------------------------------------------
     def test_14_read_vertical_columns_from_the_view_menu(self):
         path = os.path.join(self.dir, "縦書き.pdf")
@@ -450,6 +438,19 @@ def error_rate(reference, recognised):
         again.wait_title(TITLE)
         again.key("ctrl+a", "ctrl+c")
         self.assertEqual(again.clipboard_text().replace("\r\n", "\n").rstrip("\n"), expected.rstrip("\n"))
+
+
+def error_rate(reference, recognised):
+    """Edit distance over characters, white space left out, divided by the reference's length."""
+    a = [c for c in unicodedata.normalize("NFKC", reference) if not c.isspace()]
+    b = [c for c in unicodedata.normalize("NFKC", recognised) if not c.isspace()]
+    previous = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        current = [i]
+        for j, cb in enumerate(b, 1):
+            current.append(min(previous[j - 1] + (ca != cb), previous[j] + 1, current[j - 1] + 1))
+        previous = current
+    return previous[-1] / len(a)
 
 
 if __name__ == "__main__":
