@@ -7,7 +7,6 @@
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
-#include "document/cleantext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
@@ -15,6 +14,8 @@
 #include "document/readerworker.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
+#include "res/strings.h"
+#include "writer/textmeasure.h"
 #include "writer/writetextpdf.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,6 @@ const char kUsage[] =
     "       korvatelle-text info [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
-constexpr int kDefaultDpi = 96;
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 600;
@@ -57,7 +57,7 @@ bool Open(const QString& path, bool guarded, PdfReading& reading)
             reading = ReadPdf(document.get());
     }
     if (!read)
-        std::fputs("PDFを開けませんでした。\n", stderr);
+        PrintError(kOpenFailedText.toString());
     return read;
 }
 
@@ -68,9 +68,7 @@ int Extract(const QString& path, bool guarded)
         return 1;
     if (opened.kind == DocumentKind::ImageOnly)
         return 0;
-    QString text = NormalizeLineBreaks(opened.content.text);
-    CleanText(text);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = EditorText(opened.content).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
     return 0;
 }
@@ -125,7 +123,7 @@ int Write(const QStringList& args)
     const QString fontMessage = FontFailureMessage(result, font);
     if (!fontMessage.isEmpty())
         PrintError(fontMessage);
-    PrintError(a4 ? QStringLiteral("A4形式のPDF保存に失敗しました。") : QStringLiteral("PDF保存に失敗しました。"));
+    PrintError((a4 ? kA4SaveFailedText : kSaveFailedText).toString());
     return 1;
 }
 
