@@ -31,17 +31,6 @@ QByteArray PageOfSize(double w, double h)
     return pdf.Bytes();
 }
 
-// Two pages whose second page entry is not a page, so it fails to load.
-QByteArray SecondPageMissing()
-{
-    return rawpdf::Build({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-        "null",
-    });
-}
-
 // One page of many small filled squares: enough drawing steps that a progressive rendering is
 // asked to pause between them.
 QByteArray ManySquares()
@@ -168,7 +157,7 @@ void TestPageRenderer::failureKeepsTheCachedBitmap()
 {
     QFETCH(int, page);
     QFETCH(QSize, area);
-    Load(SecondPageMissing());
+    Load(rawpdf::SecondPageMissing());
     PageRenderer renderer;
     renderer.SetDocument(m_document.get());
     QCOMPARE(renderer.Render(0, QSize(200, 200), 1.0), PageRenderer::Outcome::Rendered);
