@@ -1,6 +1,7 @@
 // Opening a PDF into the window, and closing it again.
 #include "app/korvatelledlg.h"
 #include "app/waitcursor.h"
+#include "document/cleantext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
 #include "document/openprogressdialog.h"
@@ -98,7 +99,7 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
     }
     QString text;
     if (reading.kind != DocumentKind::ImageOnly) {
-        text = EditorText(reading.content);
+        text = EditorText(reading.content.text);
         if (!FitsEditor(text)) {
             showClosed();
             m_platform.ShowWarning(this, TooLargeMessage());
@@ -205,6 +206,7 @@ void CKorvatelleDlg::ClosePdf()
     m_imageOnly = false;
     m_splitView = false;
     m_imageMode = false;
+    m_scanPageMarks.clear();
     m_document.reset();
     m_documentFile.reset();
     m_pageCount = 1;

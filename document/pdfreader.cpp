@@ -60,13 +60,6 @@ DocumentText ReadDocumentText(FPDF_DOCUMENT document)
     return result;
 }
 
-QString EditorText(const DocumentText& content)
-{
-    QString text = NormalizeLineBreaks(content.text);
-    CleanText(text);
-    return text;
-}
-
 DocumentKind ClassifyDocument(bool hasImage, const QString& cleanedText)
 {
     if (!hasImage)

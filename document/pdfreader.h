@@ -27,10 +27,6 @@ struct DocumentText {
 // The edited-text attachment when the file carries a valid one, else the extracted text.
 DocumentText ReadDocumentText(FPDF_DOCUMENT document);
 
-// The text the editor shows for the document: every line break CR LF, cleaned. The window fills
-// its editor with it and korvatelle-text extract prints it.
-QString EditorText(const DocumentText& content);
-
 enum class DocumentKind { Text, Split, ImageOnly };
 
 // Images without text make an image PDF; images with text the split layout; the rest is text.

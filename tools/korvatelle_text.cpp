@@ -3,15 +3,20 @@
 //                      the text the editor shows after opening FILE.pdf
 //   korvatelle-text info [--no-guard] FILE.pdf
 //                      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text ocr [--no-guard] FILE.pdf
+//                      the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
+#include "document/cleantext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
+#include "ocr/documentrecognizer.h"
+#include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "res/strings.h"
@@ -29,6 +34,7 @@ namespace {
 const char kUsage[] =
     "usage: korvatelle-text extract [--no-guard] FILE.pdf\n"
     "       korvatelle-text info [--no-guard] FILE.pdf\n"
+    "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
@@ -40,9 +46,9 @@ void PrintError(const QString& message)
     std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-bool Open(const QString& path, bool guarded, PdfReading& reading)
+// file stays open for a document over it; reading is what the guarded process read.
+bool Open(const QString& path, bool guarded, PdfFile& file, PdfReading& reading)
 {
-    PdfFile file;
     bool read = file.Open(path);
     if (read && guarded) {
         GuardedReader reader;
@@ -61,15 +67,48 @@ bool Open(const QString& path, bool guarded, PdfReading& reading)
     return read;
 }
 
+bool Open(const QString& path, bool guarded, PdfReading& reading)
+{
+    PdfFile file;
+    return Open(path, guarded, file, reading);
+}
+
+void PrintText(const QString& text)
+{
+    const QByteArray utf8 = EditorText(text).toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
 int Extract(const QString& path, bool guarded)
 {
     PdfReading opened;
     if (!Open(path, guarded, opened))
         return 1;
-    if (opened.kind == DocumentKind::ImageOnly)
-        return 0;
-    const QByteArray utf8 = EditorText(opened.content).toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    if (opened.kind != DocumentKind::ImageOnly)
+        PrintText(opened.content.text);
+    return 0;
+}
+
+// As the window does: the PDF is read in the guarded process first, then loaded here only for its
+// page images.
+int Recognize(const QString& path, bool guarded)
+{
+    PdfFile file;
+    PdfReading reading;
+    if (!Open(path, guarded, file, reading))
+        return 1;
+    ScopedPdfDocument document = file.LoadDocument();
+    if (!document) {
+        PrintError(kOpenFailedText.toString());
+        return 1;
+    }
+    DocumentRecognizer recognizer(document.get());
+    if (!recognizer.Start(FindTessdataFolder()) || recognizer.Run() != DocumentRecognizer::Status::Finished) {
+        PrintError(QStringLiteral("文字認識のデータが見つかりません。"));
+        return 1;
+    }
+    QList<int> pageStarts;
+    PrintText(recognizer.Text(pageStarts));
     return 0;
 }
 
@@ -154,6 +193,8 @@ int main(int argc, char* argv[])
         return Extract(args.last(), guarded);
     if (args.at(1) == QLatin1String("info"))
         return Info(args.last(), guarded);
+    if (args.at(1) == QLatin1String("ocr"))
+        return Recognize(args.last(), guarded);
     std::fputs(kUsage, stderr);
     return 2;
 }

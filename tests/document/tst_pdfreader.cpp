@@ -26,8 +26,6 @@ private slots:
     void classification_data();
     void classification();
     void attachmentTextWinsOverExtraction();
-    void editorText_data();
-    void editorText();
 };
 
 void TestPdfReader::imageScan_data()
@@ -89,27 +87,6 @@ void TestPdfReader::attachmentTextWinsOverExtraction()
     QCOMPARE(content.text, QStringLiteral("edited\r\n").repeated(42));  // cleaned
     QCOMPARE(content.pageCount, 2);                                     // 43 lines of 41 a page
     QCOMPARE(content.pageStarts, (QList<int>{0, 41 * 8}));
-}
-
-// What the window's editor and korvatelle-text extract both show for a read text.
-void TestPdfReader::editorText_data()
-{
-    QTest::addColumn<QString>("read");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("every break CR LF") << QStringLiteral("a\rb\nc\r\nd") << QStringLiteral("a\r\nb\r\nc\r\nd");
-    // A lone CR and LF around a removed character stay two breaks, as the source showed them.
-    QTest::newRow("removed between CR and LF") << QStringLiteral(u"a\r\u200B\nb") << QStringLiteral("a\r\n\r\nb");
-    QTest::newRow("controls and variation selectors") << QStringLiteral(u"\u0001\u6F22\uFE00\t") << QStringLiteral(u"\u6F22\t");
-    QTest::newRow("empty") << QString() << QString();
-}
-
-void TestPdfReader::editorText()
-{
-    QFETCH(QString, read);
-    QFETCH(QString, shown);
-    DocumentText content;
-    content.text = read;
-    QCOMPARE(EditorText(content), shown);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestPdfReader)
