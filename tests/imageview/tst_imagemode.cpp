@@ -187,7 +187,7 @@ void TestImageMode::imagePdfCannotLeaveImageMode()
     QVERIFY(item->isChecked());
     QVERIFY(!item->isEnabled());
     const QString title = m_window->windowTitle();
-    m_window->OnImageMode();
+    m_window->OnImageMode();  // the item is disabled: the handler refuses on its own too
     QVERIFY(m_window->IsImageMode());
     QVERIFY(View()->isVisible());
     QVERIFY(item->isChecked() && !item->isEnabled());
