@@ -12,6 +12,7 @@
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
 #include "res/resource.h"
+#include "res/strings.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
 const QString kTooLarge = QStringLiteral(
     "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは %1 文字、%2 行、1 行 %3 文字までです。）");
 
@@ -102,13 +102,12 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
         document = file->LoadDocument();
     if (!document) {
         showClosed();
-        m_platform.ShowWarning(this, kOpenFailed);
+        m_platform.ShowWarning(this, kOpenFailedText.toString());
         return false;
     }
     QString text;
     if (reading.kind != DocumentKind::ImageOnly) {
-        text = NormalizeLineBreaks(reading.content.text);
-        CleanText(text);
+        text = EditorText(reading.content.text);
         if (!FitsEditor(text)) {
             showClosed();
             m_platform.ShowWarning(this, TooLargeMessage());

@@ -20,6 +20,8 @@
 #include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
+#include "res/strings.h"
+#include "writer/textmeasure.h"
 #include "writer/writetextpdf.h"
 
 #include <QCoreApplication>
@@ -36,7 +38,6 @@ const char kUsage[] =
     "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
-constexpr int kDefaultDpi = 96;
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 600;
@@ -68,7 +69,7 @@ bool Open(const QString& path, const ReadFlags& flags, PdfFile& file, PdfReading
             reading = ReadPdf(document.get(), flags.options);
     }
     if (!read)
-        std::fputs("PDFを開けませんでした。\n", stderr);
+        PrintError(kOpenFailedText.toString());
     return read;
 }
 
@@ -78,11 +79,9 @@ bool Open(const QString& path, const ReadFlags& flags, PdfReading& reading)
     return Open(path, flags, file, reading);
 }
 
-void PrintText(QString text)
+void PrintText(const QString& text)
 {
-    text = NormalizeLineBreaks(text);
-    CleanText(text);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = EditorText(text).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
@@ -106,7 +105,7 @@ int Recognize(const QString& path, const ReadFlags& flags)
         return 1;
     ScopedPdfDocument document = file.LoadDocument();
     if (!document) {
-        PrintError(QStringLiteral("PDFを開けませんでした。"));
+        PrintError(kOpenFailedText.toString());
         return 1;
     }
     DocumentRecognizer recognizer(document.get());
@@ -169,7 +168,7 @@ int Write(const QStringList& args)
     const QString fontMessage = FontFailureMessage(result, font);
     if (!fontMessage.isEmpty())
         PrintError(fontMessage);
-    PrintError(a4 ? QStringLiteral("A4形式のPDF保存に失敗しました。") : QStringLiteral("PDF保存に失敗しました。"));
+    PrintError((a4 ? kA4SaveFailedText : kSaveFailedText).toString());
     return 1;
 }
 
