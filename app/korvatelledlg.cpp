@@ -5,6 +5,7 @@
 #include "editor/findreplacedialog.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
+#include "ocr/recognitionrun.h"
 #include "platform/platform.h"
 #include "res/mainmenu.h"
 #include "res/resource.h"
@@ -43,6 +44,7 @@ CKorvatelleDlg::CKorvatelleDlg(Platform& platform, QWidget* parent)
     m_client->installEventFilter(this);
     setCentralWidget(m_client);
     BuildMenu();
+    MenuAction(ID_EDIT_OCR)->setEnabled(false);  // it needs a document
     resize(kTemplateClientSize.width(), kTemplateClientSize.height() + menuBar()->sizeHint().height());
 }
 
@@ -224,6 +226,7 @@ void CKorvatelleDlg::OnDestroy()
         StorePlacement();
     if (m_findDialog)
         m_findDialog->deleteLater();
+    m_recognition.reset();  // its workers stop before the document goes
     ClosePdf();
     m_pdfium.reset();
 }

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTextCursor>
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ class EditorControl;
 class OpenProgressDialog;
 class Platform;
 class QAction;
+class RecognitionRun;
 class SplitterBar;
 
 class CKorvatelleDlg : public QMainWindow {
@@ -81,6 +83,7 @@ public slots:
     void OnZoom100();
     void OnFind();
     void OnReplace();
+    void OnEditOcr();
     void OnFindNext();
     void OnDropFiles(const QStringList& names);
 
@@ -148,6 +151,9 @@ private:
     ReadOutcome ReadInWorker(const PdfFile& file, PdfReading& reading);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
+    void OnRecognitionEnded();
+    void ShowRecognizedText(const QString& recognized, const QList<int>& pageStarts);
+    void FollowCaretInScan();
     enum class ReplaceAnswer { Replace, SaveAs, Stop };
     ReplaceAnswer AskBeforeReplacingOriginal();
     QString DocumentFolder() const;
@@ -184,6 +190,8 @@ private:
     QString m_lastSearch;
     Qt::CaseSensitivity m_lastSearchCase = Qt::CaseInsensitive;
     WriterFont m_writerFont = MinchoFont();
+    std::unique_ptr<RecognitionRun> m_recognition;  // while character recognition runs
+    QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
     bool m_opening = false;  // a file is being read; the window waits for it
     OpenProgressDialog* m_openProgress = nullptr;

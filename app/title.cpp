@@ -31,6 +31,8 @@ void CKorvatelleDlg::UpdateTitle()
 // plain command, so choosing it without a document leaves no check mark behind.
 void CKorvatelleDlg::RefreshImageMenuItem()
 {
+    if (QAction* recognize = MenuAction(ID_EDIT_OCR))
+        recognize->setEnabled(m_document != nullptr);
     QAction* item = MenuAction(ID_VIEW_IMAGE_MODE);
     if (!item)
         return;

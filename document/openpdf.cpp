@@ -207,6 +207,7 @@ void CKorvatelleDlg::ClosePdf()
     m_imageOnly = false;
     m_splitView = false;
     m_imageMode = false;
+    m_scanPageMarks.clear();
     m_document.reset();
     m_documentFile.reset();
     m_pageCount = 1;

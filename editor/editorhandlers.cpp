@@ -73,6 +73,7 @@ void CKorvatelleDlg::OnEditorSelChange()
     const int start = m_editor->ToWindowOffset(m_editor->textCursor().selectionStart());
     m_currentPage = TextPageAt(m_pageStarts, start);
     UpdateTitle();
+    FollowCaretInScan();
 }
 
 void CKorvatelleDlg::OnEditorVScroll()

@@ -22,6 +22,7 @@ const std::initializer_list<Menu> kMainMenu = {
      {
          {ID_EDIT_FIND, "actionEditFind", "検索(&F)...", &CKorvatelleDlg::OnFind, "Ctrl+F"},
          {ID_EDIT_REPLACE, "actionEditReplace", "置き換え(&R)...", &CKorvatelleDlg::OnReplace, "Ctrl+H"},
+         {ID_EDIT_OCR, "actionEditOcr", "文字認識(&O)", &CKorvatelleDlg::OnEditOcr},
      }},
     {"表示(&V)",
      {

@@ -20,6 +20,7 @@ RUN_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev
   fonts-ipafont-mincho qt6-translations-l10n
+  libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
 )
 TEST_PACKAGES=(
   libbenchmark-dev zlib1g-dev

@@ -3,6 +3,8 @@
 //                      the text the editor shows after opening FILE.pdf
 //   korvatelle-text info [--no-guard] FILE.pdf
 //                      state=text|split|image pages=N source=attachment|extraction
+//   korvatelle-text ocr [--no-guard] FILE.pdf
+//                      the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
@@ -13,6 +15,8 @@
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
+#include "ocr/documentrecognizer.h"
+#include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "writer/writetextpdf.h"
@@ -28,6 +32,7 @@ namespace {
 const char kUsage[] =
     "usage: korvatelle-text extract [--no-guard] FILE.pdf\n"
     "       korvatelle-text info [--no-guard] FILE.pdf\n"
+    "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
 constexpr int kDefaultDpi = 96;
@@ -40,9 +45,9 @@ void PrintError(const QString& message)
     std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-bool Open(const QString& path, bool guarded, PdfReading& reading)
+// file stays open for a document over it; reading is what the guarded process read.
+bool Open(const QString& path, bool guarded, PdfFile& file, PdfReading& reading)
 {
-    PdfFile file;
     bool read = file.Open(path);
     if (read && guarded) {
         GuardedReader reader;
@@ -61,17 +66,50 @@ bool Open(const QString& path, bool guarded, PdfReading& reading)
     return read;
 }
 
+bool Open(const QString& path, bool guarded, PdfReading& reading)
+{
+    PdfFile file;
+    return Open(path, guarded, file, reading);
+}
+
+void PrintText(QString text)
+{
+    text = NormalizeLineBreaks(text);
+    CleanText(text);
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
 int Extract(const QString& path, bool guarded)
 {
     PdfReading opened;
     if (!Open(path, guarded, opened))
         return 1;
-    if (opened.kind == DocumentKind::ImageOnly)
-        return 0;
-    QString text = NormalizeLineBreaks(opened.content.text);
-    CleanText(text);
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    if (opened.kind != DocumentKind::ImageOnly)
+        PrintText(opened.content.text);
+    return 0;
+}
+
+// As the window does: the PDF is read in the guarded process first, then loaded here only for its
+// page images.
+int Recognize(const QString& path, bool guarded)
+{
+    PdfFile file;
+    PdfReading reading;
+    if (!Open(path, guarded, file, reading))
+        return 1;
+    ScopedPdfDocument document = file.LoadDocument();
+    if (!document) {
+        PrintError(QStringLiteral("PDFを開けませんでした。"));
+        return 1;
+    }
+    DocumentRecognizer recognizer(document.get());
+    if (!recognizer.Start(FindTessdataFolder()) || recognizer.Run() != DocumentRecognizer::Status::Finished) {
+        PrintError(QStringLiteral("文字認識のデータが見つかりません。"));
+        return 1;
+    }
+    QList<int> pageStarts;
+    PrintText(recognizer.Text(pageStarts));
     return 0;
 }
 
@@ -156,6 +194,8 @@ int main(int argc, char* argv[])
         return Extract(args.last(), guarded);
     if (args.at(1) == QLatin1String("info"))
         return Info(args.last(), guarded);
+    if (args.at(1) == QLatin1String("ocr"))
+        return Recognize(args.last(), guarded);
     std::fputs(kUsage, stderr);
     return 2;
 }

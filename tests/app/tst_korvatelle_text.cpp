@@ -1,6 +1,7 @@
 #include "document/guardedreader.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"
+#include "tests/support/scans.h"
 #include "tests/support/testmain.h"
 
 #include <QElapsedTimer>
@@ -15,9 +16,10 @@ struct Run {
     QByteArray err;
 };
 
-Run KorvatelleText(const QStringList& args)
+Run KorvatelleText(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KORVATELLE_TEXT_PATH), args);
     process.waitForFinished(240000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
@@ -41,6 +43,8 @@ private slots:
     void extractAndInfo_data();
     void extractAndInfo();
     void unopenableFile();
+    void ocrPrintsTheRecognisedPages();
+    void ocrWithoutRecognitionData();
     void craftedFiles_data();
     void craftedFiles();
     void nameThatIsNotUtf8();
@@ -81,12 +85,41 @@ void TestKorvatelleText::extractAndInfo()
 void TestKorvatelleText::unopenableFile()
 {
     const QString path = fixtures::Write(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.7\nnothing");
-    for (const QString& command : {QStringLiteral("extract"), QStringLiteral("info")}) {
+    for (const QString& command : {QStringLiteral("extract"), QStringLiteral("info"), QStringLiteral("ocr")}) {
         const Run run = KorvatelleText({command, path});
         QCOMPARE(run.status, 1);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDFを開けませんでした。\n"));
     }
+}
+
+void TestKorvatelleText::ocrPrintsTheRecognisedPages()
+{
+    const scans::TextPage first = {QStringLiteral("今日の会議は午後三時からです。"), 12.0, false, 400, 160};
+    const scans::TextPage second = {QStringLiteral("資料はPDFで配ります。"), 12.0, false, 400, 160};
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("走査 済み.pdf"), scans::Scan({first, second}));
+    // Read in the guarded process first, as the window does, or in this one with --no-guard.
+    for (const QStringList& guard : {QStringList(), QStringList{QStringLiteral("--no-guard")}}) {
+        const Run run = KorvatelleText(QStringList{QStringLiteral("ocr")} + guard + QStringList{path});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.isEmpty());
+        const QStringList pages = QString::fromUtf8(run.out).split(QStringLiteral("\r\n\r\n"));
+        QCOMPARE(pages.size(), 2);
+        QVERIFY2(scans::CharacterErrorRate(first.text, pages.at(0)) < 0.1, run.out.constData());
+        QVERIFY2(scans::CharacterErrorRate(second.text, pages.at(1)) < 0.1, run.out.constData());
+    }
+}
+
+void TestKorvatelleText::ocrWithoutRecognitionData()
+{
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf());
+    QTemporaryDir empty;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TESSDATA_PREFIX"), empty.path());
+    const Run run = KorvatelleText({QStringLiteral("ocr"), path}, environment);
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("文字認識のデータが見つかりません。\n"));
 }
 
 void TestKorvatelleText::craftedFiles_data()

@@ -119,11 +119,24 @@ void TestMainWindow::menuTable()
         QStringLiteral("40004 名前を付けて保存(&A)... Ctrl+Shift+S"), QStringLiteral("-"),
         QStringLiteral("32780 A4で保存"), QStringLiteral("40005 終了(&X) Ctrl+Q"),
         QStringLiteral("編集(&E)"), QStringLiteral("40105 検索(&F)... Ctrl+F"), QStringLiteral("40106 置き換え(&R)... Ctrl+H"),
+        QStringLiteral("40108 文字認識(&O)"),
         QStringLiteral("表示(&V)"), QStringLiteral("40107 画像表示(&M)"), QStringLiteral("-"),
         QStringLiteral("40101 拡大(&I) Ctrl++; Ctrl+="), QStringLiteral("40102 縮小(&O) Ctrl+-"),
         QStringLiteral("40103 100%(&1) Ctrl+0"),
     };
     QCOMPARE(texts, expected);
+    // Within a menu a letter picks one item only: a shared one would merely move the highlight.
+    for (QAction* menu : window->menuBar()->actions()) {
+        QStringList letters;
+        for (QAction* item : menu->menu()->actions()) {
+            const qsizetype amp = item->text().indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= item->text().size())
+                continue;
+            const QString letter = item->text().mid(amp + 1, 1).toUpper();
+            QVERIFY2(!letters.contains(letter), qPrintable(item->text()));
+            letters.append(letter);
+        }
+    }
 }
 
 // Each shortcut triggers its menu item; the editor's own keys keep working beside them.

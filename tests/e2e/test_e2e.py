@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unicodedata
 import unittest
 
 import harness
@@ -14,6 +15,7 @@ from harness import App, XServer, wait_until
 KORVATELLE = harness.executable("korvatelle")
 KORVATELLE_TEXT = harness.executable("korvatelle-text")
 MAKESAMPLE = harness.executable(os.path.join("tests", "support", "makesample"))
+MAKESCANS = harness.executable(os.path.join("tests", "support", "makescans"))
 
 TITLE = r"^Korvatelle  -  (\d+) / (\d+) ページ  -  (\d+)%( \*)?"
 
@@ -360,6 +362,55 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(text.decode(), "find me, then find me again")
         app.key("ctrl+q")  # nothing unsaved: the window closes at once
         self.assertEqual(app.wait_exit(), 0)
+
+    # 13 -----------------------------------------------------------------------------------
+    def test_13_recognise_a_scan_and_save_its_text(self):
+        scan = os.path.join(self.dir, "scan.pdf")
+        subprocess.run([MAKESCANS, "--small", scan], check=True, timeout=120)
+        with open(os.path.join(self.dir, "scan.txt"), encoding="utf-8") as f:
+            source = f.read()
+        app = self.start(scan)
+        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 2 ページ  -  100%")
+        app.key("alt+e")
+        app.key("Up")      # 文字認識(&O), the last item
+        app.key("Return")
+        progress = app.find_window(r"^文字認識$")
+        self.shot(app, "13-progress.png")
+        wait_until(lambda: not app.windows_named(r"^文字認識$"), timeout=180, what="the recognition to end")
+        title = app.wait_title(r" \*$")
+        self.assertEqual(title_parts(title)[:2], (1, 2))
+        time.sleep(0.5)
+        png = self.shot(app, "13-recognised.png")
+        x, y, w, h = app.geometry()
+        self.assertGreater(harness.dark_fraction(png, x + 45, y + h * 3 // 4, w - 90, h // 4 - 20), 0.002)
+
+        target = os.path.join(self.dir, "recognised.pdf")
+        app.key("alt+f")
+        app.key("a")  # 名前を付けて保存(&A)...
+        dialog = wait_until(lambda: [w for w in app.windows_named(".") if w not in (app.window, progress)
+                                     and app.title(w) not in ("", "korvatelle")] or None,
+                            what="the save dialog")[0]
+        app.key("ctrl+a", window=dialog)
+        app.type(target, window=dialog)
+        app.key("Return", window=dialog)
+        app.wait_title("PDFを保存しました$")
+        text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout.decode()
+        pages = text.split("\r\n\r\n")
+        self.assertEqual(len(pages), 2, text)
+        self.assertLess(error_rate(source, text), 0.1, text)
+
+
+def error_rate(reference, recognised):
+    """Edit distance over characters, white space left out, divided by the reference's length."""
+    a = [c for c in unicodedata.normalize("NFKC", reference) if not c.isspace()]
+    b = [c for c in unicodedata.normalize("NFKC", recognised) if not c.isspace()]
+    previous = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        current = [i]
+        for j, cb in enumerate(b, 1):
+            current.append(min(previous[j - 1] + (ca != cb), previous[j] + 1, current[j - 1] + 1))
+        previous = current
+    return previous[-1] / len(a)
 
 
 if __name__ == "__main__":

@@ -131,7 +131,7 @@ void tst_ImageMode::imageModeShowsFirstPageAndRestoresCaret()
     QVERIFY(m_window->IsImageMode());
     QVERIFY(View()->isVisible());
     QVERIFY(!Editor()->isVisible());
-    QVERIFY(View()->hasFocus());
+    QCOMPARE(m_window->focusWidget(), View());
     QCOMPARE(View()->geometry(), QRect(35, 15, 730, m_window->Client()->height() - 30));
     QVERIFY(m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isChecked());
     QVERIFY(m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
@@ -141,7 +141,7 @@ void tst_ImageMode::imageModeShowsFirstPageAndRestoresCaret()
     QVERIFY(!m_window->IsImageMode());
     QVERIFY(Editor()->isVisible());
     QVERIFY(!View()->isVisible());
-    QVERIFY(Editor()->hasFocus());
+    QCOMPARE(m_window->focusWidget(), Editor());
     QVERIFY(!m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isChecked());
     // The caret stands after the selected character, and nothing is selected.
     QCOMPARE(Editor()->textCursor().position(), 2);

@@ -1,0 +1,92 @@
+// The character recognition command: a scan's page images become the editor's text.
+#include "app/korvatelledlg.h"
+#include "document/cleantext.h"
+#include "editor/editorcontrol.h"
+#include "imageview/pdfimageview.h"
+#include "ocr/recognitionrun.h"
+#include "ocr/tessdata.h"
+#include "platform/platform.h"
+
+namespace {
+const QString kNoRecognitionData = QStringLiteral("文字認識のデータが見つかりません。");
+}  // namespace
+
+void CKorvatelleDlg::OnEditOcr()
+{
+    if (!m_document || m_recognition || FPDF_GetPageCount(m_document.get()) <= 0)
+        return;
+    // The recognised text replaces the editor's; an image PDF's editor holds nothing of it.
+    if (!m_imageOnly && !ConfirmSaveChanges())
+        return;
+    auto run = std::make_unique<RecognitionRun>(m_document.get(), this);
+    if (!run->Start(FindTessdataFolder())) {
+        m_platform.ShowWarning(this, kNoRecognitionData);
+        return;
+    }
+    m_recognition = std::move(run);
+    // Queued: the run is deleted in the handler, after its signal has returned.
+    connect(m_recognition.get(), &RecognitionRun::Ended, this, &CKorvatelleDlg::OnRecognitionEnded,
+            Qt::QueuedConnection);
+}
+
+void CKorvatelleDlg::OnRecognitionEnded()
+{
+    const std::unique_ptr<RecognitionRun> run = std::move(m_recognition);
+    if (!run)
+        return;
+    switch (run->Outcome()) {
+    case DocumentRecognizer::Status::Finished: {
+        QList<int> pageStarts;
+        const QString text = run->Text(pageStarts);
+        ShowRecognizedText(text, pageStarts);
+        break;
+    }
+    case DocumentRecognizer::Status::NoData:
+        m_platform.ShowWarning(this, kNoRecognitionData);
+        break;
+    default:  // cancelled: the document and the editor are as they were
+        break;
+    }
+}
+
+// The scan becomes a text document in the split layout: its pages above, the text below, the
+// page numbers counting the PDF's pages as after an extraction.
+void CKorvatelleDlg::ShowRecognizedText(const QString& recognized, const QList<int>& pageStarts)
+{
+    QString text = NormalizeLineBreaks(recognized);
+    CleanText(text);
+    m_scanPageMarks.clear();
+    m_imageOnly = false;
+    m_imageMode = false;
+    m_splitView = true;
+    FillEditor(text);
+    m_modified = true;
+    m_pageStarts = pageStarts;
+    m_pageCount = FPDF_GetPageCount(m_document.get());
+    m_currentPage = 1;
+    for (const int start : pageStarts) {
+        QTextCursor mark(m_editor->document());
+        mark.setPosition(m_editor->ToPosition(start));
+        m_scanPageMarks.append(mark);
+    }
+    m_imageView->SetPage(0);
+    UpdateLayout();
+    RefreshImageMenuItem();
+    UpdateTitle();
+}
+
+// The page view shows the page the caret's text was read from. The marks move with the text as
+// it is corrected, so this holds after edits too, when the title counts text pages.
+void CKorvatelleDlg::FollowCaretInScan()
+{
+    if (m_scanPageMarks.isEmpty() || !m_splitView || m_imageMode || !m_editor)
+        return;
+    const int caret = m_editor->textCursor().position();
+    int page = 0;
+    for (int i = 1; i < m_scanPageMarks.size(); ++i) {
+        if (m_scanPageMarks.at(i).position() <= caret)
+            page = i;
+    }
+    if (page != m_imageView->PageIndex())
+        m_imageView->SetPage(page);
+}

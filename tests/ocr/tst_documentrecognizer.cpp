@@ -1,0 +1,228 @@
+#include "ocr/documentrecognizer.h"
+#include "ocr/tessdata.h"
+#include "pdfium/scoped.h"
+#include "tests/support/rawpdf.h"
+#include "tests/support/scans.h"
+#include "tests/support/testmain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+
+namespace {
+
+// Small pages keep each recognition to a fraction of a second.
+const scans::TextPage kHorizontal = {QStringLiteral("今日の会議は午後三時からです。\nPDFの資料を2部用意してください。"),
+                                     12.0, false, 420, 190};
+const scans::TextPage kVertical = {QStringLiteral("春の朝は川の水が光る。\n桜の花が静かに散る。\n町の時計台が鳴る。"),
+                                   12.0, true, 230, 290};
+
+ScopedPdfDocument Load(const QByteArray& pdf)
+{
+    return ScopedPdfDocument(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
+}
+
+QStringList Pages(const QString& text)
+{
+    return text.split(QStringLiteral("\r\n\r\n"));
+}
+
+// A PDF whose first page is a small scan and whose second page object is broken.
+QByteArray ScanWithBrokenPage()
+{
+    const QByteArray scan = scans::Scan({kHorizontal});
+    QList<QImage> images = scans::RenderPages(scan, 300);
+    QByteArray rows;
+    const QImage grey = images.first().convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        rows.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+    const QByteArray w = QByteArray::number(grey.width() * 72.0 / 300, 'f', 3);
+    const QByteArray h = QByteArray::number(grey.height() * 72.0 / 300, 'f', 3);
+    return rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h
+            + "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
+        rawpdf::Stream("", "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q"),
+        rawpdf::Stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(grey.width()) + " /Height "
+                           + QByteArray::number(grey.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                       rows),
+        "(not a page)",
+    });
+}
+
+}  // namespace
+
+class TestDocumentRecognizer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsHorizontalAndVerticalPagesInOrder();
+    void pageThatFailsToRenderHoldsOneLine();
+    void noisePageAndHugePageEndTheRun();
+    void documentWithoutPagesGivesEmptyText();
+    void missingOrBrokenModelsAreReported();
+    void cancelStopsTheRunAndLeavesNoResult();
+
+private:
+    QString m_data;
+};
+
+void TestDocumentRecognizer::initTestCase()
+{
+    m_data = FindTessdataFolder();
+    if (m_data.isEmpty())
+        QSKIP("the Japanese recognition data (tesseract-ocr-jpn, tesseract-ocr-jpn-vert) is not installed");
+}
+
+void TestDocumentRecognizer::readsHorizontalAndVerticalPagesInOrder()
+{
+    const QByteArray clean = scans::Scan({kHorizontal, kVertical});
+    const QByteArray scanned = scans::Scan({kHorizontal}, true);
+    ScopedPdfDocument document = Load(clean);
+    DocumentRecognizer recognizer(document.get(), 2);
+    QVERIFY(recognizer.Start(m_data));
+    QList<int> progress;
+    QCOMPARE(recognizer.Run([&](int done, int total) { progress.append(done * 10 + total); }),
+             DocumentRecognizer::Status::Finished);
+    QCOMPARE(progress, QList<int>({12, 22}));
+
+    QList<int> starts;
+    const QString text = recognizer.Text(starts);
+    const QStringList pages = Pages(text);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(starts, QList<int>({0, int(pages.at(0).size()) + 4}));
+    QVERIFY2(scans::CharacterErrorRate(kHorizontal.text, pages.at(0)) < 0.05, qPrintable(pages.at(0)));
+    // The vertical page is read column by column from the right, with the vertical model.
+    QVERIFY2(scans::CharacterErrorRate(kVertical.text, pages.at(1)) < 0.05, qPrintable(pages.at(1)));
+    QVERIFY(pages.at(1).startsWith(QStringLiteral("春の朝")));
+    QCOMPARE(recognizer.Statistics().verticalPages, 1);
+    QCOMPARE(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
+
+    ScopedPdfDocument turned = Load(scanned);
+    DocumentRecognizer scannerRecognizer(turned.get(), 1);
+    QVERIFY(scannerRecognizer.Start(m_data));
+    QCOMPARE(scannerRecognizer.Run(), DocumentRecognizer::Status::Finished);
+    const QString scannerText = scannerRecognizer.Text(starts);
+    QVERIFY2(scans::CharacterErrorRate(kHorizontal.text, scannerText) < 0.08, qPrintable(scannerText));
+}
+
+void TestDocumentRecognizer::pageThatFailsToRenderHoldsOneLine()
+{
+    ScopedPdfDocument document = Load(ScanWithBrokenPage());
+    QVERIFY(document);
+    QCOMPARE(FPDF_GetPageCount(document.get()), 2);
+    DocumentRecognizer recognizer(document.get());
+    QVERIFY(recognizer.Start(m_data));
+    QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Finished);
+    QList<int> starts;
+    const QStringList pages = Pages(recognizer.Text(starts));
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(scans::CharacterErrorRate(kHorizontal.text, pages.at(0)) < 0.05);
+    QCOMPARE(pages.at(1), QStringLiteral("（このページは文字認識できませんでした）"));
+}
+
+void TestDocumentRecognizer::noisePageAndHugePageEndTheRun()
+{
+    QImage noise(600, 600, QImage::Format_Grayscale8);
+    std::mt19937 random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.scanLine(y)[x] = uchar(random() & 0xFF);
+    }
+    // A 20000 x 20000 point page: rendered within the pixel limit, not at 300 dpi.
+    const QByteArray huge = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20000 20000] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        rawpdf::Stream("", "BT /F1 900 Tf 1000 10000 Td (HUGE PAGE) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+    for (const QByteArray& pdf : {scans::ImagePdf({noise}, 300), huge}) {
+        ScopedPdfDocument document = Load(pdf);
+        DocumentRecognizer recognizer(document.get());
+        QVERIFY(recognizer.Start(m_data));
+        QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Finished);
+        QList<int> starts;
+        recognizer.Text(starts);
+        QCOMPARE(starts, QList<int>({0}));
+    }
+}
+
+void TestDocumentRecognizer::documentWithoutPagesGivesEmptyText()
+{
+    ScopedPdfDocument document = Load(rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [] /Count 0 >>",
+    }));
+    QVERIFY(document);
+    DocumentRecognizer recognizer(document.get());
+    QVERIFY(recognizer.Start(m_data));
+    QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Finished);
+    QList<int> starts = {5};
+    QCOMPARE(recognizer.Text(starts), QString());
+    QVERIFY(starts.isEmpty());
+}
+
+void TestDocumentRecognizer::missingOrBrokenModelsAreReported()
+{
+    ScopedPdfDocument document = Load(scans::Scan({kHorizontal}));
+    QTemporaryDir folder;
+    {
+        DocumentRecognizer recognizer(document.get());
+        QVERIFY(!recognizer.Start(folder.path()));
+        QVERIFY(!recognizer.Start(QString()));
+    }
+    {
+        QFile::copy(m_data + QStringLiteral("/jpn.traineddata"), folder.filePath(QStringLiteral("jpn.traineddata")));
+        DocumentRecognizer recognizer(document.get());
+        QVERIFY(!recognizer.Start(folder.path()));  // the vertical model is missing
+    }
+    {
+        QFile broken(folder.filePath(QStringLiteral("jpn_vert.traineddata")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+        DocumentRecognizer recognizer(document.get());
+        QVERIFY(recognizer.Start(folder.path()));
+        QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::NoData);
+    }
+    qputenv("TESSDATA_PREFIX", folder.path().toLocal8Bit());
+    QCOMPARE(FindTessdataFolder(), folder.path());
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("jpn_vert.traineddata"))));
+    QCOMPARE(FindTessdataFolder(), QString());
+    qunsetenv("TESSDATA_PREFIX");
+    QCOMPARE(FindTessdataFolder(), m_data);
+}
+
+void TestDocumentRecognizer::cancelStopsTheRunAndLeavesNoResult()
+{
+    ScopedPdfDocument document = Load(scans::Scan({kHorizontal, kHorizontal, kHorizontal, kHorizontal, kHorizontal}));
+    {
+        // Cancelled from the progress of the first finished page, while others are being read.
+        DocumentRecognizer recognizer(document.get(), 2);
+        QVERIFY(recognizer.Start(m_data));
+        QCOMPARE(recognizer.Run([&](int, int) { recognizer.Cancel(); }), DocumentRecognizer::Status::Cancelled);
+        QVERIFY(recognizer.PagesDone() < 5);
+    }
+    {
+        // Cancelled before a page was rendered, and destroyed while the workers load their models.
+        DocumentRecognizer recognizer(document.get(), 2);
+        QVERIFY(recognizer.Start(m_data));
+        recognizer.Cancel();
+        recognizer.Advance();
+        QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Cancelled);
+        QCOMPARE(recognizer.PagesDone(), 0);
+    }
+    {
+        DocumentRecognizer recognizer(document.get(), 2);
+        QVERIFY(recognizer.Start(m_data));
+        recognizer.Advance();
+    }
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestDocumentRecognizer)
+#include "tst_documentrecognizer.moc"

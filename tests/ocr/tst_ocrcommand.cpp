@@ -1,0 +1,189 @@
+#include "app/korvatelledlg.h"
+#include "editor/editorcontrol.h"
+#include "imageview/pdfimageview.h"
+#include "ocr/tessdata.h"
+#include "res/resource.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scans.h"
+#include "tests/support/scriptedplatform.h"
+#include "tests/support/testmain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const scans::TextPage kFirst = {QStringLiteral("今日の会議は午後三時からです。"), 12.0, false, 400, 150};
+const scans::TextPage kSecond = {QStringLiteral("資料はPDFで二部配ります。"), 12.0, false, 400, 150};
+constexpr int kRecognitionTimeout = 120000;  // milliseconds; a loaded machine is slow, not broken
+
+}  // namespace
+
+class TestOcrCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void commandEndsTheEditMenuAndNeedsADocument();
+    void scanBecomesModifiedTextBelowItsPages();
+    void cancelLeavesDocumentAndEditorAsTheyWere();
+    void textDocumentIsAskedAboutItsChangesFirst();
+    void missingDataIsReportedAndChangesNothing();
+
+private:
+    QString Fixture(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir->path(), name, bytes); }
+    void Recognize();
+    QDialog* Progress() const { return m_window->findChild<QDialog*>(QStringLiteral("recognitionProgress")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedPlatform m_platform;
+    std::unique_ptr<CKorvatelleDlg> m_window;
+};
+
+void TestOcrCommand::initTestCase()
+{
+    if (FindTessdataFolder().isEmpty())
+        QSKIP("the Japanese recognition data (tesseract-ocr-jpn, tesseract-ocr-jpn-vert) is not installed");
+}
+
+void TestOcrCommand::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_platform.Reset();
+    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
+    m_window->OnInitDialog({});
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestOcrCommand::cleanup()
+{
+    m_window.reset();
+    qunsetenv("TESSDATA_PREFIX");
+    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+}
+
+void TestOcrCommand::Recognize()
+{
+    QAction* action = m_window->findChild<QAction*>(QStringLiteral("actionEditOcr"));
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+}
+
+void TestOcrCommand::commandEndsTheEditMenuAndNeedsADocument()
+{
+    QAction* action = m_window->MenuAction(ID_EDIT_OCR);
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("文字認識(&O)"));
+    const QList<QAction*> edit = m_window->menuBar()->actions().at(1)->menu()->actions();
+    QCOMPARE(edit.last(), action);
+    QVERIFY(!action->isEnabled());
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), fixtures::ImagePdf())));
+    QVERIFY(action->isEnabled());
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf())));
+    QVERIFY(action->isEnabled());
+    m_window->OnFileNew();
+    QVERIFY(!action->isEnabled());
+}
+
+void TestOcrCommand::scanBecomesModifiedTextBelowItsPages()
+{
+    const QString path = Fixture(QStringLiteral("scan.pdf"), scans::Scan({kFirst, kSecond}));
+    QVERIFY(m_window->OpenPdf(path));
+    QVERIFY(m_window->IsImageOnly());
+    Recognize();
+    QVERIFY(Progress());
+    QVERIFY(Progress()->isVisible());
+    QVERIFY(Progress()->isModal());
+    QVERIFY(Progress()->findChild<QLabel*>()->text().contains(QRegularExpression(QStringLiteral("^文字認識中… [0-2] / 2 ページ$"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!Progress(), kRecognitionTimeout);
+    QTRY_VERIFY(m_window->IsSplitView());
+
+    const QString text = m_window->Editor()->WindowText();
+    const QStringList pages = text.split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(pages.size(), 2);
+    QVERIFY2(scans::CharacterErrorRate(kFirst.text, pages.at(0)) < 0.1, qPrintable(text));
+    QVERIFY2(scans::CharacterErrorRate(kSecond.text, pages.at(1)) < 0.1, qPrintable(text));
+    QVERIFY(!m_window->IsImageOnly());
+    QVERIFY(!m_window->IsImageMode());
+    QVERIFY(m_window->IsModified());
+    QCOMPARE(m_window->FilePath(), path);
+    QCOMPARE(m_window->PageStarts(), QList<int>({0, int(pages.at(0).size()) + 4}));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100% *"));
+    QVERIFY(m_window->ImageView()->isVisible());
+    QVERIFY(m_window->Editor()->isVisible());
+    QVERIFY(!m_window->Editor()->isReadOnly());
+    QAction* imageMode = m_window->MenuAction(ID_VIEW_IMAGE_MODE);
+    QVERIFY(!imageMode->isChecked());
+    QVERIFY(imageMode->isEnabled());
+
+    // The caret on the second page turns the title and the page view to it.
+    QTextCursor cursor = m_window->Editor()->textCursor();
+    cursor.setPosition(m_window->Editor()->ToPosition(m_window->PageStarts().at(1) + 1));
+    m_window->Editor()->setTextCursor(cursor);
+    QTRY_COMPARE(m_window->CurrentPage(), 2);
+    QTRY_COMPARE(m_window->ImageView()->PageIndex(), 1);
+
+    const QString saved = m_dir->filePath(QStringLiteral("text.pdf"));
+    m_platform.ExpectSaveDialog(saved);
+    m_window->OnFileSaveAs();
+    QVERIFY(QFile::exists(saved));
+    QVERIFY(!m_window->IsModified());
+}
+
+void TestOcrCommand::cancelLeavesDocumentAndEditorAsTheyWere()
+{
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), scans::Scan({kFirst, kSecond, kFirst, kSecond}))));
+    const QString title = m_window->windowTitle();
+    Recognize();
+    QVERIFY(Progress());
+    QTest::mouseClick(Progress()->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Progress(), kRecognitionTimeout);
+    QVERIFY(m_window->IsImageOnly());
+    QVERIFY(m_window->IsImageMode());
+    QVERIFY(!m_window->IsSplitView());
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(m_window->Editor()->WindowText().isEmpty());
+    QVERIFY(!m_window->Editor()->isVisible());
+    // The command can run again.
+    QVERIFY(m_window->MenuAction(ID_EDIT_OCR)->isEnabled());
+}
+
+void TestOcrCommand::textDocumentIsAskedAboutItsChangesFirst()
+{
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf())));
+    QTest::keyClicks(m_window->Editor(), QStringLiteral("x"));
+    QVERIFY(m_window->IsModified());
+    const QString text = m_window->Editor()->WindowText();
+    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::Cancel);
+    Recognize();
+    QVERIFY(!Progress());
+    QCOMPARE(m_window->Editor()->WindowText(), text);
+    QVERIFY(m_window->IsModified());
+}
+
+void TestOcrCommand::missingDataIsReportedAndChangesNothing()
+{
+    QTemporaryDir empty;
+    qputenv("TESSDATA_PREFIX", empty.path().toLocal8Bit());
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), fixtures::ImagePdf())));
+    m_platform.ExpectWarning(QStringLiteral("文字認識のデータが見つかりません。"));
+    Recognize();
+    QVERIFY(!Progress());
+    QVERIFY(m_window->IsImageOnly());
+    QVERIFY(!m_window->IsModified());
+}
+
+KORVATELLE_GUI_TEST_MAIN(TestOcrCommand)
+#include "tst_ocrcommand.moc"
