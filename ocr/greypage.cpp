@@ -35,25 +35,17 @@ bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page)
     const int pixelWidth = std::max(1, int(std::lround(width * dpi / 72.0)));
     const int pixelHeight = std::max(1, int(std::lround(height * dpi / 72.0)));
 
-    ScopedPdfBitmap bitmap(FPDFBitmap_Create(pixelWidth, pixelHeight, 0));
-    if (!bitmap)
+    // PDFium renders straight into the page's own grey pixels: no colour bitmap four times the
+    // size, no conversion pass.
+    page.pixels.assign(size_t(pixelWidth) * size_t(pixelHeight), 0xFF);
+    ScopedPdfBitmap bitmap(FPDFBitmap_CreateEx(pixelWidth, pixelHeight, FPDFBitmap_Gray, page.pixels.data(), pixelWidth));
+    if (!bitmap) {
+        page.pixels = {};
         return false;
-    FPDFBitmap_FillRect(bitmap.get(), 0, 0, pixelWidth, pixelHeight, 0xFFFFFFFF);
+    }
     FPDF_RenderPageBitmap(bitmap.get(), pdfPage.get(), 0, 0, pixelWidth, pixelHeight, 0, FPDF_ANNOT);
-
-    const auto* source = static_cast<const uint8_t*>(FPDFBitmap_GetBuffer(bitmap.get()));
-    const int stride = FPDFBitmap_GetStride(bitmap.get());
-    if (!source || stride < pixelWidth * 4)
-        return false;
     page.width = pixelWidth;
     page.height = pixelHeight;
     page.dpi = std::max(1, int(std::lround(dpi)));
-    page.pixels.resize(size_t(pixelWidth) * size_t(pixelHeight));
-    uint8_t* out = page.pixels.data();
-    for (int y = 0; y < pixelHeight; ++y) {
-        const uint8_t* row = source + size_t(y) * size_t(stride);
-        for (int x = 0; x < pixelWidth; ++x, row += 4)  // B, G, R, unused
-            *out++ = uint8_t((row[0] * 29 + row[1] * 150 + row[2] * 77) >> 8);
-    }
     return true;
 }

@@ -156,6 +156,7 @@ inline constexpr int FPDF_PAGEOBJ_FORM = 5;
 inline constexpr int FPDF_FONT_TRUETYPE = 2;
 inline constexpr int FPDF_ANNOT = 0x01;
 inline constexpr FPDF_DWORD FPDF_NO_INCREMENTAL = 2;
+inline constexpr int FPDFBitmap_Gray = 1;
 inline constexpr int FPDFBitmap_BGRx = 3;
 inline constexpr unsigned long FPDF_ERR_PASSWORD = 4;
 inline constexpr int FPDF_RENDER_TOBECONTINUED = 1;

@@ -142,31 +142,13 @@ const QByteArray& TenPages()
     return pdf;
 }
 
-// One engine, each page rendered and then read before the next.
-void BM_TenPagesOneEngine(benchmark::State& state)
-{
-    ScopedPdfDocument document = Load(TenPages());
-    for (auto _ : state) {
-        PageRecognizer recognizer;
-        recognizer.Init(FindTessdataFolder());
-        const std::atomic<bool> cancel = false;
-        for (int i = 0; i < FPDF_GetPageCount(document.get()); ++i) {
-            GreyPage page;
-            QString text;
-            RenderGreyPage(document.get(), i, page);
-            recognizer.Recognize(page, cancel, text);
-        }
-    }
-    state.counters["peak_mb"] = PeakMegabytes();
-}
-
-// The worker pool, one engine for each core.
-void BM_TenPagesPool(benchmark::State& state)
+// Reads the ten pages with the given number of workers, one engine each.
+void RunTenPages(benchmark::State& state, int workers)
 {
     ScopedPdfDocument document = Load(TenPages());
     DocumentRecognizer::Stats stats;
     for (auto _ : state) {
-        DocumentRecognizer recognizer(document.get());
+        DocumentRecognizer recognizer(document.get(), workers);
         recognizer.Start(FindTessdataFolder());
         recognizer.Run();
         stats = recognizer.Statistics();
@@ -175,6 +157,18 @@ void BM_TenPagesPool(benchmark::State& state)
     state.counters["recognize_cpu_s"] = stats.recognizeSeconds;
     state.counters["render_percent"] = 100.0 * stats.renderSeconds / stats.recognizeSeconds;
     state.counters["peak_mb"] = PeakMegabytes();
+}
+
+// One engine doing the pages one after another, with the same settings as the pool's engines.
+void BM_TenPagesOneEngine(benchmark::State& state)
+{
+    RunTenPages(state, 1);
+}
+
+// The worker pool, one engine for each core.
+void BM_TenPagesPool(benchmark::State& state)
+{
+    RunTenPages(state, 0);
 }
 
 }  // namespace

@@ -379,10 +379,11 @@ class EndToEnd(unittest.TestCase):
         wait_until(lambda: not app.windows_named(r"^文字認識$"), timeout=180, what="the recognition to end")
         title = app.wait_title(r" \*$")
         self.assertEqual(title_parts(title)[:2], (1, 2))
-        time.sleep(0.5)
-        png = self.shot(app, "13-recognised.png")
         x, y, w, h = app.geometry()
-        self.assertGreater(harness.dark_fraction(png, x + 45, y + h * 3 // 4, w - 90, h // 4 - 20), 0.002)
+        # The editor under the page image shows the recognised text once it has repainted.
+        wait_until(lambda: harness.dark_fraction(self.shot(app, "13-recognised.png"),
+                                                 x + 45, y + h * 3 // 4, w - 90, h // 4 - 20) > 0.002,
+                   what="the recognised text in the editor")
 
         target = os.path.join(self.dir, "recognised.pdf")
         app.key("alt+f")
