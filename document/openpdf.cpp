@@ -11,6 +11,7 @@
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
+#include "res/strings.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
 const QString kTooLarge = QStringLiteral(
     "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは %1 文字、%2 行、1 行 %3 文字までです。）");
 
@@ -94,13 +94,12 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
         document = file->LoadDocument();
     if (!document) {
         showClosed();
-        m_platform.ShowWarning(this, kOpenFailed);
+        m_platform.ShowWarning(this, kOpenFailedText.toString());
         return false;
     }
     QString text;
     if (reading.kind != DocumentKind::ImageOnly) {
-        text = NormalizeLineBreaks(reading.content.text);
-        CleanText(text);
+        text = EditorText(reading.content.text);
         if (!FitsEditor(text)) {
             showClosed();
             m_platform.ShowWarning(this, TooLargeMessage());

@@ -4,32 +4,26 @@
 #include "editor/editorcontrol.h"
 #include "editor/textpage.h"
 
-#include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QScrollBar>
 
 namespace {
 
-// The editor shows the text in the font the writer embeds, so the screen matches the PDF.
-const char* const kEditorFontFiles[] = {
-    "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf",
-    "/usr/share/fonts/truetype/fonts-japanese-mincho.ttf",
-};
 constexpr int kEditorPointSize = 12;
 
-QString EditorFontFamily()
+// The family of the font file the writer embeds, so the screen matches the PDF. Each file is
+// added to the font database once.
+QString EditorFontFamily(const QString& fontFile)
 {
-    static const QString family = [] {
-        for (const char* path : kEditorFontFiles) {
-            if (!QFile::exists(QString::fromLatin1(path)))
-                continue;
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (!families.isEmpty())
-                return families.first();
-        }
-        return QStringLiteral("IPAMincho");  // installed elsewhere, or the closest match
-    }();
+    static QHash<QString, QString> families;
+    const auto known = families.constFind(fontFile);
+    if (known != families.cend())
+        return *known;
+    const QStringList added = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(fontFile));
+    // Without the file: a Mincho installed elsewhere, or the closest match.
+    const QString family = added.isEmpty() ? QStringLiteral("IPAMincho") : added.first();
+    families.insert(fontFile, family);
     return family;
 }
 
@@ -39,7 +33,7 @@ void CKorvatelleDlg::ApplyEditorFont()
 {
     if (!m_editor)
         return;
-    QFont font(EditorFontFamily());
+    QFont font(EditorFontFamily(m_writerFont.path));
     font.setPointSize(kEditorPointSize);
     // The Mincho's own hinting instructions break glyphs at screen sizes ("D" draws as "I)"):
     // outlines as designed, antialiased.

@@ -53,8 +53,7 @@ void CKorvatelleDlg::OnRecognitionEnded()
 // page numbers counting the PDF's pages as after an extraction.
 void CKorvatelleDlg::ShowRecognizedText(const QString& recognized, const QList<int>& pageStarts)
 {
-    QString text = NormalizeLineBreaks(recognized);
-    CleanText(text);
+    const QString text = EditorText(recognized);
     m_scanPageMarks.clear();
     m_imageOnly = false;
     m_imageMode = false;

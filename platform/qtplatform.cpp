@@ -4,6 +4,7 @@
 
 #include "platform/openwith.h"
 #include "platform/profile.h"
+#include "writer/textmeasure.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -96,6 +97,6 @@ void QtPlatform::RegisterOpenWith()
 int QtPlatform::LogicalDpi() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? qRound(screen->logicalDotsPerInchX()) : 96;
-    return dpi < 1 ? 96 : dpi;
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchX()) : kDefaultDpi;
+    return dpi < 1 ? kDefaultDpi : dpi;
 }

@@ -19,6 +19,8 @@
 #include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
+#include "res/strings.h"
+#include "writer/textmeasure.h"
 #include "writer/writetextpdf.h"
 
 #include <QCoreApplication>
@@ -35,7 +37,6 @@ const char kUsage[] =
     "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
 
-constexpr int kDefaultDpi = 96;
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 600;
@@ -62,7 +63,7 @@ bool Open(const QString& path, bool guarded, PdfFile& file, PdfReading& reading)
             reading = ReadPdf(document.get());
     }
     if (!read)
-        std::fputs("PDFを開けませんでした。\n", stderr);
+        PrintError(kOpenFailedText.toString());
     return read;
 }
 
@@ -72,11 +73,9 @@ bool Open(const QString& path, bool guarded, PdfReading& reading)
     return Open(path, guarded, file, reading);
 }
 
-void PrintText(QString text)
+void PrintText(const QString& text)
 {
-    text = NormalizeLineBreaks(text);
-    CleanText(text);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = EditorText(text).toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
@@ -100,7 +99,7 @@ int Recognize(const QString& path, bool guarded)
         return 1;
     ScopedPdfDocument document = file.LoadDocument();
     if (!document) {
-        PrintError(QStringLiteral("PDFを開けませんでした。"));
+        PrintError(kOpenFailedText.toString());
         return 1;
     }
     DocumentRecognizer recognizer(document.get());
@@ -163,7 +162,7 @@ int Write(const QStringList& args)
     const QString fontMessage = FontFailureMessage(result, font);
     if (!fontMessage.isEmpty())
         PrintError(fontMessage);
-    PrintError(a4 ? QStringLiteral("A4形式のPDF保存に失敗しました。") : QStringLiteral("PDF保存に失敗しました。"));
+    PrintError((a4 ? kA4SaveFailedText : kSaveFailedText).toString());
     return 1;
 }
 

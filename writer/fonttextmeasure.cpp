@@ -10,7 +10,6 @@ namespace {
 constexpr int kFontPoints = 12;
 constexpr int kWrapPoints = 495;
 constexpr int kPointsPerInch = 72;
-constexpr int kDefaultDpi = 96;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "app/waitcursor.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
+#include "res/strings.h"
 #include "writer/suggestfilename.h"
 #include "writer/writetextpdf.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 const QString kImageOnlyCommand = QStringLiteral("画像PDFは表示専用です。保存できません。");
 const QString kImageOnlySave = QStringLiteral("画像PDFは保存できません。");
-const QString kSaveFailed = QStringLiteral("PDF保存に失敗しました。");
-const QString kA4SaveFailed = QStringLiteral("A4形式のPDF保存に失敗しました。");
 const QString kSaveChangesQuestion = QStringLiteral("変更があります。保存しますか？");
 const QString kSavedSuffix = QStringLiteral("  -  PDFを保存しました");
 const QString kA4SavedSuffix = QStringLiteral("  -  A4形式PDFを保存しました");
@@ -83,7 +82,7 @@ bool CKorvatelleDlg::SavePdfToPath(const QString& path, bool a4Layout)
     }
     const QString text = GetEditorText();
     if (!WriteEditorPdf(text, path, a4Layout)) {
-        m_platform.ShowWarning(this, a4Layout ? kA4SaveFailed : kSaveFailed);
+        m_platform.ShowWarning(this, (a4Layout ? kA4SaveFailedText : kSaveFailedText).toString());
         return false;
     }
     m_filePath = path;

@@ -4,6 +4,9 @@
 
 #include <QStringView>
 
+// The screen DPI the A4 layout is measured at when no screen tells its own.
+inline constexpr int kDefaultDpi = 96;
+
 // number * numerator / denominator with 64-bit intermediate, rounded to the nearest integer
 // (halves away from zero); -1 when denominator is 0.
 int MulDiv(int number, int numerator, int denominator);

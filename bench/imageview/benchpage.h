@@ -1,12 +1,12 @@
 // The page the image view benchmarks render: an A4 page set full of Japanese text, and the
-// entry point they share (offscreen widgets, PDFium initialised).
+// entry point they share (offscreen platform, PDFium initialised).
 #pragma once
 
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "tests/support/pdfbuilder.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QFile>
 
@@ -51,13 +51,14 @@ inline bool HaveFont()
 
 }  // namespace bench
 
-#define KORVATELLE_BENCHMARK_MAIN()                                          \
+// AppClass: QCoreApplication for the rendering alone, QApplication where widgets are measured.
+#define KORVATELLE_BENCHMARK_MAIN(AppClass)                                  \
     int main(int argc, char** argv)                                          \
     {                                                                        \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                  \
             qputenv("QT_QPA_PLATFORM", "offscreen");                         \
         benchmark::Initialize(&argc, argv);                                  \
-        QApplication application(argc, argv);                                \
+        AppClass application(argc, argv);                                    \
         PdfiumLibrary pdfium;                                                \
         benchmark::RunSpecifiedBenchmarks();                                 \
         benchmark::Shutdown();                                               \

@@ -6,12 +6,13 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
 
-class tst_Layout : public QObject {
+class TestLayout : public QObject {
     Q_OBJECT
 
 private slots:
@@ -38,44 +39,39 @@ private:
     void DragBarTo(int clientY);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
     int m_files = 0;
 };
 
-void tst_Layout::init()
+void TestLayout::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_platform.placement.clear();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture.SetUp();
     QVERIFY(SetClientSize(QSize(800, 600)));
 }
 
-void tst_Layout::cleanup()
+void TestLayout::cleanup()
 {
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
-bool tst_Layout::SetClientSize(QSize size)
+bool TestLayout::SetClientSize(QSize size)
 {
     QWidget* client = m_window->Client();
     m_window->resize(size.width(), size.height() + client->y());  // the menu bar is above the client
     return QTest::qWaitFor([&] { return client->size() == size; });
 }
 
-void tst_Layout::Open(const QByteArray& bytes)
+void TestLayout::Open(const QByteArray& bytes)
 {
     const QString name = QStringLiteral("doc%1.pdf").arg(++m_files);
     QVERIFY(m_window->OpenPdf(fixtures::Write(m_dir->path(), name, bytes)));
 }
 
 // Presses the bar, moves the pointer to client y, and lets go.
-void tst_Layout::DragBarTo(int clientY)
+void TestLayout::DragBarTo(int clientY)
 {
     SplitterBar* bar = m_window->Splitter();
     const QPoint grip(100, 4);
@@ -84,7 +80,7 @@ void tst_Layout::DragBarTo(int clientY)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(grip.x(), clientY - bar->y()));
 }
 
-void tst_Layout::splitLayoutGivesImageFourFifths()
+void TestLayout::splitLayoutGivesImageFourFifths()
 {
     Open(fixtures::SplitPdf());
     // 562 pixels for the two panes; 80 % of them is 449.6, truncated.
@@ -97,7 +93,7 @@ void tst_Layout::splitLayoutGivesImageFourFifths()
     QVERIFY(m_window->Editor()->isVisible());
 }
 
-void tst_Layout::barDragFollowsPointerWithinClamp_data()
+void TestLayout::barDragFollowsPointerWithinClamp_data()
 {
     QTest::addColumn<int>("pointerY");
     QTest::addColumn<int>("upperHeight");
@@ -108,7 +104,7 @@ void tst_Layout::barDragFollowsPointerWithinClamp_data()
     QTest::newRow("above the window") << -40 << 80;
 }
 
-void tst_Layout::barDragFollowsPointerWithinClamp()
+void TestLayout::barDragFollowsPointerWithinClamp()
 {
     QFETCH(int, pointerY);
     QFETCH(int, upperHeight);
@@ -124,7 +120,7 @@ void tst_Layout::barDragFollowsPointerWithinClamp()
     QCOMPARE(m_window->SplitPos(), upperHeight);
 }
 
-void tst_Layout::clickOnBarWithoutMoveChangesNothing()
+void TestLayout::clickOnBarWithoutMoveChangesNothing()
 {
     Open(fixtures::SplitPdf());
     QTest::mouseClick(m_window->Splitter(), Qt::LeftButton, {}, QPoint(100, 1));
@@ -133,7 +129,7 @@ void tst_Layout::clickOnBarWithoutMoveChangesNothing()
     QCOMPARE(QWidget::mouseGrabber(), nullptr);
 }
 
-void tst_Layout::dragHeightLastsAcrossDocumentsAndResizes()
+void TestLayout::dragHeightLastsAcrossDocumentsAndResizes()
 {
     Open(fixtures::SplitPdf());
     DragBarTo(300);
@@ -149,7 +145,7 @@ void tst_Layout::dragHeightLastsAcrossDocumentsAndResizes()
     QCOMPARE(m_window->SplitPos(), 182);
 }
 
-void tst_Layout::boundsCrossInLowWindow()
+void TestLayout::boundsCrossInLowWindow()
 {
     Open(fixtures::SplitPdf());
     DragBarTo(590);
@@ -160,7 +156,7 @@ void tst_Layout::boundsCrossInLowWindow()
     QCOMPARE(m_window->Editor()->geometry(), QRect(35, 73, 730, 50));
 }
 
-void tst_Layout::collapsedClientFallsBackToDefaultShare()
+void TestLayout::collapsedClientFallsBackToDefaultShare()
 {
     Open(fixtures::SplitPdf());
     DragBarTo(300);
@@ -174,7 +170,7 @@ void tst_Layout::collapsedClientFallsBackToDefaultShare()
     QCOMPARE(m_window->SplitPos(), 449);
 }
 
-void tst_Layout::singlePaneLayouts_data()
+void TestLayout::singlePaneLayouts_data()
 {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<bool>("imageMode");
@@ -185,7 +181,7 @@ void tst_Layout::singlePaneLayouts_data()
     QTest::newRow("text document in image display mode") << fixtures::TextPdf() << true << true;
 }
 
-void tst_Layout::singlePaneLayouts()
+void TestLayout::singlePaneLayouts()
 {
     QFETCH(QByteArray, document);
     QFETCH(bool, imageMode);
@@ -193,7 +189,7 @@ void tst_Layout::singlePaneLayouts()
     Open(document);
     const int splitPos = m_window->SplitPos();
     if (imageMode)
-        m_window->MenuAction(ID_VIEW_IMAGE_MODE)->trigger();
+        TriggerAction(m_window.get(), QStringLiteral("actionViewImageMode"));
     const QRect pane(35, 15, 730, 570);
     QCOMPARE(m_window->Editor()->geometry(), pane);
     QCOMPARE(m_window->ImageView()->geometry(), pane);
@@ -203,7 +199,7 @@ void tst_Layout::singlePaneLayouts()
     QCOMPARE(m_window->SplitPos(), splitPos);  // kept for the split layout's return
 }
 
-void tst_Layout::splitterMessageIgnoredOutsideSplitLayout_data()
+void TestLayout::splitterMessageIgnoredOutsideSplitLayout_data()
 {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<bool>("imageMode");
@@ -211,13 +207,13 @@ void tst_Layout::splitterMessageIgnoredOutsideSplitLayout_data()
     QTest::newRow("split document in image display mode") << fixtures::SplitPdf() << true;
 }
 
-void tst_Layout::splitterMessageIgnoredOutsideSplitLayout()
+void TestLayout::splitterMessageIgnoredOutsideSplitLayout()
 {
     QFETCH(QByteArray, document);
     QFETCH(bool, imageMode);
     Open(document);
     if (imageMode)
-        m_window->MenuAction(ID_VIEW_IMAGE_MODE)->trigger();
+        TriggerAction(m_window.get(), QStringLiteral("actionViewImageMode"));
     const int splitPos = m_window->SplitPos();
     const QRect editor = m_window->Editor()->geometry();
     emit m_window->Splitter()->dragged(300);
@@ -226,14 +222,14 @@ void tst_Layout::splitterMessageIgnoredOutsideSplitLayout()
     QVERIFY(!m_window->Splitter()->isVisible());
 }
 
-void tst_Layout::editorNeverShowsHorizontalScrollBar()
+void TestLayout::editorNeverShowsHorizontalScrollBar()
 {
     m_window->Editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QVERIFY(SetClientSize(QSize(640, 480)));
     QCOMPARE(m_window->Editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-void tst_Layout::barLooksLikeABar()
+void TestLayout::barLooksLikeABar()
 {
     Open(fixtures::SplitPdf());
     SplitterBar* bar = m_window->Splitter();
@@ -247,5 +243,5 @@ void tst_Layout::barLooksLikeABar()
     QCOMPARE(bar->cursor().shape(), Qt::SizeVerCursor);
 }
 
-KORVATELLE_GUI_TEST_MAIN(tst_Layout)
+KORVATELLE_GUI_TEST_MAIN(TestLayout)
 #include "tst_layout.moc"

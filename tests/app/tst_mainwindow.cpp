@@ -7,6 +7,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -331,7 +332,7 @@ void TestMainWindow::closingRequests()
     auto window = Start({scan});
     QVERIFY(window->Document());
     switch (request) {
-    case 0: window->MenuAction(ID_FILE_EXIT)->trigger(); break;
+    case 0: TriggerAction(window.get(), QStringLiteral("actionFileExit")); break;
     case 1: window->close(); break;
     case 2: QTest::keyClick(window.get(), Qt::Key_Escape); break;
     case 3: QTest::keyClick(window->ImageView(), Qt::Key_Return); break;

@@ -7,6 +7,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,25 +48,20 @@ private:
     void Drop(const QStringList& names, bool onEditor);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
 };
 
 void TestShell::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture.SetUp(QSize(800, 600));
 }
 
 void TestShell::cleanup()
 {
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestShell::Drop(const QStringList& names, bool onEditor)
@@ -178,7 +174,7 @@ void TestShell::newClearsEveryDocumentState()
     }
     m_window->Editor()->clearFocus();  // New gives the focus back to the editor
 
-    m_window->MenuAction(ID_FILE_NEW)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
     QCoreApplication::processEvents();
     EditorControl* editor = m_window->Editor();
     QVERIFY(editor->WindowText().isEmpty());
@@ -209,7 +205,7 @@ void TestShell::newAfterZoomingTheEditor()
     EditorControl* editor = m_window->Editor();
     const qreal normal = editor->font().pointSizeF();
     editor->SetZoomRatio(156, 100);
-    m_window->MenuAction(ID_FILE_NEW)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
     QCOMPARE(editor->ZoomNumerator(), 100);
     QCOMPARE(editor->ZoomDenominator(), 100);
     QCOMPARE(editor->font().pointSizeF(), normal);
@@ -225,7 +221,7 @@ void TestShell::newCancelledAtTheQuestionChangesNothing()
     const QString text = m_window->Editor()->WindowText();
     const QString title = m_window->windowTitle();
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
-    m_window->MenuAction(ID_FILE_NEW)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
     QCOMPARE(m_window->Editor()->WindowText(), text);
     QCOMPARE(m_window->FilePath(), path);
     QCOMPARE(m_window->windowTitle(), title);
@@ -235,10 +231,10 @@ void TestShell::newCancelledAtTheQuestionChangesNothing()
 
 void TestShell::newLeavesTheFindDialogOpen()
 {
-    m_window->MenuAction(ID_EDIT_FIND)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionEditFind"));
     FindReplaceDialog* dialog = m_window->FindDialog();
     QVERIFY(dialog);
-    m_window->MenuAction(ID_FILE_NEW)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
     QCOMPARE(m_window->FindDialog(), dialog);
     QVERIFY(dialog->isVisible());
 }

@@ -1,5 +1,6 @@
 #include "document/attachment.h"
 #include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 
 namespace {
@@ -40,23 +41,10 @@ QByteArray SameNameTwice(const QList<QByteArray>& contents)
         names += "(" + kName.toLatin1() + ") " + QByteArray::number(entry) + " 0 R ";
         objects.append("<< /Type /Filespec /F (" + kName.toLatin1() + ") /UF (" + kName.toLatin1() + ") /EF << /F "
                        + QByteArray::number(entry + 1) + " 0 R >> >>");
-        objects.append("<< /Type /EmbeddedFile /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
-                       + content + "\nendstream");
+        objects.append(rawpdf::Stream("/Type /EmbeddedFile", content));
     }
     objects[3] = "<< /Names [" + names + "] >>";
-    QByteArray pdf = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return rawpdf::Build(objects);
 }
 
 // The document after a save and a reload, as a reader finds it.

@@ -9,6 +9,8 @@ private slots:
     void cleanText_data();
     void cleanText();
     void normalizeLineBreaks();
+    void editorText_data();
+    void editorText();
     void blankText();
     void pageStarts_data();
     void pageStarts();
@@ -43,6 +45,25 @@ void TestCleanText::normalizeLineBreaks()
     QCOMPARE(NormalizeLineBreaks(QStringLiteral("a\rb\nc\r\nd")), QStringLiteral("a\r\nb\r\nc\r\nd"));
     QCOMPARE(NormalizeLineBreaks(QStringLiteral("\r\r\n\n")), QStringLiteral("\r\n\r\n\r\n"));
     QCOMPARE(NormalizeLineBreaks(QString()), QString());
+}
+
+// What the window's editor and korvatelle-text both show for a read text.
+void TestCleanText::editorText_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("every break CR LF") << QStringLiteral("a\rb\nc\r\nd") << QStringLiteral("a\r\nb\r\nc\r\nd");
+    // A lone CR and LF around a removed character stay two breaks, as the source showed them.
+    QTest::newRow("removed between CR and LF") << QStringLiteral(u"a\r\u200B\nb") << QStringLiteral("a\r\n\r\nb");
+    QTest::newRow("controls and variation selectors") << QStringLiteral(u"\u0001\u6F22\uFE00\t") << QStringLiteral(u"\u6F22\t");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestCleanText::editorText()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, shown);
+    QCOMPARE(EditorText(read), shown);
 }
 
 void TestCleanText::blankText()

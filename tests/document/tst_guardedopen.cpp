@@ -8,6 +8,7 @@
 #include "tests/support/hostilepdf.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,26 +59,23 @@ private:
     QString Fixture(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir->path(), name, bytes); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
 };
 
 void TestGuardedOpen::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    // Lower than the program's limits, so that the failures come within seconds here too.
-    m_window->SetReadLimits({quint64(768) << 20, GuardedReader::SanitizerBuild() ? 15 : 5});
-    m_window->OnInitDialog({});
-    m_window->resize(800, 600);
-    m_window->show();
+    m_fixture.SetUp(QSize(800, 600), [](CKorvatelleDlg& window) {
+        // Lower than the program's limits, so that the failures come within seconds here too.
+        window.SetReadLimits({quint64(768) << 20, GuardedReader::SanitizerBuild() ? 15 : 5});
+    });
 }
 
 void TestGuardedOpen::cleanup()
 {
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestGuardedOpen::craftedFiles_data()

@@ -6,6 +6,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -43,24 +44,20 @@ private:
     QAction* ImageItem() const { return m_window->MenuAction(ID_VIEW_IMAGE_MODE); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
 };
 
 void TestOpenPdf::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->resize(800, 600);
-    m_window->show();
+    m_fixture.SetUp(QSize(800, 600));
 }
 
 void TestOpenPdf::cleanup()
 {
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestOpenPdf::textDocument()
@@ -204,12 +201,12 @@ void TestOpenPdf::pathsWithSpacesAndJapanese()
 void TestOpenPdf::openCommand()
 {
     m_platform.ExpectOpenDialog(QString());  // cancelled: nothing happens
-    m_window->MenuAction(ID_FILE_OPEN)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileOpen"));
     QVERIFY(!m_window->Document());
 
     const QString path = Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf());
     m_platform.ExpectOpenDialog(path);
-    m_window->MenuAction(ID_FILE_OPEN)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileOpen"));
     QCOMPARE(m_window->FilePath(), path);
 }
 

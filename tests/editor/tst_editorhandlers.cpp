@@ -4,6 +4,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -53,27 +54,22 @@ private:
     QString Title() const { return m_window->windowTitle(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
     EditorControl* m_editor = nullptr;
 };
 
 void TestEditorHandlers::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->resize(640, 400);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture.SetUp(QSize(640, 400));
     m_editor = m_window->Editor();
 }
 
 void TestEditorHandlers::cleanup()
 {
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestEditorHandlers::Type(const QString& text)
@@ -294,7 +290,7 @@ void TestEditorHandlers::editorFontAndWrapping()
 
     // Setting the font again is not an edit.
     m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::No);
-    m_window->OnFileNew();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
     m_window->ApplyEditorFont();
     QVERIFY(!m_window->IsModified());
 }

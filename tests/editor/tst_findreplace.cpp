@@ -5,6 +5,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -56,30 +57,25 @@ private:
     EditorControl* Editor() const { return m_window->Editor(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
 };
 
 void TestFindReplace::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->resize(640, 400);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture.SetUp(QSize(640, 400));
 }
 
 void TestFindReplace::cleanup()
 {
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestFindReplace::Open(FindReplaceDialog::Kind kind)
 {
-    m_window->MenuAction(kind == FindReplaceDialog::Kind::Find ? ID_EDIT_FIND : ID_EDIT_REPLACE)->trigger();
+    TriggerAction(m_window.get(), kind == FindReplaceDialog::Kind::Find ? QStringLiteral("actionEditFind") : QStringLiteral("actionEditReplace"));
     QVERIFY(Dialog());
     QVERIFY(Dialog()->isVisible());
 }
@@ -272,7 +268,7 @@ void TestFindReplace::replaceAllFindingNothingChangesNothing()
     QVERIFY(!m_window->IsModified());
     QCOMPARE(m_window->windowTitle(), title);
     QVERIFY(!Editor()->document()->isUndoAvailable());
-    m_window->OnFileExit();  // nothing to ask about
+    TriggerAction(m_window.get(), QStringLiteral("actionFileExit"));  // nothing to ask about
     QVERIFY(!m_window->isVisible());
 }
 
@@ -393,7 +389,7 @@ void TestFindReplace::oneDialogAtATime()
     QVERIFY(!find->findChild<QPushButton*>(QStringLiteral("findNext"))->isEnabled());  // nothing to search yet
     QVERIFY(find->findChild<QRadioButton*>(QStringLiteral("directionDown"))->isChecked());
 
-    m_window->MenuAction(ID_EDIT_REPLACE)->trigger();  // the open dialog is reused as it is
+    TriggerAction(m_window.get(), QStringLiteral("actionEditReplace"));  // the open dialog is reused as it is
     QCOMPARE(Dialog(), find);
     QCOMPARE(find->DialogKind(), FindReplaceDialog::Kind::Find);
 
@@ -421,20 +417,20 @@ void TestFindReplace::fieldsHoldAtMost127Characters()
 
 void TestFindReplace::findLeavesImageDisplayMode_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::newRow("find") << int(ID_EDIT_FIND);
-    QTest::newRow("replace") << int(ID_EDIT_REPLACE);
+    QTest::addColumn<QString>("command");
+    QTest::newRow("find") << QStringLiteral("actionEditFind");
+    QTest::newRow("replace") << QStringLiteral("actionEditReplace");
 }
 
 void TestFindReplace::findLeavesImageDisplayMode()
 {
-    QFETCH(int, command);
+    QFETCH(QString, command);
     const QString path = fixtures::Write(m_dir->path(), QStringLiteral("split.pdf"), fixtures::SplitPdf());
     QVERIFY(m_window->OpenPdf(path));
-    m_window->OnImageMode();
+    TriggerAction(m_window.get(), QStringLiteral("actionViewImageMode"));
     QVERIFY(m_window->IsImageMode());
     QVERIFY(!Editor()->isVisible());
-    m_window->MenuAction(command)->trigger();
+    TriggerAction(m_window.get(), command);
     QVERIFY(!m_window->IsImageMode());
     QVERIFY(Editor()->isVisible());
     QVERIFY(m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
@@ -447,9 +443,9 @@ void TestFindReplace::imagePdfIsRefused()
     const QString scan = fixtures::Write(m_dir->path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf());
     QVERIFY(m_window->OpenPdf(scan));
     m_platform.ExpectWarning(QStringLiteral("画像PDFは検索できません。"));
-    m_window->MenuAction(ID_EDIT_FIND)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionEditFind"));
     m_platform.ExpectWarning(QStringLiteral("画像PDFは置き換えできません。"));
-    m_window->MenuAction(ID_EDIT_REPLACE)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionEditReplace"));
     QVERIFY(!Dialog());
     QVERIFY(m_window->IsImageMode());
 }

@@ -5,6 +5,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -41,7 +42,7 @@ void Drag(QWidget* widget, QPoint from, QPoint to)
 
 }  // namespace
 
-class tst_ImageMode : public QObject {
+class TestImageMode : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,60 +66,47 @@ private slots:
 
 private:
     void Open(const QByteArray& bytes);
-    void Trigger(int id);
+    void Trigger(const QString& action) { TriggerAction(m_window.get(), action); }
     EditorControl* Editor() const { return m_window->Editor(); }
     CPdfImageView* View() const { return m_window->ImageView(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
     int m_files = 0;
 };
 
-void tst_ImageMode::init()
+void TestImageMode::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_platform.placement.clear();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->resize(800, 600);
-    m_window->show();
+    m_fixture.SetUp(QSize(800, 600));
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
-void tst_ImageMode::cleanup()
+void TestImageMode::cleanup()
 {
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
-void tst_ImageMode::Open(const QByteArray& bytes)
+void TestImageMode::Open(const QByteArray& bytes)
 {
     const QString name = QStringLiteral("doc%1.pdf").arg(++m_files);
     QVERIFY(m_window->OpenPdf(fixtures::Write(m_dir->path(), name, bytes)));
     QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
 }
 
-void tst_ImageMode::Trigger(int id)
-{
-    QAction* action = m_window->MenuAction(id);
-    QVERIFY(action);
-    QVERIFY2(action->isEnabled(), qPrintable(action->text()));
-    action->trigger();
-}
-
-void tst_ImageMode::imageModeNeedsADocument()
+void TestImageMode::imageModeNeedsADocument()
 {
     m_platform.ExpectWarning(kOpenFirst);
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     QVERIFY(!m_window->IsImageMode());
     QVERIFY(Editor()->isVisible());
     QCOMPARE(m_platform.Records().size(), 1);
     QCOMPARE(m_platform.Records().first().caption, QStringLiteral("korvatelle-test"));
 }
 
-void tst_ImageMode::imageModeShowsFirstPageAndRestoresCaret()
+void TestImageMode::imageModeShowsFirstPageAndRestoresCaret()
 {
     Open(fixtures::TextPdf());
     Editor()->SetWindowText(QStringLiteral("abc"));
@@ -127,7 +115,7 @@ void tst_ImageMode::imageModeShowsFirstPageAndRestoresCaret()
     cursor.setPosition(2, QTextCursor::KeepAnchor);
     Editor()->setTextCursor(cursor);
 
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     QVERIFY(m_window->IsImageMode());
     QVERIFY(View()->isVisible());
     QVERIFY(!Editor()->isVisible());
@@ -137,7 +125,7 @@ void tst_ImageMode::imageModeShowsFirstPageAndRestoresCaret()
     QVERIFY(m_window->MenuAction(ID_VIEW_IMAGE_MODE)->isEnabled());
     QCOMPARE(m_window->CurrentPage(), 1);
 
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     QVERIFY(!m_window->IsImageMode());
     QVERIFY(Editor()->isVisible());
     QVERIFY(!View()->isVisible());
@@ -148,17 +136,17 @@ void tst_ImageMode::imageModeShowsFirstPageAndRestoresCaret()
     QVERIFY(!Editor()->textCursor().hasSelection());
 }
 
-void tst_ImageMode::caretBeyondChangedTextGoesToEnd()
+void TestImageMode::caretBeyondChangedTextGoesToEnd()
 {
     Open(fixtures::TextPdf());
     Editor()->moveCursor(QTextCursor::End);
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     Editor()->SetWindowText(QStringLiteral("xy"));  // as a Replace All would, while hidden
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     QCOMPARE(Editor()->textCursor().position(), 2);
 }
 
-void tst_ImageMode::switchingOnKeepsViewOnFirstPage()
+void TestImageMode::switchingOnKeepsViewOnFirstPage()
 {
     Open(fixtures::SplitPdf());
     Drag(View(), QPoint(100, 100), QPoint(120, 90));
@@ -167,18 +155,18 @@ void tst_ImageMode::switchingOnKeepsViewOnFirstPage()
     QVERIFY(offset != QPoint());
     QCOMPARE(View()->Zoom(), 1.15);
 
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     QCOMPARE(View()->PanOffset(), offset);
     QCOMPARE(View()->Zoom(), 1.15);
     QCOMPARE(View()->PageIndex(), 0);
 
     // Back in the split layout, the view returns to the upper pane.
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     QCOMPARE(View()->geometry(), QRect(35, 15, 730, m_window->SplitPos()));
     QVERIFY(View()->isVisible() && Editor()->isVisible());
 }
 
-void tst_ImageMode::switchingOnFromAnotherPageShowsFirstPage()
+void TestImageMode::switchingOnFromAnotherPageShowsFirstPage()
 {
     Open(fixtures::SplitPdf());
     SendWheel(View(), QPoint(100, 100), -120);
@@ -186,63 +174,63 @@ void tst_ImageMode::switchingOnFromAnotherPageShowsFirstPage()
     QTRY_COMPARE(m_window->windowTitle(), Title(2, 2, 100));
     Drag(View(), QPoint(100, 100), QPoint(120, 90));
 
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     QCOMPARE(View()->PageIndex(), 0);
     QCOMPARE(View()->PanOffset(), QPoint(0, 0));
     QTRY_COMPARE(m_window->windowTitle(), Title(1, 2, 100));
 }
 
-void tst_ImageMode::imagePdfCannotLeaveImageMode()
+void TestImageMode::imagePdfCannotLeaveImageMode()
 {
     Open(fixtures::ImagePdf());
     QAction* item = m_window->MenuAction(ID_VIEW_IMAGE_MODE);
     QVERIFY(item->isChecked());
     QVERIFY(!item->isEnabled());
     const QString title = m_window->windowTitle();
-    m_window->OnImageMode();
+    m_window->OnImageMode();  // the item is disabled: the handler refuses on its own too
     QVERIFY(m_window->IsImageMode());
     QVERIFY(View()->isVisible());
     QVERIFY(item->isChecked() && !item->isEnabled());
     QCOMPARE(m_window->windowTitle(), title);
 
     // The zoom commands zoom the page, and the title follows the view's zoom.
-    Trigger(ID_VIEW_ZOOM_IN);
+    Trigger(QStringLiteral("actionViewZoomIn"));
     QCOMPARE(View()->Zoom(), 1.25);
     QCOMPARE(m_window->windowTitle(), Title(1, 2, 125));
     QCOMPARE(m_window->TextZoom(), 1.0);
-    Trigger(ID_VIEW_ZOOM_100);
+    Trigger(QStringLiteral("actionViewZoom100"));
     QCOMPARE(View()->Zoom(), 1.0);
     QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));
 }
 
-void tst_ImageMode::wheelZoomReachesTitleOnlyAtNextRefresh()
+void TestImageMode::wheelZoomReachesTitleOnlyAtNextRefresh()
 {
     Open(fixtures::ImagePdf());
     SendWheel(View(), QPoint(View()->width() / 2, View()->height() / 2), 120, Qt::ControlModifier);
     QCOMPARE(View()->Zoom(), 1.15);
     QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));
-    Trigger(ID_VIEW_ZOOM_IN);  // 1.15 x 1.25 = 1.4375
+    Trigger(QStringLiteral("actionViewZoomIn"));  // 1.15 x 1.25 = 1.4375
     QCOMPARE(m_window->windowTitle(), Title(1, 2, 144));
 }
 
-void tst_ImageMode::editorZoomSteps_data()
+void TestImageMode::editorZoomSteps_data()
 {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("startSteps");  // zoom-in steps before the sequence; negative: zoom-out steps
     QTest::addColumn<QList<int>>("ratios");
-    QTest::newRow("in from 100") << int(ID_VIEW_ZOOM_IN) << 0 << QList<int>{125, 156, 195, 244, 305, 381, 400, 400};
-    QTest::newRow("out from 100") << int(ID_VIEW_ZOOM_OUT) << 0 << QList<int>{80, 64, 51, 40, 32, 26, 25, 25};
-    QTest::newRow("out from 400") << int(ID_VIEW_ZOOM_OUT) << 7 << QList<int>{320, 256, 204};
-    QTest::newRow("100 from 25") << int(ID_VIEW_ZOOM_100) << -7 << QList<int>{100};
+    QTest::newRow("in from 100") << QStringLiteral("actionViewZoomIn") << 0 << QList<int>{125, 156, 195, 244, 305, 381, 400, 400};
+    QTest::newRow("out from 100") << QStringLiteral("actionViewZoomOut") << 0 << QList<int>{80, 64, 51, 40, 32, 26, 25, 25};
+    QTest::newRow("out from 400") << QStringLiteral("actionViewZoomOut") << 7 << QList<int>{320, 256, 204};
+    QTest::newRow("100 from 25") << QStringLiteral("actionViewZoom100") << -7 << QList<int>{100};
 }
 
-void tst_ImageMode::editorZoomSteps()
+void TestImageMode::editorZoomSteps()
 {
-    QFETCH(int, command);
+    QFETCH(QString, command);
     QFETCH(int, startSteps);
     QFETCH(QList<int>, ratios);
     for (int i = 0; i < std::abs(startSteps); ++i)
-        Trigger(startSteps > 0 ? ID_VIEW_ZOOM_IN : ID_VIEW_ZOOM_OUT);
+        Trigger(startSteps > 0 ? QStringLiteral("actionViewZoomIn") : QStringLiteral("actionViewZoomOut"));
     QList<int> shown;
     for (qsizetype i = 0; i < ratios.size(); ++i) {
         Trigger(command);
@@ -253,18 +241,18 @@ void tst_ImageMode::editorZoomSteps()
     QCOMPARE(View()->Zoom(), 1.0);
 }
 
-void tst_ImageMode::titleShowsRoundedEditorZoom_data()
+void TestImageMode::titleShowsRoundedEditorZoom_data()
 {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("percent");
-    QTest::newRow("1.25 cubed") << int(ID_VIEW_ZOOM_IN) << 3 << 195;
-    QTest::newRow("0.8 to the fourth, sent as 40") << int(ID_VIEW_ZOOM_OUT) << 4 << 41;
+    QTest::newRow("1.25 cubed") << QStringLiteral("actionViewZoomIn") << 3 << 195;
+    QTest::newRow("0.8 to the fourth, sent as 40") << QStringLiteral("actionViewZoomOut") << 4 << 41;
 }
 
-void tst_ImageMode::titleShowsRoundedEditorZoom()
+void TestImageMode::titleShowsRoundedEditorZoom()
 {
-    QFETCH(int, command);
+    QFETCH(QString, command);
     QFETCH(int, steps);
     QFETCH(int, percent);
     for (int i = 0; i < steps; ++i)
@@ -272,27 +260,27 @@ void tst_ImageMode::titleShowsRoundedEditorZoom()
     QCOMPARE(m_window->windowTitle(), Title(1, 1, percent));
 }
 
-void tst_ImageMode::zoomInImageModeZoomsViewOnly()
+void TestImageMode::zoomInImageModeZoomsViewOnly()
 {
     Open(fixtures::SplitPdf());
-    Trigger(ID_VIEW_IMAGE_MODE);
+    Trigger(QStringLiteral("actionViewImageMode"));
     Drag(View(), QPoint(100, 100), QPoint(140, 90));
     QCOMPARE(View()->PanOffset(), QPoint(40, -10));
 
     // About the view's centre, the offset grows by 1.25: -12.5 is truncated toward zero.
-    Trigger(ID_VIEW_ZOOM_IN);
+    Trigger(QStringLiteral("actionViewZoomIn"));
     QCOMPARE(View()->Zoom(), 1.25);
     QCOMPARE(View()->PanOffset(), QPoint(50, -12));
     QVERIFY(View()->RenderPending());
     QCOMPARE(m_window->TextZoom(), 1.0);
     QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));  // the title shows the editor's zoom
 
-    Trigger(ID_VIEW_ZOOM_100);
+    Trigger(QStringLiteral("actionViewZoom100"));
     QCOMPARE(View()->Zoom(), 1.0);
     QCOMPARE(View()->PanOffset(), QPoint(0, 0));
 }
 
-void tst_ImageMode::wheelOverWindowTurnsImagePdfPages()
+void TestImageMode::wheelOverWindowTurnsImagePdfPages()
 {
     Open(fixtures::ImagePdf());
     SendWheel(m_window->Client(), QPoint(5, 5), -120);  // over the margin
@@ -302,7 +290,7 @@ void tst_ImageMode::wheelOverWindowTurnsImagePdfPages()
     QCOMPARE(View()->PageIndex(), 1);
 }
 
-void tst_ImageMode::wheelOverWindowScrollsEditor()
+void TestImageMode::wheelOverWindowScrollsEditor()
 {
     QStringList lines;
     for (int i = 1; i <= 300; ++i)
@@ -320,5 +308,5 @@ void tst_ImageMode::wheelOverWindowScrollsEditor()
     QCOMPARE(bar->value(), 0);
 }
 
-KORVATELLE_GUI_TEST_MAIN(tst_ImageMode)
+KORVATELLE_GUI_TEST_MAIN(TestImageMode)
 #include "tst_imagemode.moc"

@@ -1,5 +1,6 @@
 #include "imageview/pdfimageview.h"
 #include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 
 #include <QElapsedTimer>
@@ -46,29 +47,6 @@ QByteArray PageOfSize(double w, double h)
     return pdf.Bytes();
 }
 
-// A document of two pages whose second page entry is not a page, so it fails to load.
-QByteArray SecondPageMissing()
-{
-    const QByteArray objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-        "null",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < 4; ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 void SendWheel(QWidget* target, QPoint position, int delta, Qt::KeyboardModifiers modifiers = {})
 {
     QWheelEvent wheel(position, target->mapToGlobal(QPointF(position)), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -85,7 +63,7 @@ bool SameColour(QRgb pixel, QColor expected)
 
 }  // namespace
 
-class tst_PdfImageView : public QObject {
+class TestPdfImageView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -121,7 +99,7 @@ private:
     ScopedPdfDocument m_document;
 };
 
-void tst_PdfImageView::init()
+void TestPdfImageView::init()
 {
     m_host = std::make_unique<Host>();
     m_view = new CPdfImageView(m_host.get());
@@ -131,13 +109,13 @@ void tst_PdfImageView::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
 }
 
-void tst_PdfImageView::cleanup()
+void TestPdfImageView::cleanup()
 {
     m_host.reset();  // the view goes before the document it borrows
     m_document.reset();
 }
 
-void tst_PdfImageView::Open(const QByteArray& bytes)
+void TestPdfImageView::Open(const QByteArray& bytes)
 {
     m_bytes = bytes;
     m_document.reset(FPDF_LoadMemDocument64(m_bytes.constData(), size_t(m_bytes.size()), nullptr));
@@ -147,13 +125,13 @@ void tst_PdfImageView::Open(const QByteArray& bytes)
     m_host->pageMessages.clear();
 }
 
-void tst_PdfImageView::SetClientSize(QSize size)
+void TestPdfImageView::SetClientSize(QSize size)
 {
     m_host->resize(size);
     m_view->setGeometry(QRect(QPoint(0, 0), size));
 }
 
-void tst_PdfImageView::fitsA4PageInView()
+void TestPdfImageView::fitsA4PageInView()
 {
     Open(ThreeA4Pages());
     QVERIFY(!m_view->RenderPending());  // a new document waits for the first paint
@@ -166,7 +144,7 @@ void tst_PdfImageView::fitsA4PageInView()
     QVERIFY(SameColour(screen.pixel(159 + 210, 100), Qt::white));
 }
 
-void tst_PdfImageView::longerSideIsCappedAt12000_data()
+void TestPdfImageView::longerSideIsCappedAt12000_data()
 {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QSize>("bitmap");
@@ -177,7 +155,7 @@ void tst_PdfImageView::longerSideIsCappedAt12000_data()
     QTest::newRow("over the cap") << QSize(400, 4000) << QSize(1200, 12000) << QSize(1600, 16000);
 }
 
-void tst_PdfImageView::longerSideIsCappedAt12000()
+void TestPdfImageView::longerSideIsCappedAt12000()
 {
     QFETCH(QSize, client);
     QFETCH(QSize, bitmap);
@@ -190,7 +168,7 @@ void tst_PdfImageView::longerSideIsCappedAt12000()
     QCOMPARE(m_view->PageRect().size(), shown);
 }
 
-void tst_PdfImageView::renderingAtNewSizesKeepsThePicture()
+void TestPdfImageView::renderingAtNewSizesKeepsThePicture()
 {
     // The view reuses its pixel memory; each rendering must still show the page as it is.
     Open(ThreeA4Pages());
@@ -213,7 +191,7 @@ void tst_PdfImageView::renderingAtNewSizesKeepsThePicture()
     }
 }
 
-void tst_PdfImageView::pageTurnDropsCacheAndKeepsZoom()
+void TestPdfImageView::pageTurnDropsCacheAndKeepsZoom()
 {
     Open(ThreeA4Pages());
     Screen();
@@ -238,7 +216,7 @@ void tst_PdfImageView::pageTurnDropsCacheAndKeepsZoom()
     QVERIFY(m_view->RenderPending());
 }
 
-void tst_PdfImageView::setPageClampsAndIgnoresSamePage()
+void TestPdfImageView::setPageClampsAndIgnoresSamePage()
 {
     Open(ThreeA4Pages());
     m_view->SetPage(99);
@@ -250,7 +228,7 @@ void tst_PdfImageView::setPageClampsAndIgnoresSamePage()
     QCOMPARE(m_view->PageIndex(), 0);
 }
 
-void tst_PdfImageView::wheelTurnsOnePagePerEvent_data()
+void TestPdfImageView::wheelTurnsOnePagePerEvent_data()
 {
     QTest::addColumn<int>("startPage");
     QTest::addColumn<int>("delta");
@@ -263,7 +241,7 @@ void tst_PdfImageView::wheelTurnsOnePagePerEvent_data()
     QTest::newRow("no delta") << 1 << 0 << 1;
 }
 
-void tst_PdfImageView::wheelTurnsOnePagePerEvent()
+void TestPdfImageView::wheelTurnsOnePagePerEvent()
 {
     QFETCH(int, startPage);
     QFETCH(int, delta);
@@ -280,7 +258,7 @@ void tst_PdfImageView::wheelTurnsOnePagePerEvent()
     QCOMPARE(m_host->pageMessages, expected);
 }
 
-void tst_PdfImageView::ctrlWheelZoomsAboutPointer_data()
+void TestPdfImageView::ctrlWheelZoomsAboutPointer_data()
 {
     QTest::addColumn<double>("startZoom");
     QTest::addColumn<QPoint>("pointer");
@@ -299,7 +277,7 @@ void tst_PdfImageView::ctrlWheelZoomsAboutPointer_data()
     QTest::newRow("at the lower limit") << 0.25 << QPoint(400, 300) << -120 << 0.25 << QPoint(0, 0) << false;
 }
 
-void tst_PdfImageView::ctrlWheelZoomsAboutPointer()
+void TestPdfImageView::ctrlWheelZoomsAboutPointer()
 {
     QFETCH(double, startZoom);
     QFETCH(QPoint, pointer);
@@ -317,7 +295,7 @@ void tst_PdfImageView::ctrlWheelZoomsAboutPointer()
     QCOMPARE(m_view->PageIndex(), 0);
 }
 
-void tst_PdfImageView::zoomShowsCacheStretchedUntilTimer()
+void TestPdfImageView::zoomShowsCacheStretchedUntilTimer()
 {
     Open(ThreeA4Pages());
     Screen();
@@ -330,12 +308,16 @@ void tst_PdfImageView::zoomShowsCacheStretchedUntilTimer()
     QVERIFY(!m_view->RenderPending());
 }
 
-void tst_PdfImageView::timerRendersOnceAfterLastChange()
+void TestPdfImageView::timerRendersOnceAfterLastChange()
 {
     Open(ThreeA4Pages());
     Screen();
+    QElapsedTimer sinceZoom;
+    sinceZoom.start();
     m_view->SetZoom(1.5, QPoint(300, 200));
-    QTest::qWait(100);
+    // Most of the delay passes with the rendering still waiting.
+    QTRY_VERIFY(sinceZoom.elapsed() >= 100 || !m_view->RenderPending());
+    QVERIFY(m_view->RenderPending());
     QCOMPARE(m_view->BitmapSize(), QSize(282, 400));
 
     // A resize restarts the wait.
@@ -348,7 +330,7 @@ void tst_PdfImageView::timerRendersOnceAfterLastChange()
     QVERIFY(!m_view->RenderPending());
 }
 
-void tst_PdfImageView::dragMovesCachedImage()
+void TestPdfImageView::dragMovesCachedImage()
 {
     Open(ThreeA4Pages());
     Screen();
@@ -375,7 +357,7 @@ void tst_PdfImageView::dragMovesCachedImage()
     QVERIFY(SameColour(screen.pixel(300, 200), kGrey));
 }
 
-void tst_PdfImageView::viewWithoutDocumentIgnoresWheelButTracksDrag()
+void TestPdfImageView::viewWithoutDocumentIgnoresWheelButTracksDrag()
 {
     SendWheel(m_view, QPoint(300, 200), 120, Qt::ControlModifier);
     SendWheel(m_view, QPoint(300, 200), -120);
@@ -389,9 +371,9 @@ void tst_PdfImageView::viewWithoutDocumentIgnoresWheelButTracksDrag()
     QVERIFY(SameColour(Screen().pixel(300, 200), kGrey));
 }
 
-void tst_PdfImageView::pageThatFailsToLoadDrawsBackground()
+void TestPdfImageView::pageThatFailsToLoadDrawsBackground()
 {
-    Open(SecondPageMissing());
+    Open(rawpdf::SecondPageMissing());
     QCOMPARE(m_view->PageCount(), 2);
     Screen();
     QVERIFY(!m_view->BitmapSize().isEmpty());
@@ -408,7 +390,7 @@ void tst_PdfImageView::pageThatFailsToLoadDrawsBackground()
     QVERIFY(SameColour(Screen().pixel(300, 200), Qt::white));
 }
 
-void tst_PdfImageView::zeroSizedViewRendersNothing()
+void TestPdfImageView::zeroSizedViewRendersNothing()
 {
     Open(ThreeA4Pages());
     SetClientSize(QSize(600, 0));
@@ -427,7 +409,7 @@ void tst_PdfImageView::zeroSizedViewRendersNothing()
     QCOMPARE(m_view->PageRect(), QRect(9, 0, 282, 400));
 }
 
-void tst_PdfImageView::setDocumentAndClearView()
+void TestPdfImageView::setDocumentAndClearView()
 {
     Open(ThreeA4Pages());
     m_view->SetPage(2);
@@ -458,5 +440,5 @@ void tst_PdfImageView::setDocumentAndClearView()
     QVERIFY(SameColour(Screen().pixel(300, 200), kGrey));
 }
 
-KORVATELLE_GUI_TEST_MAIN(tst_PdfImageView)
+KORVATELLE_GUI_TEST_MAIN(TestPdfImageView)
 #include "tst_pdfimageview.moc"

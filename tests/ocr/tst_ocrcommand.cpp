@@ -7,6 +7,7 @@
 #include "tests/support/scans.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAction>
 #include <QDialog>
@@ -44,8 +45,9 @@ private:
     QDialog* Progress() const { return m_window->findChild<QDialog*>(QStringLiteral("recognitionProgress")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
 };
 
 void TestOcrCommand::initTestCase()
@@ -57,27 +59,18 @@ void TestOcrCommand::initTestCase()
 void TestOcrCommand::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture.SetUp(QSize(800, 600));
 }
 
 void TestOcrCommand::cleanup()
 {
-    m_window.reset();
     qunsetenv("TESSDATA_PREFIX");
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestOcrCommand::Recognize()
 {
-    QAction* action = m_window->findChild<QAction*>(QStringLiteral("actionEditOcr"));
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionEditOcr"));
 }
 
 void TestOcrCommand::commandEndsTheEditMenuAndNeedsADocument()
@@ -92,7 +85,7 @@ void TestOcrCommand::commandEndsTheEditMenuAndNeedsADocument()
     QVERIFY(action->isEnabled());
     QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("text.pdf"), fixtures::TextPdf())));
     QVERIFY(action->isEnabled());
-    m_window->OnFileNew();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
     QVERIFY(!action->isEnabled());
 }
 
@@ -136,7 +129,7 @@ void TestOcrCommand::scanBecomesModifiedTextBelowItsPages()
 
     const QString saved = m_dir->filePath(QStringLiteral("text.pdf"));
     m_platform.ExpectSaveDialog(saved);
-    m_window->OnFileSaveAs();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSaveAs"));
     QVERIFY(QFile::exists(saved));
     QVERIFY(!m_window->IsModified());
 }

@@ -2,6 +2,7 @@
 
 #include "document/attachment.h"
 #include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,27 +55,15 @@ QByteArray AttachmentPdf(const QString& text)
 QByteArray PasswordPdf()
 {
     // The standard security handler with owner and user keys that no empty password matches.
-    const QByteArray objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-        "<< /Filter /Standard /V 1 /R 2 /P -44 /O <" + QByteArray(32, '\x5a').toHex() + "> /U <"
-            + QByteArray(32, '\x3c').toHex() + "> >>",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < 4; ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff> "
-           "<00112233445566778899aabbccddeeff>] >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return rawpdf::Build(
+        {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+            "<< /Filter /Standard /V 1 /R 2 /P -44 /O <" + QByteArray(32, '\x5a').toHex() + "> /U <"
+                + QByteArray(32, '\x3c').toHex() + "> >>",
+        },
+        "/Root 1 0 R /Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
 }
 
 QString Write(const QString& folder, const QString& name, const QByteArray& bytes)

@@ -100,4 +100,14 @@ QByteArray HugePageCount()
     });
 }
 
+QByteArray SecondPageMissing()
+{
+    return Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "null",
+    });
+}
+
 }  // namespace rawpdf

@@ -22,6 +22,8 @@ QByteArray PageTreeLoop();
 QByteArray PageTreeCycle();
 // A page drawing a form XObject that draws itself, and two forms that draw each other.
 QByteArray RecursiveForms();
+// Two pages whose second entry is not a page, so that it fails to load.
+QByteArray SecondPageMissing();
 // One real page under a root that claims 2147483647.
 QByteArray HugePageCount();
 

@@ -110,4 +110,7 @@ void ScriptedPlatform::Reset()
     m_queue.clear();
     m_records.clear();
     m_failures.clear();
+    placement.clear();
+    openWithCalls = 0;
+    dpi = kDefaultDpi;
 }

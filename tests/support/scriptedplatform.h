@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "writer/textmeasure.h"
 
 #include <QList>
 #include <QString>
@@ -28,13 +29,14 @@ public:
 
     // Empty when every expected prompt came, in order, and nothing else; else what went wrong.
     QString Verify() const;
+    // Back to a new platform's state: no script, no records, no placement, the default DPI.
     void Reset();
 
     const QList<Record>& Records() const { return m_records; }
 
     QByteArray placement;
     int openWithCalls = 0;
-    int dpi = 96;
+    int dpi = kDefaultDpi;
 
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;

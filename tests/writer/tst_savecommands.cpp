@@ -6,6 +6,7 @@
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 #include "tests/writer/writtenpdf.h"
 
 #include <QAction>
@@ -83,15 +84,16 @@ private slots:
 private:
     QString Path(const QString& name) const { return QDir(m_dir->path()).filePath(name); }
     void Type(const QString& text) { m_window->Editor()->SetWindowText(text); }  // counts as an edit
-    void Command(int id) { m_window->MenuAction(id)->trigger(); }
+    void Command(const QString& action) { TriggerAction(m_window.get(), action); }
     QString BaseTitle(int page, int count) const
     {
         return QStringLiteral("Korvatelle  -  %1 / %2 ページ  -  100%").arg(page).arg(count);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
 };
 
 void TestSaveCommands::initTestCase()
@@ -103,12 +105,7 @@ void TestSaveCommands::initTestCase()
 void TestSaveCommands::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_platform.dpi = 96;
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture.SetUp();
 }
 
 void TestSaveCommands::cleanup()
@@ -117,15 +114,14 @@ void TestSaveCommands::cleanup()
         m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
         m_window->close();
     }
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestSaveCommands::saveOnUntitledAsksForAName()
 {
     Type(QStringLiteral("  議事録: 4/1 \r\n本文"));
     m_platform.ExpectSaveDialog(Path(QStringLiteral("議事録")));
-    Command(ID_FILE_SAVE);
+    Command(QStringLiteral("actionFileSave"));
     QCOMPARE(m_platform.Records().last().text, QStringLiteral("議事録_ 4_1.pdf"));  // the suggested name
     const QString path = Path(QStringLiteral("議事録.pdf"));
     QCOMPARE(m_window->FilePath(), path);
@@ -142,7 +138,7 @@ void TestSaveCommands::cancelledDialogKeepsEverything()
     cursor.setPosition(9, QTextCursor::KeepAnchor);
     m_window->Editor()->setTextCursor(cursor);
     const QString title = m_window->windowTitle();
-    for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SAVE_A4}) {
+    for (const QString& command : {QStringLiteral("actionFileSave"), QStringLiteral("actionFileSaveAs"), QStringLiteral("actionFileSaveA4")}) {
         m_window->menuBar()->setFocus();
         m_platform.ExpectSaveDialog(QString());
         Command(command);
@@ -174,7 +170,7 @@ void TestSaveCommands::pdfExtensionRule()
     QFETCH(QString, written);
     Type(QStringLiteral("text"));
     m_platform.ExpectSaveDialog(Path(chosen));
-    Command(ID_FILE_SAVE_AS);
+    Command(QStringLiteral("actionFileSaveAs"));
     QCOMPARE(m_window->FilePath(), Path(written));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
     QCOMPARE(SavedText(Path(written)), QStringLiteral("text"));
@@ -184,7 +180,7 @@ void TestSaveCommands::pdfExtensionRule()
     m_platform.ExpectSaveDialog(Path(chosen));
     if (chosen != written)
         m_platform.ExpectOverwrite(Path(written), true);
-    Command(ID_FILE_SAVE_A4);
+    Command(QStringLiteral("actionFileSaveA4"));
     QCOMPARE(m_window->FilePath(), Path(written));
     QCOMPARE(SavedText(Path(written)), QStringLiteral("A4 text"));
 }
@@ -196,7 +192,7 @@ void TestSaveCommands::saveWritesTheCurrentFileSilently()
                                          fixtures::AttachmentPdf(QStringLiteral("written here")));
     QVERIFY(m_window->OpenPdf(path));
     Type(QStringLiteral("line\r\n").repeated(42));
-    Command(ID_FILE_SAVE);  // no dialog, no overwrite question
+    Command(QStringLiteral("actionFileSave"));  // no dialog, no overwrite question
     QVERIFY(!m_window->IsModified());
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 2) + kSaved);  // 43 lines: two text pages
     QCOMPARE(SavedText(path), QStringLiteral("line\r\n").repeated(42));
@@ -227,7 +223,7 @@ void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
     m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer(answer));
     if (answer == int(Platform::Answer::No))
         m_platform.ExpectSaveDialog(saveAs.isEmpty() ? QString() : Path(saveAs));
-    Command(ID_FILE_SAVE);
+    Command(QStringLiteral("actionFileSave"));
     if (answer == int(Platform::Answer::No))
         QCOMPARE(m_platform.Records().last().text, QStringLiteral("xFirst page.pdf"));
     if (written.isEmpty()) {
@@ -237,7 +233,7 @@ void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
         // Still not written by us: the next save asks again.
         m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Cancel);
-        Command(ID_FILE_SAVE);
+        Command(QStringLiteral("actionFileSave"));
         return;
     }
     QVERIFY(!m_window->IsModified());
@@ -248,7 +244,7 @@ void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
         QCOMPARE(ReadFile(original), before);
     // Once answered, or once the file is ours, saving asks nothing more.
     QTest::keyClick(m_window->Editor(), Qt::Key_Y);
-    Command(ID_FILE_SAVE);
+    Command(QStringLiteral("actionFileSave"));
     QVERIFY(!m_window->IsModified());
     QVERIFY(SavedText(Path(written)).startsWith(QStringLiteral("xyFirst page\r\n")));
 }
@@ -263,14 +259,14 @@ void TestSaveCommands::closingCanStopAtTheReplaceQuestion()
     QTest::keyClick(m_window->Editor(), Qt::Key_X);
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Yes);
     m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Cancel);
-    Command(ID_FILE_EXIT);
+    Command(QStringLiteral("actionFileExit"));
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->IsModified());
     QCOMPARE(ReadFile(original), before);
 
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Yes);
     m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Yes);
-    Command(ID_FILE_EXIT);
+    Command(QStringLiteral("actionFileExit"));
     QVERIFY(!m_window->isVisible());
     QVERIFY(SavedText(original).startsWith(QStringLiteral("xFirst page")));
 }
@@ -284,7 +280,7 @@ void TestSaveCommands::overwriteQuestionForTheFinalName()
     m_platform.ExpectSaveDialog(Path(QStringLiteral("report.txt")));
     m_platform.ExpectOverwrite(existing, false);
     m_platform.ExpectSaveDialog(QString());
-    Command(ID_FILE_SAVE_AS);
+    Command(QStringLiteral("actionFileSaveAs"));
     QCOMPARE(m_platform.Records().last().text, QStringLiteral("report.txt"));  // shown again as typed
     QCOMPARE(m_platform.Records().last().folder, m_dir->path());
     QCOMPARE(ReadFile(existing), QByteArray("keep me"));
@@ -293,13 +289,13 @@ void TestSaveCommands::overwriteQuestionForTheFinalName()
     m_platform.ExpectSaveDialog(Path(QStringLiteral("report.txt")));
     m_platform.ExpectOverwrite(existing, false);
     m_platform.ExpectSaveDialog(Path(QStringLiteral("other.txt")));  // a name that is free
-    Command(ID_FILE_SAVE_A4);
+    Command(QStringLiteral("actionFileSaveA4"));
     QCOMPARE(ReadFile(existing), QByteArray("keep me"));
     QCOMPARE(SavedText(Path(QStringLiteral("other.txt.pdf"))), QStringLiteral("new text"));
 
     m_platform.ExpectSaveDialog(Path(QStringLiteral("report.txt")));
     m_platform.ExpectOverwrite(existing, true);
-    Command(ID_FILE_SAVE_AS);
+    Command(QStringLiteral("actionFileSaveAs"));
     QCOMPARE(SavedText(existing), QStringLiteral("new text"));
     QCOMPARE(m_window->FilePath(), existing);
 }
@@ -308,7 +304,7 @@ void TestSaveCommands::dialogsStartInTheDocumentFolder()
 {
     Type(QStringLiteral("untitled"));
     m_platform.ExpectSaveDialog(QString());
-    Command(ID_FILE_SAVE_AS);
+    Command(QStringLiteral("actionFileSaveAs"));
     QCOMPARE(m_platform.Records().last().folder, QString());  // the platform's own choice
 
     QDir(m_dir->path()).mkdir(QStringLiteral("書類"));
@@ -316,8 +312,8 @@ void TestSaveCommands::dialogsStartInTheDocumentFolder()
     const QString path = fixtures::Write(folder, QStringLiteral("ours.pdf"), fixtures::AttachmentPdf(QStringLiteral("t")));
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
     QVERIFY(m_window->OpenPdf(path));
-    for (int command : {ID_FILE_SAVE_AS, ID_FILE_SAVE_A4, ID_FILE_OPEN}) {
-        if (command == ID_FILE_OPEN)
+    for (const QString& command : {QStringLiteral("actionFileSaveAs"), QStringLiteral("actionFileSaveA4"), QStringLiteral("actionFileOpen")}) {
+        if (command == QStringLiteral("actionFileOpen"))
             m_platform.ExpectOpenDialog(QString());
         else
             m_platform.ExpectSaveDialog(QString());
@@ -331,12 +327,12 @@ void TestSaveCommands::saveAsA4ThenSaveWritesTheA4FileNormally()
     const QString line = QStringLiteral("あ").repeated(100);
     Type(line);
     m_platform.ExpectSaveDialog(Path(QStringLiteral("a4.pdf")));
-    Command(ID_FILE_SAVE_A4);
+    Command(QStringLiteral("actionFileSaveA4"));
     QCOMPARE(m_platform.Records().last().text, QStringLiteral("あ").repeated(100) + QStringLiteral("_A4.pdf"));
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kA4Saved);
     QCOMPARE(ReadWrittenPages(ReadFile(Path(QStringLiteral("a4.pdf")))).first().lines.size(), 3);  // 41 + 41 + 18
 
-    Command(ID_FILE_SAVE);
+    Command(QStringLiteral("actionFileSave"));
     QCOMPARE(m_window->FilePath(), Path(QStringLiteral("a4.pdf")));
     QCOMPARE(ReadWrittenPages(ReadFile(Path(QStringLiteral("a4.pdf")))).first().lines.size(), 1);
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kSaved);
@@ -348,7 +344,7 @@ void TestSaveCommands::a4WrapsAtTheScreenDpi()
     m_platform.dpi = 100;
     Type(QStringLiteral("あ").repeated(41));
     m_platform.ExpectSaveDialog(Path(QStringLiteral("dpi.pdf")));
-    Command(ID_FILE_SAVE_A4);
+    Command(QStringLiteral("actionFileSaveA4"));
     const QList<WrittenPage> pages = ReadWrittenPages(ReadFile(Path(QStringLiteral("dpi.pdf"))));
     QCOMPARE(pages.first().lines.size(), 2);
     QCOMPARE(pages.first().lines.at(1).text, QStringLiteral("あ"));
@@ -358,7 +354,7 @@ void TestSaveCommands::suffixLastsUntilTheNextEdit()
 {
     Type(QStringLiteral("first"));
     m_platform.ExpectSaveDialog(Path(QStringLiteral("doc.pdf")));
-    Command(ID_FILE_SAVE_A4);
+    Command(QStringLiteral("actionFileSaveA4"));
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kA4Saved);
     QTest::keyClick(m_window->Editor(), Qt::Key_X);
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + QStringLiteral(" *"));
@@ -405,7 +401,7 @@ void TestSaveCommands::closingAsksTheRealQuestion()
 {
     Type(QStringLiteral("unsaved"));
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
-    Command(ID_FILE_EXIT);
+    Command(QStringLiteral("actionFileExit"));
     QVERIFY(m_window->isVisible());
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
     m_window->close();
@@ -453,7 +449,7 @@ void TestSaveCommands::imagePdfRefusesToSave()
     QVERIFY(m_window->OpenPdf(scan));
     QVERIFY(m_window->IsImageOnly());
     const QByteArray before = ReadFile(scan);
-    for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SAVE_A4}) {
+    for (const QString& command : {QStringLiteral("actionFileSave"), QStringLiteral("actionFileSaveAs"), QStringLiteral("actionFileSaveA4")}) {
         m_platform.ExpectWarning(kImageOnlyCommand);
         Command(command);
     }
@@ -467,21 +463,21 @@ void TestSaveCommands::imagePdfRefusesToSave()
 
 void TestSaveCommands::writeFailures_data()
 {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("font");  // "", "missing" or "broken"
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("save as, no folder") << int(ID_FILE_SAVE_AS) << QString() << QStringList{kSaveFailed};
-    QTest::newRow("A4, no folder") << int(ID_FILE_SAVE_A4) << QString() << QStringList{kA4SaveFailed};
+    QTest::newRow("save as, no folder") << QStringLiteral("actionFileSaveAs") << QString() << QStringList{kSaveFailed};
+    QTest::newRow("A4, no folder") << QStringLiteral("actionFileSaveA4") << QString() << QStringList{kA4SaveFailed};
     QTest::newRow("save as, font missing")
-        << int(ID_FILE_SAVE_AS) << QStringLiteral("missing")
+        << QStringLiteral("actionFileSaveAs") << QStringLiteral("missing")
         << QStringList{QStringLiteral("test-mincho.ttfが見つかりません。"), kSaveFailed};
-    QTest::newRow("A4, font broken") << int(ID_FILE_SAVE_A4) << QStringLiteral("broken")
+    QTest::newRow("A4, font broken") << QStringLiteral("actionFileSaveA4") << QStringLiteral("broken")
                                      << QStringList{QStringLiteral("試験明朝フォントをPDFに読み込めません。"), kA4SaveFailed};
 }
 
 void TestSaveCommands::writeFailures()
 {
-    QFETCH(int, command);
+    QFETCH(QString, command);
     QFETCH(QString, font);
     QFETCH(QStringList, messages);
     QString target = Path(QStringLiteral("no such folder/out.pdf"));
@@ -510,7 +506,7 @@ void TestSaveCommands::failedSaveOverTheCurrentFileShowsNoSuffix()
 {
     Type(QStringLiteral("saved once"));
     m_platform.ExpectSaveDialog(Path(QStringLiteral("same.pdf")));
-    Command(ID_FILE_SAVE_AS);
+    Command(QStringLiteral("actionFileSaveAs"));
     QVERIFY(!m_window->IsModified());
 
     // The same path again, unmodified, but this time the write fails.
@@ -518,7 +514,7 @@ void TestSaveCommands::failedSaveOverTheCurrentFileShowsNoSuffix()
     m_platform.ExpectSaveDialog(Path(QStringLiteral("same.pdf")));
     m_platform.ExpectWarning(QStringLiteral("gone.ttfが見つかりません。"));
     m_platform.ExpectWarning(kSaveFailed);
-    Command(ID_FILE_SAVE_AS);
+    Command(QStringLiteral("actionFileSaveAs"));
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kSaved);  // the first save's title, unchanged
     QVERIFY(!m_window->windowTitle().endsWith(kSaved + kSaved));
     QCOMPARE(SavedText(Path(QStringLiteral("same.pdf"))), QStringLiteral("saved once"));

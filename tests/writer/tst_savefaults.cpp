@@ -10,6 +10,7 @@
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -91,8 +92,9 @@ private:
     QString Path(const QString& name) const { return QDir(m_dir->path()).filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPlatform m_platform;
-    std::unique_ptr<CKorvatelleDlg> m_window;
+    WindowFixture m_fixture;
+    ScriptedPlatform& m_platform = m_fixture.platform;
+    std::unique_ptr<CKorvatelleDlg>& m_window = m_fixture.window;
     bool m_readOnly = false;
 };
 
@@ -105,11 +107,7 @@ void TestSaveFaults::initTestCase()
 void TestSaveFaults::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_platform.Reset();
-    m_window = std::make_unique<CKorvatelleDlg>(m_platform);
-    m_window->OnInitDialog({});
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture.SetUp();
 }
 
 void TestSaveFaults::cleanup()
@@ -121,43 +119,42 @@ void TestSaveFaults::cleanup()
         m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
         m_window->close();
     }
-    m_window.reset();
-    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    m_fixture.TearDown();
 }
 
 void TestSaveFaults::failedSavesLoseNothing_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("messages");
     const QString missing = QStringLiteral("試験明朝.ttfが見つかりません。");
     const QString unloadable = QStringLiteral("試験明朝フォントをPDFに読み込めません。");
-    QTest::newRow("disk full, save") << Fault::DiskFull << int(ID_FILE_SAVE) << QStringList{kSaveFailed};
-    QTest::newRow("disk full, A4") << Fault::DiskFull << int(ID_FILE_SAVE_A4) << QStringList{kA4SaveFailed};
-    QTest::newRow("read-only folder, save") << Fault::ReadOnlyFolder << int(ID_FILE_SAVE) << QStringList{kSaveFailed};
-    QTest::newRow("read-only folder, A4") << Fault::ReadOnlyFolder << int(ID_FILE_SAVE_A4) << QStringList{kA4SaveFailed};
-    QTest::newRow("saved file became a folder, save") << Fault::TargetIsFolder << int(ID_FILE_SAVE) << QStringList{kSaveFailed};
-    QTest::newRow("font missing, save") << Fault::FontMissing << int(ID_FILE_SAVE) << QStringList{missing, kSaveFailed};
-    QTest::newRow("font missing, A4") << Fault::FontMissing << int(ID_FILE_SAVE_A4) << QStringList{missing, kA4SaveFailed};
-    QTest::newRow("font cut to 4 KiB, save") << Fault::FontFirst4K << int(ID_FILE_SAVE) << QStringList{unloadable, kSaveFailed};
-    QTest::newRow("font cut to 4 KiB, A4") << Fault::FontFirst4K << int(ID_FILE_SAVE_A4)
+    QTest::newRow("disk full, save") << Fault::DiskFull << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
+    QTest::newRow("disk full, A4") << Fault::DiskFull << QStringLiteral("actionFileSaveA4") << QStringList{kA4SaveFailed};
+    QTest::newRow("read-only folder, save") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
+    QTest::newRow("read-only folder, A4") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSaveA4") << QStringList{kA4SaveFailed};
+    QTest::newRow("saved file became a folder, save") << Fault::TargetIsFolder << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
+    QTest::newRow("font missing, save") << Fault::FontMissing << QStringLiteral("actionFileSave") << QStringList{missing, kSaveFailed};
+    QTest::newRow("font missing, A4") << Fault::FontMissing << QStringLiteral("actionFileSaveA4") << QStringList{missing, kA4SaveFailed};
+    QTest::newRow("font cut to 4 KiB, save") << Fault::FontFirst4K << QStringLiteral("actionFileSave") << QStringList{unloadable, kSaveFailed};
+    QTest::newRow("font cut to 4 KiB, A4") << Fault::FontFirst4K << QStringLiteral("actionFileSaveA4")
                                            << QStringList{unloadable, kA4SaveFailed};
-    QTest::newRow("font cut in half, save") << Fault::FontFirstHalf << int(ID_FILE_SAVE) << QStringList{unloadable, kSaveFailed};
-    QTest::newRow("font cut in half, A4") << Fault::FontFirstHalf << int(ID_FILE_SAVE_A4)
+    QTest::newRow("font cut in half, save") << Fault::FontFirstHalf << QStringLiteral("actionFileSave") << QStringList{unloadable, kSaveFailed};
+    QTest::newRow("font cut in half, A4") << Fault::FontFirstHalf << QStringLiteral("actionFileSaveA4")
                                           << QStringList{unloadable, kA4SaveFailed};
 }
 
 void TestSaveFaults::failedSavesLoseNothing()
 {
     QFETCH(Fault, fault);
-    QFETCH(int, command);
+    QFETCH(QString, command);
     QFETCH(QStringList, messages);
 
     // A saved file, then an edit: the state a failed save must keep.
     const QString target = Path(QStringLiteral("保存先.pdf"));
     m_window->Editor()->SetWindowText(kSavedText);
     m_platform.ExpectSaveDialog(target);
-    m_window->MenuAction(ID_FILE_SAVE_AS)->trigger();
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSaveAs"));
     QVERIFY(!m_window->IsModified());
     const QByteArray saved = ReadFile(target);
     QVERIFY(saved.startsWith("%PDF-"));
@@ -194,11 +191,11 @@ void TestSaveFaults::failedSavesLoseNothing()
     }
     }
 
-    if (command == ID_FILE_SAVE_A4)
+    if (command == QStringLiteral("actionFileSaveA4"))
         m_platform.ExpectSaveDialog(target);
     for (const QString& message : messages)
         m_platform.ExpectWarning(message);
-    m_window->MenuAction(command)->trigger();
+    TriggerAction(m_window.get(), command);
     limit.reset();
 
     QVERIFY(m_window->IsModified());

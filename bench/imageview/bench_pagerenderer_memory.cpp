@@ -1,7 +1,7 @@
-// Peak memory of the page image view at zoom 4 on a large window, where every bitmap reaches the
-// 12000-pixel cap. Run on its own: the peak is the process's.
+// Peak memory of the page view's rendering at zoom 4 on a large window, where every bitmap
+// reaches the 12000-pixel cap. Run on its own: the peak is the process's.
 #include "bench/imageview/benchpage.h"
-#include "imageview/pdfimageview.h"
+#include "imageview/pagerenderer.h"
 
 #include <QFile>
 
@@ -25,6 +25,7 @@ double StatusBytes(const char* key)
 
 // What a user does at zoom 4 on a 3000 x 3000 view of a square page: zoom in step by step
 // (a rendering after each step), turn pages (the paint renders, then the timer), and zoom back.
+// The renderer is driven as the view drives it.
 void BM_PeakAtZoom4(benchmark::State& state)
 {
     bench::LoadedPdf pdf(bench::SquareImagePage());
@@ -33,29 +34,24 @@ void BM_PeakAtZoom4(benchmark::State& state)
     double heldAfterZoomOut = 0;
     for (auto _ : state) {
         const double base = StatusBytes("VmHWM:");
-        CPdfImageView view;
-        view.resize(3000, 3000);
-        view.SetDocument(pdf.document.get());
-        const QPoint centre(1500, 1500);
-        view.RenderPage();
-        for (double zoom = 1.25; zoom < 4.0; zoom *= 1.25) {
-            view.SetZoom(zoom, centre);
-            view.RenderPage();
-        }
-        view.SetZoom(4.0, centre);
-        view.RenderPage();
+        const QSize area(3000, 3000);
+        PageRenderer renderer;
+        renderer.SetDocument(pdf.document.get());
+        renderer.Render(0, area, 1.0);
+        for (double zoom = 1.25; zoom < 4.0; zoom *= 1.25)
+            renderer.Render(0, area, zoom);
+        renderer.Render(0, area, 4.0);
         for (int page : {1, 0, 1}) {
-            view.SetPage(page);
-            view.RenderPage();
-            view.RenderPage();
+            renderer.DropBitmap();
+            renderer.Render(page, area, 4.0);
+            renderer.Render(page, area, 4.0);
         }
         heldAt4 = StatusBytes("VmRSS:");
-        view.ResetZoom();
-        view.RenderPage();
-        view.RenderPage();
+        renderer.Render(1, area, 1.0);
+        renderer.Render(1, area, 1.0);
         heldAfterZoomOut = StatusBytes("VmRSS:");
         peakAbove = StatusBytes("VmHWM:") - base;
-        if (view.BitmapSize() != QSize(3000, 3000))
+        if (renderer.BitmapSize() != area)
             state.SkipWithError("unexpected bitmap size");
     }
     state.counters["peak_above_start_MiB"] = peakAbove / kMiB;
@@ -68,4 +64,4 @@ void BM_PeakAtZoom4(benchmark::State& state)
 
 BENCHMARK(BM_PeakAtZoom4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-KORVATELLE_BENCHMARK_MAIN();
+KORVATELLE_BENCHMARK_MAIN(QCoreApplication);
