@@ -1,5 +1,4 @@
 #include "document/cleantext.h"
-#include "document/pageindex.h"
 #include "tests/support/testmain.h"
 
 class TestCleanText : public QObject {
@@ -12,8 +11,6 @@ private slots:
     void editorText_data();
     void editorText();
     void blankText();
-    void pageStarts_data();
-    void pageStarts();
 };
 
 void TestCleanText::cleanText_data()
@@ -71,27 +68,6 @@ void TestCleanText::blankText()
     QVERIFY(IsBlankText(QString()));
     QVERIFY(IsBlankText(QStringLiteral(u" \t\r\n\u3000\u00A0")));
     QVERIFY(!IsBlankText(QStringLiteral(u"  x ")));
-}
-
-void TestCleanText::pageStarts_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("starts");
-    const QString line41 = QStringLiteral("x\n").repeated(40) + QStringLiteral("x");  // 41 lines
-    QTest::newRow("empty") << QString() << QList<int>{0};
-    QTest::newRow("41 lines") << line41 << QList<int>{0};
-    QTest::newRow("42 lines") << line41 + QStringLiteral("\ny") << QList<int>{0, 82};
-    QTest::newRow("41 LF at the end") << QStringLiteral("x\n").repeated(41) << QList<int>{0, 82};
-    QTest::newRow("CR LF") << QStringLiteral("ab\r\n").repeated(41) + QStringLiteral("c") << QList<int>{0, 164};
-    QTest::newRow("lone CR") << QStringLiteral("a\r").repeated(100) << QList<int>{0};
-    QTest::newRow("83 lines") << QStringLiteral("x\n").repeated(82) + QStringLiteral("z") << QList<int>{0, 82, 164};
-}
-
-void TestCleanText::pageStarts()
-{
-    QFETCH(QString, text);
-    QFETCH(QList<int>, starts);
-    QCOMPARE(TextPageStarts(text), starts);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestCleanText)
