@@ -88,7 +88,7 @@ PageRenderer::Outcome PageRenderer::Render(int pageIndex, QSize area, double zoo
     if (!bitmap)
         return Outcome::Failed;
     FPDFBitmap_FillRect(bitmap.get(), 0, 0, bw, bh, kPageFill);
-    if (!DrawWithinTimeLimit(bitmap.get(), page.get(), bw, bh)) {
+    if (!DrawWithinTimeLimit(bitmap.get(), page.get(), bw, bh, m_timeLimit)) {
         m_gaveUpPage = pageIndex;
         return Outcome::GaveUp;
     }
@@ -102,10 +102,10 @@ PageRenderer::Outcome PageRenderer::Render(int pageIndex, QSize area, double zoo
     return Outcome::Rendered;
 }
 
-// Draws progressively; false when the time ran out before the page was complete.
-bool PageRenderer::DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height) const
+bool PageRenderer::DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height,
+                                       std::chrono::milliseconds limit)
 {
-    RenderPause pause(m_timeLimit);
+    RenderPause pause(limit);
     int status = FPDF_RenderPageBitmap_Start(bitmap, page, 0, 0, width, height, 0, FPDF_ANNOT, &pause);
     while (status == FPDF_RENDER_TOBECONTINUED && !pause.TimeIsUp())
         status = FPDF_RenderPage_Continue(page, &pause);

@@ -62,6 +62,12 @@ public:
     // The scale that fits a page of this size into area, times zoom.
     static double FitScale(QSize area, double pageWidth, double pageHeight, double zoom);
 
+    // Draws page into bitmap progressively; false when limit ran out before the page was
+    // complete. Whatever renders pages of an opened document goes through here, so that no
+    // page can hold the program for longer.
+    static bool DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height,
+                                    std::chrono::milliseconds limit);
+
 private:
     struct PixelBlock {
         std::unique_ptr<std::uint8_t[]> bytes;
@@ -74,7 +80,6 @@ private:
     PixelBlock* IdleBlock(std::size_t needed);
     void ReleaseIdleBlocks(std::size_t needed);
     bool InUse(const PixelBlock& block) const;
-    bool DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height) const;
 
     std::chrono::milliseconds m_timeLimit = kTimeLimit;
     FPDF_DOCUMENT m_document = nullptr;

@@ -1,5 +1,6 @@
 #include "ocr/greypage.h"
 
+#include "imageview/pagerenderer.h"
 #include "pdfium/scoped.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ double FittingDpi(double width, double height)
 
 }  // namespace
 
-bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page)
+bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page, std::chrono::milliseconds limit)
 {
     ScopedPdfPage pdfPage(FPDF_LoadPage(document, index));
     if (!pdfPage)
@@ -43,7 +44,10 @@ bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page)
         page.pixels = {};
         return false;
     }
-    FPDF_RenderPageBitmap(bitmap.get(), pdfPage.get(), 0, 0, pixelWidth, pixelHeight, 0, FPDF_ANNOT);
+    if (!PageRenderer::DrawWithinTimeLimit(bitmap.get(), pdfPage.get(), pixelWidth, pixelHeight, limit)) {
+        page.pixels = {};
+        return false;
+    }
     page.width = pixelWidth;
     page.height = pixelHeight;
     page.dpi = std::max(1, int(std::lround(dpi)));

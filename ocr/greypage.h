@@ -3,6 +3,7 @@
 
 #include "pdfium/fpdf.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,12 @@ constexpr double kMaxPagePixels = 24.0e6;
 // The engine keeps coordinates in 16 bits.
 constexpr int kMaxPageSide = 30000;
 
+// A page at 300 dpi has several times the pixels the page view draws; real pages still take
+// well under a second.
+constexpr std::chrono::milliseconds kRecognitionRenderLimit{10000};
+
 // Renders page index of document at 300 dpi (less for huge pages) in grey. False when the page
-// does not load, has no area or the bitmap cannot be made. Call on the document's thread.
-bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page);
+// does not load, has no area, the bitmap cannot be made or drawing takes longer than limit. Call
+// on the document's thread.
+bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page,
+                    std::chrono::milliseconds limit = kRecognitionRenderLimit);

@@ -52,6 +52,22 @@ QByteArray ScanWithBrokenPage()
     });
 }
 
+// One page of 3,600 small black squares: many drawing steps, each a chance to pause.
+QByteArray ManySquares()
+{
+    QByteArray content;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x)
+            content += QByteArray::number(x * 10) + ' ' + QByteArray::number(y * 10) + " 8 8 re f\n";
+    }
+    return rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 4 0 R >>",
+        rawpdf::Stream("", content),
+    });
+}
+
 }  // namespace
 
 class TestDocumentRecognizer : public QObject {
@@ -61,6 +77,7 @@ private slots:
     void initTestCase();
     void readsHorizontalAndVerticalPagesInOrder();
     void pageThatFailsToRenderHoldsOneLine();
+    void pageThatDrawsTooLongIsGivenUp();
     void noisePageAndHugePageEndTheRun();
     void documentWithoutPagesGivesEmptyText();
     void missingOrBrokenModelsAreReported();
@@ -122,6 +139,20 @@ void TestDocumentRecognizer::pageThatFailsToRenderHoldsOneLine()
     QCOMPARE(pages.size(), 2);
     QVERIFY(scans::CharacterErrorRate(kHorizontal.text, pages.at(0)) < 0.05);
     QCOMPARE(pages.at(1), QStringLiteral("（このページは文字認識できませんでした）"));
+}
+
+void TestDocumentRecognizer::pageThatDrawsTooLongIsGivenUp()
+{
+    ScopedPdfDocument document = Load(ManySquares());
+    QVERIFY(document);
+    GreyPage page;
+    // No time at all: the first pause ends the drawing, and nothing half drawn is kept.
+    QVERIFY(!RenderGreyPage(document.get(), 0, page, std::chrono::milliseconds(0)));
+    QVERIFY(page.pixels.empty());
+    QVERIFY(RenderGreyPage(document.get(), 0, page));
+    QCOMPARE(page.width, 2500);
+    QCOMPARE(page.pixels.at(size_t(page.height - 10) * size_t(page.width) + 10), uint8_t(0));  // a square
+    QCOMPARE(page.pixels.at(size_t(page.height - 10) * size_t(page.width) + 37), uint8_t(0xFF));  // the gap
 }
 
 void TestDocumentRecognizer::noisePageAndHugePageEndTheRun()
