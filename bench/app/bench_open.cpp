@@ -6,6 +6,7 @@
 #include "bench/document/longdocument.h"
 #include "document/readerworker.h"
 #include "editor/editorcontrol.h"
+#include "pdfium/library.h"
 #include "tests/support/scriptedplatform.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    PdfiumLibrary library;  // the documents are built before any window exists
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
