@@ -83,9 +83,10 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
     const int pageCount = reading.pdfPageCount;
     if (extract && pageCount > 0)
         content.pageStarts.reserve(pageCount);
+    // Every page is loaded here even when the attachment gave the text and an image has been
+    // found: the page view loads them later, and a page that exhausts memory or time in loading
+    // must do so here, under the reading's limits.
     for (int i = 0; i < pageCount; ++i) {
-        if (!extract && reading.hasImage)
-            break;  // the attachment gave the text: the scan stops at the first image
         if (extract)
             content.pageStarts.append(int(content.text.size()));
         ScopedPdfPage page(FPDF_LoadPage(document, i));

@@ -53,6 +53,6 @@ struct PdfReading {
 };
 
 // The whole reading of an open, in one pass over the pages: each page is loaded once for the
-// image scan and the extraction alike. Same results as DocumentHasImage, ReadDocumentText and
-// ClassifyDocument one after another.
+// image scan and the extraction alike, and every page is loaded, whatever gave the text. Same
+// results as DocumentHasImage, ReadDocumentText and ClassifyDocument one after another.
 PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options = {}, const ReadProgress& progress = {});

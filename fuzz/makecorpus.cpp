@@ -319,6 +319,7 @@ bool Pdfs(const QString& root)
     // The crafted shapes that exhaust a reader, scaled down to run in milliseconds: mutations
     // reach their full size, which the per-input time limit sets aside.
     corpus.Add(QStringLiteral("fanout-forms.pdf"), hostilepdf::FormFanOut(6));
+    corpus.Add(QStringLiteral("attachment-image-fanout.pdf"), hostilepdf::AttachmentImageThenFanOut(6));
     corpus.Add(QStringLiteral("fanout-tree.pdf"), hostilepdf::PageTreeFanOut(3, 20, 3100));
     corpus.Add(QStringLiteral("spread-pages.pdf"), hostilepdf::SpreadPages(4, 20, 3100));
     corpus.Add(QStringLiteral("long-line.pdf"), hostilepdf::LongLinePage(2000));

@@ -1,20 +1,18 @@
-// Extraction of a long text document against the bare PDFium loop it is built on, with and
-// without column reading; column reading of a vertical document against a horizontal one of the
-// same size and font; the reading of an open in one pass against the image scan and extraction
-// one after the other, and in its guarded process against the same in this one; the line lookup
-// on pages with thousands of lines.
+// Extraction of a long text document against the bare PDFium loop it is built on; the reading of
+// an open in one pass against the image scan and extraction one after the other, and in its
+// guarded process against the same in this one; the line lookup on pages with thousands of lines.
+// The *Cpu cases count CPU time of this process and of the reading process together, side by
+// side, for 300 and 1,000 pages: what the guard costs in work, whatever else the machine runs.
+#include "bench/document/longdocument.h"
 #include "document/extract.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
 #include "pdfium/library.h"
-#include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,72 +21,15 @@
 namespace {
 
 constexpr int kPages = 300;
-constexpr int kLinesPerPage = 50;  // 40 characters each: 2,000 a page
 
-// Built afresh by every run, in a folder of the run's own, so that no file of an earlier
-// version of this generator is ever measured.
 QString LongDocumentPath()
 {
-    static const QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("300-pages.pdf"));
-        const QString latin = QStringLiteral("The quick brown fox jumps over the dog. ");
-        const QString japanese = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣");
-        PdfBuilder pdf;
-        for (int p = 0; p < kPages; ++p) {
-            const int page = pdf.AddPage();
-            for (int line = 0; line < kLinesPerPage; ++line) {
-                const bool jp = line % 2 == 1;
-                pdf.AddText(page, (jp ? japanese : latin).left(40), 40, 800 - 15.5 * line, 11, jp);
-            }
-        }
-        return dir.isValid() && pdf.Save(file) ? file : QString();
-    }();
-    return path;
-}
-
-// 2,000 characters a page either way: 50 columns of 40 characters, or 40 lines of 50, all
-// Japanese in one embedded font.
-constexpr int kColumns = 50;
-constexpr int kColumnLength = 40;
-
-QString JapaneseDocumentPath(bool vertical)
-{
-    static const QTemporaryDir dir;
-    auto make = [](bool columns) {
-        const QString file = dir.filePath(columns ? QStringLiteral("300-vertical.pdf") : QStringLiteral("300-horizontal.pdf"));
-        const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で"
-                                            "泣いていた事だけは記憶している。");
-        QList<japanesepdf::Page> pages;
-        for (int p = 0; p < kPages; ++p) {
-            japanesepdf::Page page;
-            for (int k = 0; k < (columns ? kColumns : kColumnLength); ++k) {
-                const QString run = text.mid(k % 10, columns ? kColumnLength : kColumns);
-                if (columns)
-                    page.runs.append({run, 560 - 10.5 * k, 800, 9, japanesepdf::Direction::Vertical});
-                else
-                    page.runs.append({run, 40, 800 - 15.0 * k, 10, japanesepdf::Direction::Horizontal});
-            }
-            pages.append(page);
-        }
-        const QByteArray bytes = japanesepdf::Build(pages);
-        QFile out(file);
-        const bool written = dir.isValid() && !bytes.isEmpty() && out.open(QIODevice::WriteOnly)
-            && out.write(bytes) == bytes.size();
-        return written ? file : QString();
-    };
-    static const QString horizontalPath = make(false);
-    static const QString verticalPath = make(true);
-    return vertical ? verticalPath : horizontalPath;
+    return benchdocument::LongDocumentPath(kPages);
 }
 
 struct LongDocument {
     ScopedPdfDocument document;
     LongDocument() { document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr)); }
-    explicit LongDocument(bool vertical)
-    {
-        document.reset(FPDF_LoadDocument(JapaneseDocumentPath(vertical).toUtf8().constData(), nullptr));
-    }
 };
 
 void BM_BarePdfiumLoop(benchmark::State& state)
@@ -117,34 +58,20 @@ void BM_BarePdfiumLoop(benchmark::State& state)
 }
 BENCHMARK(BM_BarePdfiumLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void Extract(benchmark::State& state, const LongDocument& doc, bool verticalColumns)
+void BM_ExtractPdfText(benchmark::State& state)
 {
+    LongDocument doc;
     if (!doc.document)
         state.SkipWithError("the 300-page document could not be built");
     for (auto _ : state) {
         QString text;
         QList<int> starts;
-        ExtractPdfText(doc.document.get(), text, starts, verticalColumns);
+        ExtractPdfText(doc.document.get(), text, starts);
         benchmark::DoNotOptimize(text.size());
     }
     state.counters["pages"] = FPDF_GetPageCount(doc.document.get());
 }
-
-// Arg: column reading off (0) or on (1). The document is horizontal.
-void BM_ExtractPdfText(benchmark::State& state)
-{
-    LongDocument doc;
-    Extract(state, doc, state.range(0) != 0);
-}
-BENCHMARK(BM_ExtractPdfText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-// Arg: the Japanese document set horizontally (0) or vertically (1), read with columns on.
-void BM_ExtractJapanese(benchmark::State& state)
-{
-    LongDocument doc(state.range(0) != 0);
-    Extract(state, doc, true);
-}
-BENCHMARK(BM_ExtractJapanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ExtractPdfText)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The reading of an open as it was: the image scan loads every page, then extraction again.
 void BM_ReadTwoPasses(benchmark::State& state)
@@ -184,6 +111,70 @@ void BM_ReadGuarded(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadGuarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The bare PDFium loop (load page, text page, every character's code and origin) in CPU time.
+void BM_BareLoopCpu(benchmark::State& state)
+{
+    const QString path = benchdocument::LongDocumentPath(int(state.range(0)));
+    ScopedPdfDocument document(FPDF_LoadDocument(path.toUtf8().constData(), nullptr));
+    if (!document)
+        state.SkipWithError("the document could not be built");
+    for (auto _ : state) {
+        const double start = benchdocument::CpuSeconds();
+        double sum = 0;
+        const int pages = FPDF_GetPageCount(document.get());
+        for (int i = 0; i < pages; ++i) {
+            ScopedPdfPage page(FPDF_LoadPage(document.get(), i));
+            ScopedPdfTextPage text(FPDFText_LoadPage(page.get()));
+            const int count = FPDFText_CountChars(text.get());
+            for (int j = 0; j < count; ++j) {
+                double x = 0;
+                double y = 0;
+                sum += FPDFText_GetUnicode(text.get(), j);
+                FPDFText_GetCharOrigin(text.get(), j, &x, &y);
+                sum += x + y;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(benchdocument::CpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_BareLoopCpu)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The reading of an open in this process, from the file on: the open without the guard.
+void BM_ReadOnePassCpu(benchmark::State& state)
+{
+    const QString path = benchdocument::LongDocumentPath(int(state.range(0)));
+    for (auto _ : state) {
+        const double start = benchdocument::CpuSeconds();
+        PdfFile file;
+        file.Open(path);
+        ScopedPdfDocument document = file.LoadDocument();
+        if (!document)
+            state.SkipWithError("the document could not be loaded");
+        benchmark::DoNotOptimize(ReadPdf(document.get()).content.text.size());
+        state.SetIterationTime(benchdocument::CpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_ReadOnePassCpu)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same in the guarded process, the reading process's CPU time included.
+void BM_ReadGuardedCpu(benchmark::State& state)
+{
+    const QString path = benchdocument::LongDocumentPath(int(state.range(0)));
+    for (auto _ : state) {
+        const double start = benchdocument::CpuSeconds();
+        PdfFile file;
+        file.Open(path);
+        GuardedReader reader;
+        reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits());
+        if (reader.WaitForFinished() != GuardedReader::Outcome::Read)
+            state.SkipWithError("the guarded reading failed");
+        benchmark::DoNotOptimize(reader.Reading().content.text.size());
+        state.SetIterationTime(benchdocument::CpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_ReadGuardedCpu)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // One page with state.range(0) lines of 20 characters, the characters arriving column by column
 // so that every lookup has to search among all lines.

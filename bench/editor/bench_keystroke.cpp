@@ -1,8 +1,9 @@
 // One keystroke in a large text: the keystroke as the user makes it, control included; the change
 // handling (page index, title) when the index is built anew; the same with the whole text read
 // back and indexed.
-// Sizes are mebi-characters of window text (UTF-16 units): lines of 40 Japanese and Latin
-// characters and a CR LF.
+// Sizes up to 64 are mebi-characters of window text (UTF-16 units): lines of 40 Japanese and
+// Latin characters and a CR LF. Larger sizes count lines of 8 characters and a CR LF, the shape
+// that the limit on lines bounds.
 #include "app/korvatelledlg.h"
 #include "document/pageindex.h"
 #include "editor/editorcontrol.h"
@@ -31,22 +32,32 @@ QString SampleText(qsizetype units)
     return text;
 }
 
+QString ShortLines(int lines)
+{
+    return QStringLiteral("短い行 ab\r\n").repeated(lines);
+}
+
+QString Sample(int size)
+{
+    return size <= 64 ? SampleText(qsizetype(size) << 20) : ShortLines(size);
+}
+
 struct Window {
     ScriptedPlatform platform;
     std::unique_ptr<CKorvatelleDlg> dialog;
 };
 
 // One window per size, kept for the whole run: filling the editor is the expensive part.
-CKorvatelleDlg* WindowWithText(int mebi)
+CKorvatelleDlg* WindowWithText(int size)
 {
     static std::map<int, Window> windows;
-    Window& window = windows[mebi];
+    Window& window = windows[size];
     if (!window.dialog) {
         window.dialog = std::make_unique<CKorvatelleDlg>(window.platform);
         window.dialog->OnInitDialog({});
         window.dialog->resize(900, 700);
         window.dialog->show();
-        window.dialog->Editor()->SetWindowText(SampleText(qsizetype(mebi) << 20));
+        window.dialog->Editor()->SetWindowText(Sample(size));
         // The caret in the middle of the text, where every page start after it moves.
         EditorControl* editor = window.dialog->Editor();
         QTextCursor cursor(editor->document()->findBlockByNumber(editor->document()->blockCount() / 2));
@@ -172,13 +183,33 @@ void BM_ShowLongLine(benchmark::State& state)
     }
 }
 
+// Filling the editor with a text as an open does and showing it: the editor's share of the open.
+void BM_ShowText(benchmark::State& state)
+{
+    const QString text = Sample(int(state.range(0)));
+    ScriptedPlatform platform;
+    CKorvatelleDlg window(platform);
+    window.OnInitDialog({});
+    window.resize(900, 700);
+    window.show();
+    for (auto _ : state) {
+        window.Editor()->SetWindowText(text);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.Editor()->SetWindowText(QString());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_TypeLetterInLongLine)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowLongLine)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeLetter)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowText)->Arg(5)->Arg(20)->Arg(40)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeLetterInLongLine)->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongLine)->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeLetter)->Arg(1)->Arg(5)->Arg(20)->Arg(40)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteLetter)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeLineBreak)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeLineBreak)->Arg(1)->Arg(5)->Arg(20)->Arg(40)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeHandler)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeHandlerReadingTheText)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 

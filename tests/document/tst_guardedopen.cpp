@@ -85,6 +85,10 @@ void TestGuardedOpen::craftedFiles_data()
     QTest::addColumn<QString>("textStart");
     QTest::addColumn<int>("maxLines");
     QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << kOpenFailed << QString() << 0;
+    // The text comes from the attachment and the first page has an image: the fan-out page is
+    // still loaded under the limits, not first by the page view.
+    QTest::newRow("attachment, an image page, then forms 20 deep")
+        << hostilepdf::AttachmentImageThenFanOut(20) << kOpenFailed << QString() << 0;
     QTest::newRow("16,384 pages of lines 3,100 units apart")
         << hostilepdf::PageTreeFanOut(14, 600, 3100) << kOpenFailed << QString() << 0;
     // 600 lines and at most 842 / 15 = 56 empty ones a page, instead of 200 for every gap.

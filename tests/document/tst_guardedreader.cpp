@@ -108,6 +108,8 @@ void TestGuardedReader::hostileFilesFailFast_data()
     const int failed = int(GuardedReader::Outcome::Failed);
     const int read = int(GuardedReader::Outcome::Read);
     QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << failed << 0;
+    QTest::newRow("attachment, an image page, then forms 20 deep")
+        << hostilepdf::AttachmentImageThenFanOut(20) << failed << 0;
     QTest::newRow("16,384 pages of far-apart lines") << hostilepdf::PageTreeFanOut(14, 600, 3100) << failed << 0;
     // 600 lines and at most 842 / 15 = 56 empty ones a page, instead of 200 for every gap.
     QTest::newRow("200 pages of far-apart lines") << hostilepdf::SpreadPages(200, 600, 3100) << read

@@ -81,6 +81,38 @@ QByteArray FormFanOut(int depth)
     return rawpdf::Build(objects);
 }
 
+QByteArray AttachmentImageThenFanOut(int depth)
+{
+    // 1 catalog, 2 pages, 3 font, 4 image page, 5 its content, 6 image, 7 fan-out page, 8 its
+    // content, 9 file specification, 10 attachment, 11.. forms
+    QByteArray text("\xFF\xFE", 2);
+    for (const char c : QByteArray("attached text"))
+        text += QByteArray(1, c) + '\0';
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(Korvatelle-edit-text-v1.txt) 9 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [4 0 R 7 0 R] /Count 2 >>",
+        kFont,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 6 0 R >> >> "
+        "/Contents 5 0 R >>",
+        rawpdf::Stream("", "q 100 0 0 100 50 50 cm /Im Do Q"),
+        rawpdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                       "\x20\x80\x80\x20"),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] "
+        "/Resources << /Font << /F1 3 0 R >> /XObject << /X 11 0 R >> >> /Contents 8 0 R >>",
+        rawpdf::Stream("", "/X Do"),
+        "<< /Type /Filespec /F (Korvatelle-edit-text-v1.txt) /UF (Korvatelle-edit-text-v1.txt) /EF << /F 10 0 R >> >>",
+        rawpdf::Stream("/Type /EmbeddedFile", text)};
+    for (int level = 0; level < depth; ++level) {
+        const bool last = level == depth - 1;
+        const QByteArray next = QByteArray::number(12 + level);
+        objects.append(rawpdf::Stream(
+            "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /F1 3 0 R >>"
+                + (last ? QByteArray() : " /XObject << /X " + next + " 0 R >>") + " >>",
+            last ? "BT /F1 1 Tf 0 0 Td (.) Tj ET" : "/X Do /X Do"));
+    }
+    return rawpdf::Build(objects);
+}
+
 QByteArray PageTreeFanOut(int levels, int characters, double spacing)
 {
     // 1 catalog, 2 font placeholder order: 1 catalog, 2 root node, 3 font, 4 content, 5 page,

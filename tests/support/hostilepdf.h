@@ -7,6 +7,9 @@ namespace hostilepdf {
 
 // A page drawing a form that draws the next form twice, depth levels deep: 2^depth drawings.
 QByteArray FormFanOut(int depth);
+// A document whose edited-text attachment gives the text, whose first page shows an image and
+// whose second page draws forms as FormFanOut does.
+QByteArray AttachmentImageThenFanOut(int depth);
 // A page tree of levels levels whose every node lists its child twice: 2^levels pages, each
 // with characters lines of one character, spacing units apart.
 QByteArray PageTreeFanOut(int levels, int characters, double spacing);
