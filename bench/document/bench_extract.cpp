@@ -1,6 +1,8 @@
 // Extraction of a long text document against the bare PDFium loop it is built on; the reading of
 // an open in one pass against the image scan and extraction one after the other, and in its
 // guarded process against the same in this one; the line lookup on pages with thousands of lines.
+// Column reading: on against off for the horizontal document, and a vertical Japanese document
+// against a horizontal one of the same size and font, both read with it on.
 // The *Cpu cases count CPU time of this process and of the reading process together, side by
 // side, for 300 and 1,000 pages: what the guard costs in work, whatever else the machine runs.
 #include "bench/document/longdocument.h"
@@ -10,9 +12,12 @@
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
 #include "pdfium/library.h"
+#include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -27,10 +32,58 @@ QString LongDocumentPath()
     return benchdocument::LongDocumentPath(kPages);
 }
 
+// 2,000 characters a page either way: 50 columns of 40 characters, or 40 lines of 50.
+constexpr int kColumns = 50;
+constexpr int kColumnLength = 40;
+
+// The 300-page Japanese document set vertically or horizontally; empty when it could not be built.
+QString JapaneseDocumentPath(bool vertical)
+{
+    static const QTemporaryDir dir;
+    const QString path = dir.filePath(vertical ? QStringLiteral("vertical.pdf") : QStringLiteral("horizontal.pdf"));
+    if (QFile::exists(path))
+        return path;
+    const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣い"
+                                        "ていた事だけは記憶している。");
+    QList<japanesepdf::Page> pages;
+    for (int p = 0; p < kPages; ++p) {
+        japanesepdf::Page page;
+        for (int k = 0; k < (vertical ? kColumns : kColumnLength); ++k) {
+            const QString run = text.mid(k % 10, vertical ? kColumnLength : kColumns);
+            if (vertical)
+                page.runs.append({run, 560 - 10.5 * k, 800, 9, japanesepdf::Direction::Vertical});
+            else
+                page.runs.append({run, 40, 800 - 15.0 * k, 10, japanesepdf::Direction::Horizontal});
+        }
+        pages.append(page);
+    }
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(japanesepdf::Build(pages)) < 0)
+        return QString();
+    return path;
+}
+
 struct LongDocument {
     ScopedPdfDocument document;
     LongDocument() { document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr)); }
+    explicit LongDocument(bool vertical)
+    {
+        document.reset(FPDF_LoadDocument(JapaneseDocumentPath(vertical).toUtf8().constData(), nullptr));
+    }
 };
+
+void Extract(benchmark::State& state, const LongDocument& doc, bool verticalColumns)
+{
+    if (!doc.document)
+        state.SkipWithError("the document could not be built");
+    for (auto _ : state) {
+        QString text;
+        QList<int> starts;
+        ExtractPdfText(doc.document.get(), text, starts, verticalColumns);
+        benchmark::DoNotOptimize(text.size());
+    }
+    state.counters["pages"] = FPDF_GetPageCount(doc.document.get());
+}
 
 void BM_BarePdfiumLoop(benchmark::State& state)
 {
@@ -58,20 +111,19 @@ void BM_BarePdfiumLoop(benchmark::State& state)
 }
 BENCHMARK(BM_BarePdfiumLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// Arg: column reading off (0) or on (1). The document is horizontal.
 void BM_ExtractPdfText(benchmark::State& state)
 {
-    LongDocument doc;
-    if (!doc.document)
-        state.SkipWithError("the 300-page document could not be built");
-    for (auto _ : state) {
-        QString text;
-        QList<int> starts;
-        ExtractPdfText(doc.document.get(), text, starts);
-        benchmark::DoNotOptimize(text.size());
-    }
-    state.counters["pages"] = FPDF_GetPageCount(doc.document.get());
+    Extract(state, LongDocument(), state.range(0) != 0);
 }
-BENCHMARK(BM_ExtractPdfText)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ExtractPdfText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Arg: the Japanese document set horizontally (0) or vertically (1), read with column reading on.
+void BM_ExtractJapanese(benchmark::State& state)
+{
+    Extract(state, LongDocument(state.range(0) != 0), true);
+}
+BENCHMARK(BM_ExtractJapanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The reading of an open as it was: the image scan loads every page, then extraction again.
 void BM_ReadTwoPasses(benchmark::State& state)
