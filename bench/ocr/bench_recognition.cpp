@@ -142,10 +142,27 @@ const QByteArray& TenPages()
     return pdf;
 }
 
-// Reads the ten pages with the given number of workers, one engine each.
-void RunTenPages(benchmark::State& state, int workers)
+// Ten A4 pages filled with text as an office page is, about 1,800 characters each: the
+// rendering costs the same as for a sparse page, the reading about four times as much.
+const QByteArray& TenFullPages()
 {
-    ScopedPdfDocument document = Load(TenPages());
+    static const QByteArray pdf = [] {
+        QList<scans::TextPage> pages;
+        for (int i = 0; i < 10; ++i) {
+            QStringList paragraphs;
+            for (int k = 0; k < 4; ++k)
+                paragraphs.append(scans::HorizontalText(i + k));
+            pages.append({paragraphs.join(QLatin1Char('\n')), 10.5});
+        }
+        return scans::Scan(pages, true);
+    }();
+    return pdf;
+}
+
+// Reads the ten pages with the given number of workers, one engine each.
+void RunTenPages(benchmark::State& state, int workers, const QByteArray& pdf = TenPages())
+{
+    ScopedPdfDocument document = Load(pdf);
     DocumentRecognizer::Stats stats;
     for (auto _ : state) {
         DocumentRecognizer recognizer(document.get(), workers);
@@ -169,6 +186,12 @@ void BM_TenPagesOneEngine(benchmark::State& state)
 void BM_TenPagesPool(benchmark::State& state)
 {
     RunTenPages(state, 0);
+}
+
+// The worker pool on full pages: what rendering adds to the reading of a real office scan.
+void BM_TenFullPagesPool(benchmark::State& state)
+{
+    RunTenPages(state, 0, TenFullPages());
 }
 
 }  // namespace
@@ -195,6 +218,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_TenPagesPool", BM_TenPagesPool)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_TenFullPagesPool", BM_TenFullPagesPool)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
