@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -18,10 +19,21 @@ const scans::TextPage kHorizontal = {QStringLiteral("今日の会議は午後三
 const scans::TextPage kVertical = {QStringLiteral("春の朝は川の水が光る。\n桜の花が静かに散る。\n町の時計台が鳴る。"),
                                    12.0, true, 230, 290};
 
-ScopedPdfDocument Load(const QByteArray& pdf)
-{
-    return ScopedPdfDocument(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
-}
+// A document read from memory, together with the bytes PDFium goes on reading while it is open.
+class MemoryPdf {
+public:
+    explicit MemoryPdf(QByteArray pdf)
+        : m_bytes(std::move(pdf)),
+          m_document(FPDF_LoadMemDocument64(m_bytes.constData(), size_t(m_bytes.size()), nullptr))
+    {
+    }
+    FPDF_DOCUMENT get() const { return m_document.get(); }
+    explicit operator bool() const { return bool(m_document); }
+
+private:
+    QByteArray m_bytes;  // declared first: it must outlive the document
+    ScopedPdfDocument m_document;
+};
 
 QStringList Pages(const QString& text)
 {
@@ -98,7 +110,7 @@ void TestDocumentRecognizer::readsHorizontalAndVerticalPagesInOrder()
 {
     const QByteArray clean = scans::Scan({kHorizontal, kVertical});
     const QByteArray scanned = scans::Scan({kHorizontal}, true);
-    ScopedPdfDocument document = Load(clean);
+    const MemoryPdf document(clean);
     DocumentRecognizer recognizer(document.get(), 2);
     QVERIFY(recognizer.Start(m_data));
     QList<int> progress;
@@ -118,7 +130,7 @@ void TestDocumentRecognizer::readsHorizontalAndVerticalPagesInOrder()
     QCOMPARE(recognizer.Statistics().verticalPages, 1);
     QCOMPARE(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
 
-    ScopedPdfDocument turned = Load(scanned);
+    const MemoryPdf turned(scanned);
     DocumentRecognizer scannerRecognizer(turned.get(), 1);
     QVERIFY(scannerRecognizer.Start(m_data));
     QCOMPARE(scannerRecognizer.Run(), DocumentRecognizer::Status::Finished);
@@ -128,7 +140,7 @@ void TestDocumentRecognizer::readsHorizontalAndVerticalPagesInOrder()
 
 void TestDocumentRecognizer::pageThatFailsToRenderHoldsOneLine()
 {
-    ScopedPdfDocument document = Load(ScanWithBrokenPage());
+    const MemoryPdf document(ScanWithBrokenPage());
     QVERIFY(document);
     QCOMPARE(FPDF_GetPageCount(document.get()), 2);
     DocumentRecognizer recognizer(document.get());
@@ -143,7 +155,7 @@ void TestDocumentRecognizer::pageThatFailsToRenderHoldsOneLine()
 
 void TestDocumentRecognizer::pageThatDrawsTooLongIsGivenUp()
 {
-    ScopedPdfDocument document = Load(ManySquares());
+    const MemoryPdf document(ManySquares());
     QVERIFY(document);
     GreyPage page;
     // No time at all: the first pause ends the drawing, and nothing half drawn is kept.
@@ -173,7 +185,7 @@ void TestDocumentRecognizer::noisePageAndHugePageEndTheRun()
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
     for (const QByteArray& pdf : {scans::ImagePdf({noise}, 300), huge}) {
-        ScopedPdfDocument document = Load(pdf);
+        const MemoryPdf document(pdf);
         DocumentRecognizer recognizer(document.get());
         QVERIFY(recognizer.Start(m_data));
         QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Finished);
@@ -185,7 +197,7 @@ void TestDocumentRecognizer::noisePageAndHugePageEndTheRun()
 
 void TestDocumentRecognizer::documentWithoutPagesGivesEmptyText()
 {
-    ScopedPdfDocument document = Load(rawpdf::Build({
+    const MemoryPdf document(rawpdf::Build({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [] /Count 0 >>",
     }));
@@ -200,7 +212,7 @@ void TestDocumentRecognizer::documentWithoutPagesGivesEmptyText()
 
 void TestDocumentRecognizer::missingOrBrokenModelsAreReported()
 {
-    ScopedPdfDocument document = Load(scans::Scan({kHorizontal}));
+    const MemoryPdf document(scans::Scan({kHorizontal}));
     QTemporaryDir folder;
     {
         DocumentRecognizer recognizer(document.get());
@@ -231,7 +243,7 @@ void TestDocumentRecognizer::missingOrBrokenModelsAreReported()
 
 void TestDocumentRecognizer::cancelStopsTheRunAndLeavesNoResult()
 {
-    ScopedPdfDocument document = Load(scans::Scan({kHorizontal, kHorizontal, kHorizontal, kHorizontal, kHorizontal}));
+    const MemoryPdf document(scans::Scan({kHorizontal, kHorizontal, kHorizontal, kHorizontal, kHorizontal}));
     {
         // Cancelled from the progress of the first finished page, while others are being read.
         DocumentRecognizer recognizer(document.get(), 2);
