@@ -84,7 +84,7 @@ QByteArray FormFanOut(int depth)
 QByteArray AttachmentImageThenFanOut(int depth)
 {
     // 1 catalog, 2 pages, 3 font, 4 image page, 5 its content, 6 image, 7 fan-out page, 8 its
-    // content, 9 file specification, 10 attachment, 11.. forms
+    // content, 9 /Filespec dictionary, 10 attachment, 11.. forms
     QByteArray text("\xFF\xFE", 2);
     for (const char c : QByteArray("attached text"))
         text += QByteArray(1, c) + '\0';
