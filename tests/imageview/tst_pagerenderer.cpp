@@ -31,24 +31,6 @@ QByteArray PageOfSize(double w, double h)
     return pdf.Bytes();
 }
 
-// One page of many small filled squares: enough drawing steps that a progressive rendering is
-// asked to pause between them.
-QByteArray ManySquares()
-{
-    QByteArray content;
-    for (int y = 0; y < 60; ++y) {
-        for (int x = 0; x < 60; ++x)
-            content += QByteArray::number(x * 10) + ' ' + QByteArray::number(y * 10) + " 8 8 re f\n";
-    }
-    return rawpdf::Build({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] >>",
-        rawpdf::Stream("", content),
-    });
-}
-
 // The colour of the cached bitmap at a point: rows of B, G, R, x.
 QColor PixelAt(const PageRenderer& renderer, QPoint at)
 {
@@ -204,7 +186,7 @@ void TestPageRenderer::memoryIsKeptUntilReleased()
 
 void TestPageRenderer::slowPageIsGivenUpUntilTheNextDocument()
 {
-    Load(ManySquares());
+    Load(rawpdf::ManySquares());
     PageRenderer renderer;
     renderer.SetDocument(m_document.get());
     QCOMPARE(renderer.Render(1, QSize(300, 300), 1.0), PageRenderer::Outcome::Rendered);

@@ -64,22 +64,6 @@ QByteArray ScanWithBrokenPage()
     });
 }
 
-// One page of 3,600 small black squares: many drawing steps, each a chance to pause.
-QByteArray ManySquares()
-{
-    QByteArray content;
-    for (int y = 0; y < 60; ++y) {
-        for (int x = 0; x < 60; ++x)
-            content += QByteArray::number(x * 10) + ' ' + QByteArray::number(y * 10) + " 8 8 re f\n";
-    }
-    return rawpdf::Build({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 4 0 R >>",
-        rawpdf::Stream("", content),
-    });
-}
-
 }  // namespace
 
 class TestDocumentRecognizer : public QObject {
@@ -155,7 +139,7 @@ void TestDocumentRecognizer::pageThatFailsToRenderHoldsOneLine()
 
 void TestDocumentRecognizer::pageThatDrawsTooLongIsGivenUp()
 {
-    const MemoryPdf document(ManySquares());
+    const MemoryPdf document(rawpdf::ManySquares());
     QVERIFY(document);
     GreyPage page;
     // No time at all: the first pause ends the drawing, and nothing half drawn is kept.

@@ -110,4 +110,20 @@ QByteArray SecondPageMissing()
     });
 }
 
+QByteArray ManySquares()
+{
+    QByteArray content;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x)
+            content += QByteArray::number(x * 10) + ' ' + QByteArray::number(y * 10) + " 8 8 re f\n";
+    }
+    return Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] >>",
+        Stream("", content),
+    });
+}
+
 }  // namespace rawpdf

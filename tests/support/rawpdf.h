@@ -26,5 +26,9 @@ QByteArray RecursiveForms();
 QByteArray SecondPageMissing();
 // One real page under a root that claims 2147483647.
 QByteArray HugePageCount();
+// A 600 x 600 page of 3,600 small black squares 8 points wide at 10-point steps from the lower
+// left corner, then an empty page: enough drawing steps that a progressive rendering is asked to
+// pause between them.
+QByteArray ManySquares();
 
 }  // namespace rawpdf
