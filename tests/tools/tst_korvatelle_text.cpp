@@ -153,12 +153,13 @@ void TestKorvatelleText::craftedFiles_data()
     QTest::addColumn<QByteArray>("pdf");
     QTest::addColumn<QString>("textStart");  // null: fails to open
     QTest::addColumn<int>("maxLines");
-    QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << QString() << 0;
-    // Without the address-space limit of normal builds this file once read through under the
-    // sanitizers; the window and reader tests keep the row there.
-    if (!GuardedReader::SanitizerBuild())
+    // Without the address-space limit of normal builds the form fan-out sometimes reads through
+    // under the sanitizers; the window and reader tests keep these rows there.
+    if (!GuardedReader::SanitizerBuild()) {
+        QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << QString() << 0;
         QTest::newRow("attachment, an image page, then forms 20 deep")
             << hostilepdf::AttachmentImageThenFanOut(20) << QString() << 0;
+    }
     QTest::newRow("2,000 pages of lines 3,100 units apart")
         << hostilepdf::SpreadPages(2000, 600, 3100) << QStringLiteral("a\r\n") << 2000 * (600 + 56 + 1);
     if (!GuardedReader::SanitizerBuild())
