@@ -33,6 +33,11 @@ pdfium_bound() {
   grep -q 'CPDF_StreamContentParser::AddForm' "$1" && return 0
   awk '/libFuzzer: (timeout|out-of-memory)/ { on = 1 } on && / #[0-9]+ / { print; exit }' "$1" | grep -q 'libpdfium'
 }
+# True when the run was killed from outside while libFuzzer reported a timeout: the report itself
+# hung, before it could name where the input was.
+report_hung() {
+  grep -q 'libFuzzer: timeout' "$1" && ! grep -q 'SUMMARY: libFuzzer' "$1"
+}
 for target in "${targets[@]}"; do
   topic=${target#fuzz_}
   work="$build/fuzz-work/$topic"
@@ -48,13 +53,15 @@ for target in "${targets[@]}"; do
     started=$(date +%s)
     # Slow inputs and memory hogs count as failures: 2 s for one input, 2 GB for the process. A
     # real file's reading takes milliseconds here; the window reads in a guarded process anyway.
-    if nice -n 10 "$build/fuzz/$target" "$work" "$build/fuzz-corpus/$topic" \
+    # libFuzzer's own timeout report runs in a signal handler and can hang when the alarm lands
+    # inside the allocator, so the run as a whole is also killed 30 s after its budget.
+    if timeout -s KILL $((left + 30)) nice -n 10 "$build/fuzz/$target" "$work" "$build/fuzz-corpus/$topic" \
          -max_total_time="$left" -timeout=2 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$build/fuzz-failures/$target-" "${extra[@]}" >"$log" 2>&1; then
       runs=$((runs + $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)))
       rm -f "$log"
       break
-    elif grep -qE 'libFuzzer: (timeout|out-of-memory)' "$log" && pdfium_bound "$log"; then
+    elif grep -qE 'libFuzzer: (timeout|out-of-memory)' "$log" && { pdfium_bound "$log" || report_hung "$log"; }; then
       # PDFium expands form XObjects that draw each other more than once to its full nesting
       # depth, doubling the work at every level: a few hundred bytes take minutes and gigabytes;
       # page trees that list their kids twice do the same to the page count. The library offers
@@ -63,7 +70,14 @@ for target in "${targets[@]}"; do
       runs=$((runs + $(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#' || echo 0)))
       expansions=$((expansions + 1))
       mv "$log" "$build/fuzz-failures/$target-pdfium-form-expansion-$expansions.log"
-      left=$((left - ($(date +%s) - started)))
+      # An input that met the limit only under load may have entered the corpus earlier: drop it
+      # (corpus files and artifacts are both named by the input's SHA-1) so the next run goes on.
+      for artifact in "$build/fuzz-failures/$target"-{timeout,oom}-*; do
+        [ -e "$artifact" ] && rm -f "$work/${artifact##*-}"
+      done
+      # At least a second per round, so that a run that fails at once cannot loop for ever.
+      elapsed=$(($(date +%s) - started))
+      left=$((left - (elapsed > 0 ? elapsed : 1)))
     else
       mv "$log" "$build/fuzz-failures/"
       log="$build/fuzz-failures/$target.log"
