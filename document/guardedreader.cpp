@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,6 +34,29 @@ constexpr qsizetype kReadChunk = 1 << 16;
 int HighDuplicate(int descriptor)
 {
     return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+}
+
+// The environment of the reading process: ours, except that in sanitizer builds, where no
+// address-space limit can be set, the sanitizer's own watch on resident memory takes its place,
+// at twice the limit: redzones and the quarantine of freed memory about double what is resident.
+std::vector<std::string> ChildEnvironment(const GuardedReader::Limits& limits)
+{
+    std::vector<std::string> environment;
+    std::string sanitizerOptions;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
+            sanitizerOptions = *entry + 13;
+        else
+            environment.emplace_back(*entry);
+    }
+    if (GuardedReader::SanitizerBuild() && limits.addressSpaceBytes > 0) {
+        if (!sanitizerOptions.empty())
+            sanitizerOptions += ':';
+        sanitizerOptions += "hard_rss_limit_mb=" + std::to_string(2 * (limits.addressSpaceBytes >> 20));
+    }
+    if (!sanitizerOptions.empty())
+        environment.push_back("ASAN_OPTIONS=" + sanitizerOptions);
+    return environment;
 }
 
 }  // namespace
@@ -106,6 +131,12 @@ bool GuardedReader::Spawn()
     const rlimit noCore{0, 0};
     const int source = m_descriptor;
 
+    const std::vector<std::string> environment = ChildEnvironment(m_limits);
+    std::vector<const char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(entry.c_str());
+    envp.push_back(nullptr);
+
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
@@ -116,7 +147,7 @@ bool GuardedReader::Spawn()
             ::setrlimit(RLIMIT_AS, &addressSpace);
         if (m_limits.cpuSeconds > 0)
             ::setrlimit(RLIMIT_CPU, &cpu);
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv.data()));
+        ::execve("/proc/self/exe", const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
         ::_exit(127);
     }
     ::close(writeEnd);

@@ -16,8 +16,8 @@ class GuardedReader : public QObject {
 
 public:
     struct Limits {
-        // Address space of the reading process; 0: none. Not applied in sanitizer builds, whose
-        // shadow memory alone exceeds any sensible limit.
+        // Address space of the reading process; 0: none. Sanitizer builds, whose shadow memory
+        // alone exceeds any sensible limit, bound its resident memory by the same number instead.
         quint64 addressSpaceBytes = 0;
         int cpuSeconds = 0;  // 0: none
     };

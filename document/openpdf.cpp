@@ -27,11 +27,13 @@ const QString kTooLarge = QStringLiteral(
 // The progress dialog appears only for opens that take a noticeable time.
 constexpr int kProgressDelayMs = 500;
 
-// What the editor shows and edits smoothly (bench/editor): opening within a few seconds and a
-// keystroke within 16 ms. Counts are of the window text, CR LF as two units.
-constexpr qsizetype kEditorMaxUnits = 40000000;
-constexpr qsizetype kEditorMaxLines = 2000000;
-constexpr qsizetype kEditorMaxLineUnits = 50000;
+// What the editor shows and edits smoothly (bench/editor): showing the text within about three
+// seconds and a keystroke within 16 ms. The layout of one line is redone at every keystroke in
+// it, so the longest line bounds typing; the count of blocks bounds showing. Counts are of the
+// window text, CR LF as two units.
+constexpr qsizetype kEditorMaxUnits = 20000000;
+constexpr qsizetype kEditorMaxLines = 500000;
+constexpr qsizetype kEditorMaxLineUnits = 15000;
 
 bool FitsEditor(const QString& text)
 {
@@ -52,7 +54,7 @@ bool FitsEditor(const QString& text)
 
 QString TooLargeMessage()
 {
-    const QLocale grouped(QLocale::English);  // 40,000,000
+    const QLocale grouped(QLocale::English);  // 20,000,000
     return kTooLarge.arg(grouped.toString(kEditorMaxUnits), grouped.toString(kEditorMaxLines),
                          grouped.toString(kEditorMaxLineUnits));
 }

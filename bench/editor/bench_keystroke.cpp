@@ -204,12 +204,12 @@ void BM_ShowText(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ShowText)->Arg(5)->Arg(20)->Arg(40)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeLetterInLongLine)->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowLongLine)->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeLetter)->Arg(1)->Arg(5)->Arg(20)->Arg(40)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowText)->Arg(5)->Arg(20)->Arg(40)->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeLetterInLongLine)->Arg(10000)->Arg(15000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongLine)->Arg(10000)->Arg(15000)->Arg(20000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeLetter)->Arg(1)->Arg(5)->Arg(20)->Arg(40)->Arg(500000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteLetter)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeLineBreak)->Arg(1)->Arg(5)->Arg(20)->Arg(40)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeLineBreak)->Arg(1)->Arg(5)->Arg(20)->Arg(40)->Arg(500000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeHandler)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeHandlerReadingTheText)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 

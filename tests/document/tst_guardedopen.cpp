@@ -26,7 +26,7 @@ namespace {
 
 const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
 const QString kTooLarge = QStringLiteral(
-    "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは 40,000,000 文字、2,000,000 行、1 行 50,000 "
+    "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは 20,000,000 文字、500,000 行、1 行 15,000 "
     "文字までです。）");
 const QString kPreviousText = QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page");
 
@@ -92,14 +92,19 @@ void TestGuardedOpen::craftedFiles_data()
     QTest::newRow("16,384 pages of lines 3,100 units apart")
         << hostilepdf::PageTreeFanOut(14, 600, 3100) << kOpenFailed << QString() << 0;
     // 600 lines and at most 842 / 15 = 56 empty ones a page, instead of 200 for every gap.
-    QTest::newRow("2,000 pages of lines 3,100 units apart")
-        << hostilepdf::SpreadPages(2000, 600, 3100) << QString() << QStringLiteral("a\r\n") << 2000 * (600 + 56 + 1);
+    QTest::newRow("700 pages of lines 3,100 units apart")
+        << hostilepdf::SpreadPages(700, 600, 3100) << QString() << QStringLiteral("a\r\n") << 700 * (600 + 56 + 1);
+    QTest::newRow("2,000 pages of lines 3,100 units apart: more lines than the editor takes")
+        << hostilepdf::SpreadPages(2000, 600, 3100) << kTooLarge << QString() << 0;
     QTest::newRow("attachment unpacking to 2 GiB: the page text")
         << hostilepdf::AttachmentOfSize(qint64(2) << 30, {}) << QString() << QStringLiteral("page text") << 1;
     QTest::newRow("attachment of 49,999,999 line breaks")
         << hostilepdf::AttachmentOfSize(100000000, QByteArray("\n\0", 2)) << kTooLarge << QString() << 0;
     QTest::newRow("attachment of one 49,999,999-character line")
         << hostilepdf::AttachmentOfSize(100000000, "a") << kTooLarge << QString() << 0;
+    QTest::newRow("15,000 characters on one line: the longest the editor takes")
+        << hostilepdf::LongLinePage(15000) << QString() << QStringLiteral("aaaa") << 1;
+    QTest::newRow("16,000 characters on one line") << hostilepdf::LongLinePage(16000) << kTooLarge << QString() << 0;
     QTest::newRow("2,000,000 characters on one line") << hostilepdf::LongLinePage(2000000) << kTooLarge << QString() << 0;
 }
 

@@ -153,13 +153,9 @@ void TestKorvatelleText::craftedFiles_data()
     QTest::addColumn<QByteArray>("pdf");
     QTest::addColumn<QString>("textStart");  // null: fails to open
     QTest::addColumn<int>("maxLines");
-    // Without the address-space limit of normal builds the form fan-out sometimes reads through
-    // under the sanitizers; the window and reader tests keep these rows there.
-    if (!GuardedReader::SanitizerBuild()) {
-        QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << QString() << 0;
-        QTest::newRow("attachment, an image page, then forms 20 deep")
-            << hostilepdf::AttachmentImageThenFanOut(20) << QString() << 0;
-    }
+    QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << QString() << 0;
+    QTest::newRow("attachment, an image page, then forms 20 deep")
+        << hostilepdf::AttachmentImageThenFanOut(20) << QString() << 0;
     QTest::newRow("2,000 pages of lines 3,100 units apart")
         << hostilepdf::SpreadPages(2000, 600, 3100) << QStringLiteral("a\r\n") << 2000 * (600 + 56 + 1);
     if (!GuardedReader::SanitizerBuild())
@@ -180,7 +176,11 @@ void TestKorvatelleText::craftedFiles()
     QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
     if (textStart.isNull()) {
         QCOMPARE(run.status, 1);
-        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDFを開けませんでした。\n"));
+        // The message is the tool's last word; under the sanitizers the reading process reports
+        // its memory limit before it.
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.endsWith(QStringLiteral("PDFを開けませんでした。\n")), qPrintable(err.right(400)));
+        QVERIFY(GuardedReader::SanitizerBuild() || err == QStringLiteral("PDFを開けませんでした。\n"));
         return;
     }
     QCOMPARE(run.status, 0);
