@@ -10,6 +10,7 @@
 #include "pdfium/strings.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -75,25 +76,48 @@ void RoundTrip(const QString& text)
     FUZZ_CHECK(content.pageCount == content.pageStarts.size());
 }
 
+// The name as the saved file gives it back: PDFium drops language marks (ESC ... ESC) from text
+// strings, so a written name can read back as ours.
+QString NameAsStored(FPDF_ATTACHMENT attachment)
+{
+    const unsigned long bytes = FPDFAttachment_GetName(attachment, nullptr, 0);
+    std::vector<FPDF_WCHAR> name(bytes / 2 + 1, 0);
+    if (bytes == 0 || FPDFAttachment_GetName(attachment, name.data(), bytes) == 0)
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(name.data()));
+}
+
+// What the attachment holds when it holds a valid text.
+std::optional<QString> StoredText(FPDF_ATTACHMENT attachment)
+{
+    unsigned long size = 0;
+    if (!FPDFAttachment_GetFile(attachment, nullptr, 0, &size))
+        return std::nullopt;
+    QByteArray content(qsizetype(size), '\0');
+    if (!FPDFAttachment_GetFile(attachment, content.data(), size, &size))
+        return std::nullopt;
+    return ValidText(content.left(qsizetype(size)));
+}
+
 void Attachments(const QList<fuzzing::AttachmentEntry>& entries)
 {
     ScopedPdfDocument document = NewDocument();
-    // What the reader may answer: nothing, or what the attachment carrying the name holds. PDFium
-    // keeps names unique; should it ever keep two, the reader may meet either first.
-    QList<std::optional<QString>> candidates;
     for (const fuzzing::AttachmentEntry& entry : entries) {
-        const QString name = fuzzing::AttachmentName(entry, kName);
-        const auto wide = pdfium::ToWide(name);
-        FPDF_ATTACHMENT attachment = FPDFDoc_AddAttachment(document.get(), wide.data());
-        if (!attachment)
-            continue;
-        const bool stored = FPDFAttachment_SetFile(attachment, document.get(), entry.content.constData(),
-                                                   (unsigned long)entry.content.size());
-        if (name.section(QChar(0), 0, 0) == kName)
-            candidates.append(stored ? ValidText(entry.content) : std::nullopt);
+        const auto wide = pdfium::ToWide(fuzzing::AttachmentName(entry, kName));
+        if (FPDF_ATTACHMENT attachment = FPDFDoc_AddAttachment(document.get(), wide.data()))
+            FPDFAttachment_SetFile(attachment, document.get(), entry.content.constData(),
+                                   (unsigned long)entry.content.size());
     }
     QByteArray bytes;
     ScopedPdfDocument reloaded = Reload(document.get(), bytes);
+    // What the reader may answer: nothing, or what an attachment carrying the name holds. PDFium
+    // keeps names unique; should it ever keep two, the reader may meet either first.
+    QList<std::optional<QString>> candidates;
+    for (int i = 0; i < FPDFDoc_GetAttachmentCount(reloaded.get()); ++i) {
+        FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(reloaded.get(), i);
+        if (attachment && NameAsStored(attachment) == kName)
+            candidates.append(StoredText(attachment));
+    }
     QString read = QStringLiteral("untouched");
     if (ReadEditTextAttachment(reloaded.get(), read)) {
         FUZZ_CHECK(candidates.contains(std::optional<QString>(read)));
