@@ -8,6 +8,9 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set_target_properties(korvatelle korvatelle-text PROPERTIES INSTALL_RPATH "$ORIGIN/../${KORVATELLE_PRIVATE_LIBDIR}")
 install(TARGETS korvatelle korvatelle-text RUNTIME DESTINATION bin)
+# The reading program is no command of its own: it lies in the private folder, beside PDFium.
+set_target_properties(korvatelle-reader PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS korvatelle-reader RUNTIME DESTINATION "${KORVATELLE_PRIVATE_LIBDIR}")
 install(FILES "$<TARGET_FILE:Pdfium::Pdfium>" DESTINATION "${KORVATELLE_PRIVATE_LIBDIR}")
 
 # Debian keeps manual pages compressed, without a time stamp so that builds repeat.
@@ -38,7 +41,7 @@ install(FILES res/icons/korvatelle.svg DESTINATION share/icons/hicolor/scalable/
 install(FILES res/korvatelle.metainfo.xml DESTINATION share/metainfo RENAME org.korvatelle.korvatelle.metainfo.xml)
 
 # What the package holds, for scripts/package.sh to build without the tests.
-add_custom_target(packaged DEPENDS korvatelle korvatelle-text manpages)
+add_custom_target(packaged DEPENDS korvatelle korvatelle-text korvatelle-reader manpages)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvatelle)

@@ -4,6 +4,7 @@
 #include "document/readerworker.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QtEndian>
 
@@ -59,6 +60,34 @@ std::vector<std::string> ChildEnvironment(const GuardedReader::Limits& limits)
     return environment;
 }
 
+// The program that reads: the small reading program where the build tree or the package puts it
+// (beside our executable, or in the package's private folder), else our own executable, whose
+// main() dispatches the reader's arguments too. The small one starts in 11 ms where the window's
+// executable, linking all it needs, takes 48 ms.
+std::string& ChosenReaderProgram()
+{
+    static std::string path;
+    return path;
+}
+
+std::string ReaderProgram()
+{
+    if (!ChosenReaderProgram().empty())
+        return ChosenReaderProgram();
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        const std::string path(self, size_t(length));
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        for (const char* relative : {"korvatelle-reader", "../lib/korvatelle/korvatelle-reader"}) {
+            const std::string candidate = folder + relative;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+    }
+    return "/proc/self/exe";
+}
+
 }  // namespace
 
 GuardedReader::GuardedReader(QObject* parent) : QObject(parent) {}
@@ -77,6 +106,11 @@ bool GuardedReader::SanitizerBuild()
 #else
     return false;
 #endif
+}
+
+void GuardedReader::UseReaderProgram(const QString& path)
+{
+    ChosenReaderProgram() = QFile::encodeName(path).toStdString();
 }
 
 bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limits& limits)
@@ -131,6 +165,7 @@ bool GuardedReader::Spawn()
     const rlimit noCore{0, 0};
     const int source = m_descriptor;
 
+    const std::string program = ReaderProgram();
     const std::vector<std::string> environment = ChildEnvironment(m_limits);
     std::vector<const char*> envp;
     for (const std::string& entry : environment)
@@ -147,7 +182,7 @@ bool GuardedReader::Spawn()
             ::setrlimit(RLIMIT_AS, &addressSpace);
         if (m_limits.cpuSeconds > 0)
             ::setrlimit(RLIMIT_CPU, &cpu);
-        ::execve("/proc/self/exe", const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
+        ::execve(program.c_str(), const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
         ::_exit(127);
     }
     ::close(writeEnd);

@@ -45,6 +45,10 @@ public:
     // True where the address-space limit cannot apply.
     static bool SanitizerBuild();
 
+    // Reads with the reading program at path, for executables that do not lie beside it (the
+    // benchmarks of the build tree measure the reading as the window does it).
+    static void UseReaderProgram(const QString& path);
+
 signals:
     void PageRead(int done, int count);
     void Finished();

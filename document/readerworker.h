@@ -1,7 +1,7 @@
-// The reading process: the program's own executable started with kReaderArgument reads the PDF
-// on its standard input and reports on its standard output (readermessages.h), so that a file
-// that exhausts memory or time takes down only this process. Every main() of the program, its
-// tool and its tests begins with:
+// The reading process: the small reading program (tools/korvatelle_reader.cpp), or the program's
+// own executable, started with kReaderArgument reads the PDF on its standard input and reports on
+// its standard output (readermessages.h), so that a file that exhausts memory or time takes down
+// only this process. Every main() of the program, its tool and its tests begins with:
 //     if (IsReaderWorker(argc, argv))
 //         return ReaderWorkerMain(argc, argv);
 #pragma once

@@ -4,6 +4,7 @@
 // wall time as a counter.
 #include "app/korvatelledlg.h"
 #include "bench/document/longdocument.h"
+#include "document/guardedreader.h"
 #include "document/readerworker.h"
 #include "editor/editorcontrol.h"
 #include "pdfium/library.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    GuardedReader::UseReaderProgram(QStringLiteral(KORVATELLE_READER_PATH));
     PdfiumLibrary library;  // the documents are built before any window exists
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

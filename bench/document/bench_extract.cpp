@@ -254,6 +254,7 @@ int main(int argc, char** argv)
     if (IsReaderWorker(argc, argv))
         return ReaderWorkerMain(argc, argv);
     QCoreApplication application(argc, argv);
+    GuardedReader::UseReaderProgram(QStringLiteral(KORVATELLE_READER_PATH));
     PdfiumLibrary library;
     if (LongDocumentPath().isEmpty()) {
         std::fputs("bench_extract: the 300-page document could not be built\n", stderr);

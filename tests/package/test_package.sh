@@ -37,6 +37,7 @@ sizes="16 24 32 48 64 128 256"
 {
   echo /usr/bin/korvatelle
   echo /usr/bin/korvatelle-text
+  echo /usr/lib/korvatelle/korvatelle-reader
   echo /usr/lib/korvatelle/libpdfium.so
   echo /usr/share/applications/korvatelle.desktop
   for n in $sizes; do echo "/usr/share/icons/hicolor/${n}x${n}/apps/korvatelle.png"; done
@@ -51,7 +52,7 @@ diff -u "$work/expected" "$work/files" >&2 || fail "the package's files differ f
 while read -r mode owner _ _ _ path _; do
   [ "$owner" = root/root ] || fail "$path is owned by $owner"
   case "$path" in
-    ./usr/bin/*) want=-rwxr-xr-x ;;
+    ./usr/bin/* | ./usr/lib/korvatelle/korvatelle-reader) want=-rwxr-xr-x ;;
     *) want=-rw-r--r-- ;;
   esac
   [ "$mode" = "$want" ] || fail "$path has mode $mode, not $want"
@@ -60,13 +61,17 @@ done <"$work/listing"
 root="$(realpath "$work")/root"
 dpkg -x "$deb" "$root"
 
-# The executables find PDFium in the private folder beside them, and nothing else of the build.
-for exe in korvatelle korvatelle-text; do
-  dynamic=$(readelf -d "$root/usr/bin/$exe")
+# The executables find PDFium in the private folder, and nothing else of the build.
+for exe in bin/korvatelle bin/korvatelle-text lib/korvatelle/korvatelle-reader; do
+  dynamic=$(readelf -d "$root/usr/$exe")
   runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
-  [ "$runpath" = '$ORIGIN/../lib/korvatelle' ] || fail "$exe has RUNPATH '$runpath'"
+  case $exe in
+    bin/*) want='$ORIGIN/../lib/korvatelle' ;;
+    *) want='$ORIGIN' ;;
+  esac
+  [ "$runpath" = "$want" ] || fail "$exe has RUNPATH '$runpath'"
   ! grep -q '(RPATH)' <<<"$dynamic" || fail "$exe has an RPATH"
-  libs=$(ldd "$root/usr/bin/$exe")
+  libs=$(ldd "$root/usr/$exe")
   ! grep -q 'not found' <<<"$libs" || fail "$exe misses libraries: $libs"
   pdfium=$(sed -n 's/^[[:space:]]*libpdfium\.so => \([^ ]*\) .*/\1/p' <<<"$libs")
   [ -n "$pdfium" ] && [ "$(realpath "$pdfium")" = "$root/usr/lib/korvatelle/libpdfium.so" ] ||
@@ -83,6 +88,14 @@ for command in extract info; do
   cmp -s "$work/built.$command" "$work/installed.$command" ||
     fail "installed korvatelle-text $command differs from the build tree's"
 done
+# The installed tool reads through the installed reading program: a stand-in that leaves a mark.
+reader="$root/usr/lib/korvatelle/korvatelle-reader"
+mv "$reader" "$reader.real"
+printf '#!/bin/sh\ntouch "%s"\nexec "%s" "$@"\n' "$work/reader-ran" "$reader.real" >"$reader"
+chmod 755 "$reader"
+"$installed" extract "$build/sample.pdf" >/dev/null || fail "installed korvatelle-text read nothing through its reader"
+[ -e "$work/reader-ran" ] || fail "installed korvatelle-text did not read through $reader"
+mv "$reader.real" "$reader"
 printf '縦書きと横書き\r\nKorvatelle 0.1\r\n' >"$work/in.txt"
 "$installed" write --a4 "$work/in.txt" "$work/out.pdf" || fail "installed korvatelle-text write failed"
 "$installed" extract "$work/out.pdf" >"$work/back.txt"
