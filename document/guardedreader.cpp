@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -94,7 +96,7 @@ GuardedReader::GuardedReader(QObject* parent) : QObject(parent) {}
 
 GuardedReader::~GuardedReader()
 {
-    Reap(true);
+    ReapAll();
     if (m_descriptor >= 0)
         ::close(m_descriptor);
 }
@@ -115,7 +117,8 @@ void GuardedReader::UseReaderProgram(const QString& path)
 
 bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limits& limits)
 {
-    Reap(true);
+    ReapAll();
+    m_workers.clear();
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = HighDuplicate(descriptor);
@@ -123,18 +126,39 @@ bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limi
     m_limits = limits;
     m_outcome = Outcome::Running;
     m_reading = PdfReading();
+    m_pageCount = 0;
     if (m_descriptor < 0)
         return false;
-    return Spawn();
+    // Every part starts at once: each process loads the pages of its part, and a part left out
+    // would leave its pages to be loaded later outside the limits. A short document has one part;
+    // the processes for the others find nothing to read and end.
+    const int processes = limits.processes > 0 ? limits.processes : int(std::thread::hardware_concurrency());
+    m_options.parts = std::clamp(processes, 1, 8);
+    for (int part = 0; part < m_options.parts; ++part) {
+        auto worker = std::make_unique<Worker>();
+        worker->part = part;
+        // The first part reads the attachment; where it gives the text the others' pages are
+        // still loaded, under the limits.
+        worker->readAttachment = options.readAttachment && part == 0;
+        m_workers.push_back(std::move(worker));
+    }
+    for (const auto& worker : m_workers) {
+        if (!Spawn(*worker)) {
+            ReapAll();
+            return false;
+        }
+    }
+    return true;
 }
 
-bool GuardedReader::Spawn()
+bool GuardedReader::Spawn(Worker& worker)
 {
-    m_buffer.clear();
-    m_versionSeen = false;
-    m_inAttachment = false;
-    m_loadFailed = false;
-    m_haveReading = false;
+    worker.buffer.clear();
+    worker.versionSeen = false;
+    worker.inAttachment = false;
+    worker.loadFailed = false;
+    worker.haveReading = false;
+    worker.done = 0;
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -152,11 +176,16 @@ bool GuardedReader::Spawn()
     }
 
     // Everything the child needs is prepared here: after fork it may only make system calls.
+    const std::string part = std::to_string(worker.part) + '/' + std::to_string(m_options.parts);
     std::vector<const char*> argv{"korvatelle-reader", kReaderArgument};
-    if (!m_options.readAttachment)
+    if (!worker.readAttachment)
         argv.push_back(kSkipAttachmentArgument);
     if (m_options.verticalColumns)
         argv.push_back(kVerticalColumnsArgument);
+    if (m_options.parts > 1) {
+        argv.push_back(kPartArgument);
+        argv.push_back(part.c_str());
+    }
     argv.push_back(nullptr);
     rlimit addressSpace{rlim_t(m_limits.addressSpaceBytes), rlim_t(m_limits.addressSpaceBytes)};
     const bool limitAddressSpace = m_limits.addressSpaceBytes > 0 && !SanitizerBuild();
@@ -164,7 +193,6 @@ bool GuardedReader::Spawn()
     rlimit cpu{rlim_t(m_limits.cpuSeconds), rlim_t(m_limits.cpuSeconds) + 1};
     const rlimit noCore{0, 0};
     const int source = m_descriptor;
-
     const std::string program = ReaderProgram();
     const std::vector<std::string> environment = ChildEnvironment(m_limits);
     std::vector<const char*> envp;
@@ -190,75 +218,76 @@ bool GuardedReader::Spawn()
         ::close(readEnd);
         return false;
     }
-    m_pid = pid;
-    m_pipe = readEnd;
-    ::fcntl(m_pipe, F_SETFL, ::fcntl(m_pipe, F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(m_pipe, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &GuardedReader::OnReadable);
+    worker.pid = pid;
+    worker.pipe = readEnd;
+    ::fcntl(worker.pipe, F_SETFL, ::fcntl(worker.pipe, F_GETFL) | O_NONBLOCK);
+    worker.notifier = new QSocketNotifier(worker.pipe, QSocketNotifier::Read, this);
+    connect(worker.notifier, &QSocketNotifier::activated, this, [this, &worker] { OnReadable(worker); });
     return true;
 }
 
-void GuardedReader::OnReadable()
+void GuardedReader::OnReadable(Worker& worker)
 {
     for (;;) {
-        const qsizetype at = m_buffer.size();
-        m_buffer.resize(at + kReadChunk);
-        const ssize_t got = ::read(m_pipe, m_buffer.data() + at, size_t(kReadChunk));
-        m_buffer.resize(at + std::max<ssize_t>(got, 0));
+        QByteArray& buffer = worker.buffer;
+        const qsizetype at = buffer.size();
+        buffer.resize(at + kReadChunk);
+        const ssize_t got = ::read(worker.pipe, buffer.data() + at, size_t(kReadChunk));
+        buffer.resize(at + std::max<ssize_t>(got, 0));
         if (got > 0)
             continue;
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!HandleMessages() && m_outcome == Outcome::Running) {
-                Reap(true);
+            if (!HandleMessages(worker) && m_outcome == Outcome::Running)
                 Finish(Outcome::Failed);
-            }
             return;
         }
-        OnEnded();  // end of file, or an error that ends it alike
+        OnEnded(worker);  // end of file, or an error that ends it alike
         return;
     }
 }
 
 // False when the process says something this program does not understand.
-bool GuardedReader::HandleMessages()
+bool GuardedReader::HandleMessages(Worker& worker)
 {
     qsizetype offset = 0;
-    const bool understood = HandleMessagesFrom(offset);
+    const bool understood = HandleMessagesFrom(worker, offset);
     if (m_outcome == Outcome::Running)
-        m_buffer.remove(0, offset);
+        worker.buffer.remove(0, offset);
     return understood;
 }
 
-bool GuardedReader::HandleMessagesFrom(qsizetype& offset)
+bool GuardedReader::HandleMessagesFrom(Worker& worker, qsizetype& offset)
 {
-    while (const auto message = readermessages::TakeMessage(m_buffer, offset)) {
-        if (!m_versionSeen) {
+    while (const auto message = readermessages::TakeMessage(worker.buffer, offset)) {
+        if (!worker.versionSeen) {
             if (message->kind != readermessages::Version || message->payload.size() != 4
                 || qFromLittleEndian<quint32>(message->payload.constData()) != readermessages::kVersion)
                 return false;
-            m_versionSeen = true;
+            worker.versionSeen = true;
             continue;
         }
         switch (message->kind) {
-        case readermessages::AttachmentBegins: m_inAttachment = true; break;
-        case readermessages::AttachmentEnds: m_inAttachment = false; break;
-        case readermessages::LoadFailed: m_loadFailed = true; break;
+        case readermessages::AttachmentBegins: worker.inAttachment = true; break;
+        case readermessages::AttachmentEnds: worker.inAttachment = false; break;
+        case readermessages::LoadFailed: worker.loadFailed = true; break;
         case readermessages::PageRead: {
             int done = 0;
             int count = 0;
             if (!readermessages::DecodePageRead(message->payload, done, count))
                 return false;
-            emit PageRead(done, count);
+            worker.done = done;
+            m_pageCount = count;
+            OnPartRead();
             if (m_outcome != Outcome::Running)  // cancelled meanwhile
                 return true;
             break;
         }
         case readermessages::Result:
-            if (!readermessages::DecodeReading(message->payload, m_reading))
+            if (!readermessages::DecodeReading(message->payload, worker.reading))
                 return false;
-            m_haveReading = true;
+            worker.haveReading = true;
             break;
         default: return false;
         }
@@ -266,34 +295,45 @@ bool GuardedReader::HandleMessagesFrom(qsizetype& offset)
     return true;
 }
 
-void GuardedReader::OnEnded()
+void GuardedReader::OnPartRead()
 {
-    const bool understood = HandleMessages();
+    int done = 0;
+    for (const auto& worker : m_workers)
+        done += worker->done;
+    emit PageRead(done, m_pageCount);
+}
+
+void GuardedReader::OnEnded(Worker& worker)
+{
+    const bool understood = HandleMessages(worker);
     if (m_outcome != Outcome::Running)
         return;
-    DropNotifier();
-    ::close(m_pipe);
-    m_pipe = -1;
+    DropNotifier(worker);
+    ::close(worker.pipe);
+    worker.pipe = -1;
     int status = 0;
     pid_t waited;
     do
-        waited = ::waitpid(m_pid, &status, 0);
+        waited = ::waitpid(worker.pid, &status, 0);
     while (waited < 0 && errno == EINTR);
-    m_pid = -1;
+    worker.pid = -1;
     const bool exitedCleanly = waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (understood && exitedCleanly && m_haveReading) {
-        Finish(Outcome::Read);
+    if (understood && exitedCleanly && worker.haveReading) {
+        const bool allRead = std::all_of(m_workers.begin(), m_workers.end(),
+                                         [](const auto& each) { return each->haveReading && each->pid < 0; });
+        if (allRead)
+            Finish(Outcome::Read);
         return;
     }
-    if (understood && exitedCleanly && m_loadFailed) {
+    if (understood && exitedCleanly && worker.loadFailed) {
         Finish(Outcome::LoadFailed);
         return;
     }
     // An attachment too large to unpack within the limits is no valid attachment: the text is
     // extracted instead, by a second process.
-    if (understood && m_inAttachment && m_options.readAttachment) {
-        m_options.readAttachment = false;
-        if (Spawn())
+    if (understood && worker.inAttachment && worker.readAttachment) {
+        worker.readAttachment = false;
+        if (Spawn(worker))
             return;
     }
     Finish(Outcome::Failed);
@@ -303,40 +343,54 @@ void GuardedReader::Cancel()
 {
     if (m_outcome != Outcome::Running)
         return;
-    Reap(true);
     Finish(Outcome::Cancelled);
 }
 
 // The notifier may be the one whose signal is being handled: it goes once that is over.
-void GuardedReader::DropNotifier()
+void GuardedReader::DropNotifier(Worker& worker)
 {
-    if (!m_notifier)
+    if (!worker.notifier)
         return;
-    m_notifier->setEnabled(false);
-    m_notifier->deleteLater();
-    m_notifier = nullptr;
+    worker.notifier->setEnabled(false);
+    worker.notifier->deleteLater();
+    worker.notifier = nullptr;
 }
 
-void GuardedReader::Reap(bool kill)
+void GuardedReader::Reap(Worker& worker, bool kill)
 {
-    DropNotifier();
-    if (m_pipe >= 0)
-        ::close(m_pipe);
-    m_pipe = -1;
-    if (m_pid <= 0)
+    DropNotifier(worker);
+    if (worker.pipe >= 0)
+        ::close(worker.pipe);
+    worker.pipe = -1;
+    if (worker.pid <= 0)
         return;
     if (kill)
-        ::kill(m_pid, SIGKILL);
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        ::kill(worker.pid, SIGKILL);
+    while (::waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    m_pid = -1;
+    worker.pid = -1;
+}
+
+// The workers themselves stay until the next start: one of them may be the one whose message is
+// being handled.
+void GuardedReader::ReapAll()
+{
+    for (const auto& worker : m_workers)
+        Reap(*worker, true);
 }
 
 void GuardedReader::Finish(Outcome outcome)
 {
     m_outcome = outcome;
-    if (outcome != Outcome::Read)
-        m_reading = PdfReading();
+    m_reading = PdfReading();
+    if (outcome == Outcome::Read) {
+        std::vector<PdfReading> parts;
+        for (const auto& worker : m_workers)
+            parts.push_back(std::move(worker->reading));
+        // One part has finished its reading in its process.
+        m_reading = parts.size() == 1 ? std::move(parts.front()) : JoinParts(std::move(parts));
+    }
+    ReapAll();
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = -1;

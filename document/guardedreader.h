@@ -1,13 +1,17 @@
-// Reads a PDF in a process of its own (readerworker.h) under limits of address space and CPU
-// time, so that a hostile file costs a failed open instead of the program. The result, and the
-// progress page by page, come back over a pipe; a child that dies or is stopped by its limits is
-// a failed reading. Events drive it, so a window stays responsive meanwhile.
+// Reads a PDF in processes of its own (readerworker.h) under limits of address space and CPU
+// time, so that a hostile file costs a failed open instead of the program. A long document is
+// read in parts, one process a core (PDFium reads one document on one thread). The results, and
+// the progress page by page, come back over pipes; a process that dies or is stopped by its
+// limits makes the reading fail. Events drive it, so a window stays responsive meanwhile.
 #pragma once
 
 #include "document/pdfreader.h"
 
 #include <QByteArray>
 #include <QObject>
+
+#include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -20,6 +24,7 @@ public:
         // alone exceeds any sensible limit, bound its resident memory by the same number instead.
         quint64 addressSpaceBytes = 0;
         int cpuSeconds = 0;  // 0: none
+        int processes = 0;   // reading processes for a long document, each under the limits; 0: a core each
     };
     // 1,000,000 written lines in an attachment need 380 MB and 6 s, 10,000 pages of text 180 MB
     // and 10 s: 1.5 GiB and 60 s leave room for either several times over.
@@ -54,26 +59,38 @@ signals:
     void Finished();
 
 private:
-    bool Spawn();
-    void OnReadable();
-    void OnEnded();
-    bool HandleMessages();
-    bool HandleMessagesFrom(qsizetype& offset);
+    // One reading process and what it has said: one part of the document.
+    struct Worker {
+        int part = 0;
+        bool readAttachment = true;
+        int pid = -1;
+        int pipe = -1;
+        QSocketNotifier* notifier = nullptr;
+        QByteArray buffer;
+        bool versionSeen = false;
+        bool inAttachment = false;
+        bool loadFailed = false;
+        bool haveReading = false;
+        int done = 0;
+        PdfReading reading;
+    };
+
+    bool Spawn(Worker& worker);
+    void OnReadable(Worker& worker);
+    void OnEnded(Worker& worker);
+    bool HandleMessages(Worker& worker);
+    bool HandleMessagesFrom(Worker& worker, qsizetype& offset);
+    void OnPartRead();
     void Finish(Outcome outcome);
-    void Reap(bool kill);
-    void DropNotifier();
+    void ReapAll();
+    static void Reap(Worker& worker, bool kill);
+    static void DropNotifier(Worker& worker);
 
     int m_descriptor = -1;  // our duplicate of the file
     ReadOptions m_options;
     Limits m_limits;
-    int m_pid = -1;
-    int m_pipe = -1;
-    QSocketNotifier* m_notifier = nullptr;
-    QByteArray m_buffer;
-    bool m_versionSeen = false;
-    bool m_inAttachment = false;
-    bool m_loadFailed = false;
-    bool m_haveReading = false;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    int m_pageCount = 0;  // as the processes report it
     Outcome m_outcome = Outcome::Running;
     PdfReading m_reading;
 };

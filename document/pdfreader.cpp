@@ -6,6 +6,8 @@
 #include "document/pageindex.h"
 #include "pdfium/scoped.h"
 
+#include <algorithm>
+
 bool HasImageObject(FPDF_PAGEOBJECT object)
 {
     if (!object)
@@ -67,6 +69,32 @@ DocumentKind ClassifyDocument(bool hasImage, const QString& cleanedText)
     return IsBlankText(cleanedText) ? DocumentKind::ImageOnly : DocumentKind::Split;
 }
 
+PageRange PartPages(int count, int part, int parts)
+{
+    const int used = std::clamp(count / kMinPagesPerPart, 1, std::max(parts, 1));
+    if (count <= 0 || part < 0 || part >= used)
+        return {};
+    return {int(qint64(count) * part / used), int(qint64(count) * (part + 1) / used)};
+}
+
+namespace {
+
+// What follows the pages: cleaning, the attachment's text pages and the classification.
+void FinishReading(PdfReading& reading)
+{
+    DocumentText& content = reading.content;
+    CleanText(content.text);
+    if (content.fromAttachment) {
+        content.pageStarts = TextPageStarts(content.text);
+        content.pageCount = int(content.pageStarts.size());
+    } else {
+        content.pageCount = reading.pdfPageCount;
+    }
+    reading.kind = ClassifyDocument(reading.hasImage, content.text);
+}
+
+}  // namespace
+
 PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const ReadProgress& progress)
 {
     PdfReading reading;
@@ -81,12 +109,13 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
     }
     const bool extract = !content.fromAttachment;
     const int pageCount = reading.pdfPageCount;
-    if (extract && pageCount > 0)
-        content.pageStarts.reserve(pageCount);
+    const PageRange range = PartPages(pageCount, options.part, options.parts);
+    if (extract)
+        content.pageStarts.reserve(range.end - range.first);
     // Every page is loaded here even when the attachment gave the text and an image has been
     // found: the page view loads them later, and a page that exhausts memory or time in loading
     // must do so here, under the reading's limits.
-    for (int i = 0; i < pageCount; ++i) {
+    for (int i = range.first; i < range.end; ++i) {
         if (extract)
             content.pageStarts.append(int(content.text.size()));
         ScopedPdfPage page(FPDF_LoadPage(document, i));
@@ -101,15 +130,31 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
         }
         page.reset();
         if (progress.pageRead)
-            progress.pageRead(i + 1, pageCount);
+            progress.pageRead(i + 1 - range.first, pageCount);
     }
-    CleanText(content.text);
-    if (content.fromAttachment) {
-        content.pageStarts = TextPageStarts(content.text);
-        content.pageCount = int(content.pageStarts.size());
-    } else {
-        content.pageCount = pageCount;
-    }
-    reading.kind = ClassifyDocument(reading.hasImage, content.text);
+    if (options.parts <= 1)
+        FinishReading(reading);
     return reading;
+}
+
+PdfReading JoinParts(std::vector<PdfReading> parts)
+{
+    if (parts.empty())
+        return {};
+    // Each part's text runs up to the next part's first page, separator included; its page starts
+    // count from its own beginning.
+    PdfReading joined = std::move(parts.front());
+    DocumentText& content = joined.content;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        const PdfReading& part = parts[k];
+        joined.hasImage = joined.hasImage || part.hasImage;
+        if (content.fromAttachment)
+            continue;
+        const int offset = int(content.text.size());
+        content.text += part.content.text;
+        for (const int start : part.content.pageStarts)
+            content.pageStarts.append(offset + start);
+    }
+    FinishReading(joined);
+    return joined;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // True for an image object, and for a form object holding one at any depth.
 bool HasImageObject(FPDF_PAGEOBJECT object);
@@ -36,13 +37,26 @@ DocumentKind ClassifyDocument(bool hasImage, const QString& cleanedText);
 struct ReadOptions {
     bool readAttachment = true;  // false: the text is extracted even when an attachment exists
     bool verticalColumns = false;  // pages set vertically are read in column order
+    // A long document is read in parts, each by a process of its own: this reading takes part
+    // number part of parts (PartPages) and leaves its text raw for JoinParts.
+    int part = 0;
+    int parts = 1;
 };
+
+// The pages [first, end) of part number part when a document of count pages is read in up to
+// parts parts: parts of at least kMinPagesPerPart pages, in page order; later parts may be empty.
+struct PageRange {
+    int first = 0;
+    int end = 0;
+};
+inline constexpr int kMinPagesPerPart = 50;
+PageRange PartPages(int count, int part, int parts);
 
 // What the reading reports while it runs.
 struct ReadProgress {
     std::function<void()> attachmentBegins;
     std::function<void()> attachmentEnds;
-    std::function<void(int done, int count)> pageRead;  // 1-based
+    std::function<void(int done, int count)> pageRead;  // pages of this reading done; the document's count
 };
 
 struct PdfReading {
@@ -56,3 +70,7 @@ struct PdfReading {
 // image scan and the extraction alike, and every page is loaded, whatever gave the text. Same
 // results as DocumentHasImage, ReadDocumentText and ClassifyDocument one after another.
 PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options = {}, const ReadProgress& progress = {});
+
+// The readings of all parts of a document, in part order, as one reading of the whole: the same
+// as ReadPdf gives in one part.
+PdfReading JoinParts(std::vector<PdfReading> parts);

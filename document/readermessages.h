@@ -11,13 +11,13 @@
 
 namespace readermessages {
 
-inline constexpr quint32 kVersion = 1;
+inline constexpr quint32 kVersion = 2;
 
 enum Kind : char {
     Version = 'V',          // quint32 version
     AttachmentBegins = 'A', // the next step unpacks the attachment
     AttachmentEnds = 'a',
-    PageRead = 'P',         // quint32 done, quint32 count
+    PageRead = 'P',         // quint32 pages of this reading done, quint32 the document's count
     LoadFailed = 'F',       // the file is no PDF that opens
     Result = 'R',           // an encoded PdfReading
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sys/resource.h>
@@ -85,6 +86,9 @@ int ReaderWorkerMain(int argc, char** argv)
             options.readAttachment = false;
         else if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
             options.verticalColumns = true;
+        else if (std::strcmp(argv[i], kPartArgument) == 0 && i + 1 < argc
+                 && std::sscanf(argv[++i], "%d/%d", &options.part, &options.parts) != 2)
+            return 1;
     }
     QByteArray version;
     version.resize(4);

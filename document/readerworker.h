@@ -9,6 +9,7 @@
 inline constexpr char kReaderArgument[] = "--korvatelle-read-pdf";
 inline constexpr char kSkipAttachmentArgument[] = "--skip-attachment";
 inline constexpr char kVerticalColumnsArgument[] = "--vertical-columns";
+inline constexpr char kPartArgument[] = "--part";  // followed by "K/N": part K of N (ReadOptions)
 
 bool IsReaderWorker(int argc, char** argv);
 int ReaderWorkerMain(int argc, char** argv);

@@ -1,3 +1,4 @@
+#include "document/attachment.h"
 #include "document/extract.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
@@ -5,6 +6,7 @@
 #include "document/pdfreader.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"
+#include "tests/support/pdfbuilder.h"
 #include "tests/support/testmain.h"
 
 #include <QDir>
@@ -38,6 +40,23 @@ void CompareReadings(const PdfReading& actual, const PdfReading& expected)
     QCOMPARE(int(actual.kind), int(expected.kind));
 }
 
+// 130 pages: text, a page without text at 64 and an image page at 100, so that the parts of a
+// two- or three-part reading meet at text, at the empty page and near the image.
+QByteArray LongMixedPdf(const QString& attachment = {})
+{
+    PdfBuilder pdf;
+    for (int p = 0; p < 130; ++p) {
+        const int page = pdf.AddPage();
+        if (p == 100)
+            pdf.AddImage(page, QRectF(100, 100, 200, 200));
+        else if (p != 64)
+            pdf.AddText(page, QStringLiteral("page %1 日本語").arg(p + 1), 72, 700, 12, true);
+    }
+    if (!attachment.isNull())
+        WriteEditTextAttachment(pdf.Document(), attachment);
+    return pdf.Bytes();
+}
+
 }  // namespace
 
 class TestGuardedReader : public QObject {
@@ -48,6 +67,10 @@ private slots:
     void onePassReadsAsTwoPasses();
     void guardedReadingMatches_data();
     void guardedReadingMatches();
+    void partPages_data();
+    void partPages();
+    void partsReadAsOne_data();
+    void partsReadAsOne();
     void hostileFilesFailFast_data();
     void hostileFilesFailFast();
     void oversizedAttachmentLeavesItToExtraction();
@@ -96,6 +119,69 @@ void TestGuardedReader::guardedReadingMatches()
     ScopedPdfDocument document = file.LoadDocument();
     QVERIFY(document);
     CompareReadings(reader.Reading(), ReadPdf(document.get()));
+}
+
+void TestGuardedReader::partPages_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QList<int>>("bounds");  // first and end of every part in turn
+    QTest::newRow("no pages") << 0 << 2 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("short: all in the first") << 99 << 2 << QList<int>{0, 99, 0, 0};
+    QTest::newRow("two halves") << 100 << 2 << QList<int>{0, 50, 50, 100};
+    QTest::newRow("odd count") << 301 << 2 << QList<int>{0, 150, 150, 301};
+    QTest::newRow("fewer parts than asked") << 120 << 4 << QList<int>{0, 60, 60, 120, 0, 0, 0, 0};
+    QTest::newRow("one part") << 1000 << 1 << QList<int>{0, 1000};
+}
+
+void TestGuardedReader::partPages()
+{
+    QFETCH(int, count);
+    QFETCH(int, parts);
+    QFETCH(QList<int>, bounds);
+    QList<int> actual;
+    for (int part = 0; part < parts; ++part) {
+        const PageRange range = PartPages(count, part, parts);
+        actual << range.first << range.end;
+    }
+    QCOMPARE(actual, bounds);
+}
+
+void TestGuardedReader::partsReadAsOne_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<int>("processes");
+    QTest::newRow("two parts") << LongMixedPdf() << 2;
+    QTest::newRow("three parts") << LongMixedPdf() << 3;
+    QTest::newRow("attachment: the first part's text") << LongMixedPdf(QStringLiteral("edited\r\ntext")) << 2;
+    QTest::newRow("short document, two processes") << fixtures::SplitPdf() << 2;
+}
+
+// A long document read by several processes gives what one reading gives, progress included.
+void TestGuardedReader::partsReadAsOne()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(int, processes);
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("parts.pdf"), pdf)));
+    GuardedReader::Limits limits = GuardedReader::DefaultLimits();
+    limits.processes = processes;
+    GuardedReader reader;
+    int lastDone = 0;
+    int lastCount = 0;
+    connect(&reader, &GuardedReader::PageRead, this, [&](int done, int count) {
+        QVERIFY(done > lastDone);
+        lastDone = done;
+        lastCount = count;
+    });
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    ScopedPdfDocument document = file.LoadDocument();
+    QVERIFY(document);
+    const PdfReading whole = ReadPdf(document.get());
+    CompareReadings(reader.Reading(), whole);
+    QCOMPARE(lastDone, whole.pdfPageCount);
+    QCOMPARE(lastCount, whole.pdfPageCount);
 }
 
 // Each of these takes gigabytes or minutes unguarded. Under the limits the reading ends within
