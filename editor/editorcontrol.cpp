@@ -120,6 +120,9 @@ QString EditorControl::TextBetween(int from, int to, QStringView lineBreak) cons
 
 void EditorControl::SetWindowText(const QString& text)
 {
+    // The new text takes the cursor's format: left on a stand-in of the old text, it would make
+    // every U+FFFD of the new one read back as that stand-in's unit.
+    setCurrentCharFormat(QTextCharFormat());
     // CR LF, a lone CR and a lone LF each become one line break of the document.
     if (!HasStructureUnit(text)) {
         setPlainText(text);

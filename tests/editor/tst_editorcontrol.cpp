@@ -36,6 +36,7 @@ private slots:
     void everyLineBreakKeyGivesCrLf();
     void separatorsStayCharactersOfTheirLine();
     void copyAndUndoKeepSeparators();
+    void newTextForgetsTheOldStandIns();
     void positionsAndWindowOffsets_data();
     void positionsAndWindowOffsets();
     void lineStartsMatchThePageIndex_data();
@@ -151,6 +152,14 @@ void TestEditorControl::copyAndUndoKeepSeparators()
     QCOMPARE(m_editor->WindowText(), QStringLiteral("[]"));
     m_editor->redo();
     QCOMPARE(m_editor->WindowText(), QStringLiteral("[p\u2029q\r\nr\u2028]"));
+}
+
+void TestEditorControl::newTextForgetsTheOldStandIns()
+{
+    // The cursor rests on the stand-in of the old text's U+2028; the new text's U+FFFD is itself.
+    m_editor->SetWindowText(QStringLiteral("\u2028x"));
+    m_editor->SetWindowText(QStringLiteral("a\uFFFDb\r\n\uFFFD"));
+    QCOMPARE(m_editor->WindowText(), QStringLiteral("a\uFFFDb\r\n\uFFFD"));
 }
 
 void TestEditorControl::windowTextHasCrLfBreaks()
