@@ -34,9 +34,9 @@ pdfium_bound() {
   awk '/libFuzzer: (timeout|out-of-memory)/ { on = 1 } on && / #[0-9]+ / { print; exit }' "$1" | grep -q 'libpdfium'
 }
 # True when the run was killed from outside while libFuzzer reported a timeout: the report itself
-# hung, before it could name where the input was.
+# hung, before it could name where the input was (its first line is the ALARM).
 report_hung() {
-  grep -q 'libFuzzer: timeout' "$1" && ! grep -q 'SUMMARY: libFuzzer' "$1"
+  grep -qE 'ALARM: working on the last Unit|libFuzzer: timeout' "$1" && ! grep -q 'SUMMARY:' "$1"
 }
 for target in "${targets[@]}"; do
   topic=${target#fuzz_}
@@ -61,7 +61,7 @@ for target in "${targets[@]}"; do
       runs=$((runs + $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)))
       rm -f "$log"
       break
-    elif grep -qE 'libFuzzer: (timeout|out-of-memory)' "$log" && { pdfium_bound "$log" || report_hung "$log"; }; then
+    elif { grep -qE 'libFuzzer: (timeout|out-of-memory)' "$log" && pdfium_bound "$log"; } || report_hung "$log"; then
       # PDFium expands form XObjects that draw each other more than once to its full nesting
       # depth, doubling the work at every level: a few hundred bytes take minutes and gigabytes;
       # page trees that list their kids twice do the same to the page count. The library offers
