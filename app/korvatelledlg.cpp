@@ -5,9 +5,9 @@
 #include "editor/findreplacedialog.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
-#include "ocr/recognitionrun.h"
+#include "app/recognitionrun.h"
 #include "platform/platform.h"
-#include "res/mainmenu.h"
+#include "app/mainmenu.h"
 #include "res/resource.h"
 #include "res/resources.h"
 

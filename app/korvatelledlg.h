@@ -1,5 +1,5 @@
 // The main window: owns the open document, the editor, the page image view and the splitter bar,
-// and every piece of run-time state. Its member functions are spread over the subsystem folders.
+// and every piece of run-time state. Its member functions are spread over the files of app/.
 #pragma once
 
 #include "document/guardedreader.h"
@@ -40,17 +40,17 @@ public:
     // Shows the window as the restored placement says (normal or maximised).
     void ShowAsPlaced();
 
-    // Document (document/)
+    // Document (app/openpdf.cpp)
     bool OpenPdf(const QString& path);
     void ClosePdf();
     void UpdatePageIndex(const QString& text);
 
-    // Layout and title (app/)
+    // Layout and title
     void UpdateLayout();
     void UpdateTitle();
     void RefreshImageMenuItem();
 
-    // Saving (writer/)
+    // Saving (app/savecommands.cpp)
     QString GetEditorText() const;
     bool SavePdfToPath(const QString& path, bool a4Layout = false);
     bool ConfirmSaveChanges();
@@ -61,14 +61,14 @@ public:
     // The progress dialog while an open is under way, else null.
     OpenProgressDialog* OpenProgress() const { return m_openProgress; }
 
-    // Editor (editor/)
+    // Editor
     void ApplyEditorFont();
 
     // The menu item with this command id (res/resource.h); null when there is none.
     QAction* MenuAction(int id) const;
 
 public slots:
-    // Menu commands; res/mainmenu.cpp connects each item to its handler.
+    // Menu commands; app/mainmenu.cpp connects each item to its handler.
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();
@@ -155,7 +155,7 @@ private:
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
     void OnRecognitionEnded();
-    void ShowRecognizedText(const QString& recognized, const QList<int>& pageStarts);
+    void ShowRecognizedText(const QString& text, const QList<int>& pageStarts);  // an editor text
     void FollowCaretInScan();
     enum class ReplaceAnswer { Replace, SaveAs, Stop };
     ReplaceAnswer AskBeforeReplacingOriginal();

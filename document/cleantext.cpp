@@ -49,13 +49,6 @@ QString NormalizeLineBreaks(const QString& text)
     return out;
 }
 
-QString EditorText(const QString& text)
-{
-    QString shown = NormalizeLineBreaks(text);
-    CleanText(shown);
-    return shown;
-}
-
 bool IsBlankText(const QString& text)
 {
     // Unicode white space (ideographic space included), as the wide-character class counts it.

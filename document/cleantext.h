@@ -9,9 +9,5 @@ void CleanText(QString& text);
 // Makes every line break CR LF: CR LF and lone CR become LF first, then every LF becomes CR LF.
 QString NormalizeLineBreaks(const QString& text);
 
-// The text the editor shows for a read or recognised text: every line break CR LF, then cleaned.
-// The window fills its editor with it and korvatelle-text prints it.
-QString EditorText(const QString& text);
-
 // True when the text holds nothing but white space.
 bool IsBlankText(const QString& text);

@@ -250,12 +250,22 @@ std::vector<Column> MakeColumns(const std::vector<Unit>& units, std::vector<int>
 }
 
 // Writes the page's lines: each after a line break, except the first, plus the empty lines of
-// the gap set before it.
+// the gap set before it. Gaps between bands and between the lines of horizontal pieces count
+// against the page's height, gaps between columns against its width.
 class PageWriter {
 public:
-    explicit PageWriter(QString& text) : m_text(text) {}
+    PageWriter(QString& text, const PageBox& box) : m_text(text)
+    {
+        if (box.valid) {
+            m_heights.SetBox(box.bottom, box.top);
+            m_widths.SetBox(box.left, box.right);
+        }
+    }
 
-    void SetGap(double gap) { m_gap = gap; }
+    // The gap between a line at height a and the next at height b.
+    void SetGapDown(double a, double b) { m_empty = m_heights.ForGap(a, b); }
+    // The gap between a column at x = a and the next at x = b.
+    void SetGapAcross(double a, double b) { m_empty = m_widths.ForGap(a, b); }
 
     void Column(const std::vector<Glyph>& glyphs, const std::vector<Unit>& units, const ::Column& column)
     {
@@ -277,7 +287,7 @@ public:
                 builder.Add(glyphs[i].code, glyphs[i].x, glyphs[i].y);
         }
         StartLine();
-        builder.AppendTo(m_text);
+        builder.AppendTo(m_text, m_heights);
     }
 
 private:
@@ -285,16 +295,18 @@ private:
     {
         if (!m_first) {
             m_text.append(u"\r\n");
-            for (int e = EmptyLinesForGap(m_gap); e > 0; --e)
+            for (int e = m_empty; e > 0; --e)
                 m_text.append(u"\r\n");
         }
         m_first = false;
-        m_gap = 0.0;
+        m_empty = 0;
     }
 
     QString& m_text;
+    EmptyLineBudget m_heights;
+    EmptyLineBudget m_widths;
     bool m_first = true;
-    double m_gap = 0.0;
+    int m_empty = 0;
 };
 
 }  // namespace
@@ -324,14 +336,15 @@ bool IsVerticalPage(const std::vector<PageChar>& chars)
     return inColumns >= kShortestColumnRun && 3 * inColumns >= 2 * n && inColumns > 2 * across;
 }
 
-void AppendColumns(const std::vector<PageChar>& chars, QString& text)
+void AppendColumns(const std::vector<PageChar>& chars, QString& text, const PageBox& box)
 {
     const std::vector<Glyph> glyphs = Sanitize(chars);
     if (glyphs.empty())
         return;
     const std::vector<Unit> units = MakeUnits(glyphs);
     const double em = MedianEm(units);
-    PageWriter writer(text);
+    PageWriter writer(text, box);
+    bool firstBand = true;
     double previousBottom = 0.0;
     for (const Band& band : MakeBands(units, em)) {
         const double middle = band.bottom + (band.top - band.bottom) / 2;
@@ -347,13 +360,15 @@ void AppendColumns(const std::vector<PageChar>& chars, QString& text)
                 below.push_back(u);
         }
         // Between bands, the gap the strip would make between text lines one em high.
-        writer.SetGap(previousBottom - band.top + em);
+        if (!firstBand)
+            writer.SetGapDown(previousBottom, band.top - em);
+        firstBand = false;
         writer.Lines(glyphs, units, above);
         bool first = true;
         double previousX = 0.0;
         for (const Column& column : MakeColumns(units, inColumns)) {
             if (!first)
-                writer.SetGap(previousX - column.x);
+                writer.SetGapAcross(previousX, column.x);
             writer.Column(glyphs, units, column);
             first = false;
             previousX = column.x;

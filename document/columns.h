@@ -19,6 +19,15 @@ struct PageChar {
     bool upright = true;  // drawn neither turned nor slanted
 };
 
+// The page's bounding box; gaps reaching outside it add few empty lines (EmptyLineBudget).
+struct PageBox {
+    bool valid = false;  // false: no box is known, gaps are bounded one by one only
+    double left = 0.0;
+    double bottom = 0.0;
+    double right = 0.0;
+    double top = 0.0;
+};
+
 // True when most of the page's text clearly runs in columns: at least two thirds of its
 // characters (spaces aside) lie in runs of three or more upright characters of one size, each
 // 0.45 to 1.3 of its height below the last on the same centre line, and such runs outnumber
@@ -32,4 +41,4 @@ bool IsVerticalPage(const std::vector<PageChar>& chars);
 // line, top to bottom, with empty lines for wide gaps as between text lines. Horizontal pieces
 // wider than a column (running heads, a horizontal title, page numbers written out) are read as
 // text lines, before the band's columns when they lie in its upper half, else after them.
-void AppendColumns(const std::vector<PageChar>& chars, QString& text);
+void AppendColumns(const std::vector<PageChar>& chars, QString& text, const PageBox& box = {});

@@ -10,8 +10,6 @@ namespace {
 
 constexpr double kLineTolerance = 2.0;
 constexpr double kInitialBest = 1e30;
-constexpr double kGapThreshold = 22.5;
-constexpr double kEmptyLinePitch = 15.0;
 
 }  // namespace
 
@@ -27,15 +25,6 @@ void AppendCodePoint(QString& text, unsigned code)
     }
     text.append(QChar(char16_t(0xD800 + ((code - 0x10000) >> 10))));
     text.append(QChar(char16_t(0xDC00 + (code & 0x3FF))));
-}
-
-int EmptyLinesForGap(double gap)
-{
-    if (!(gap > kGapThreshold))
-        return 0;
-    // Every whole line pitch in the gap after the first is one empty line.
-    const double pitches = std::min(gap / kEmptyLinePitch, double(PageLineBuilder::kMaxEmptyLinesPerGap + 1));
-    return std::clamp(int(pitches) - 1, 0, PageLineBuilder::kMaxEmptyLinesPerGap);
 }
 
 void PageLineBuilder::Add(unsigned code, double x, double y)
@@ -64,19 +53,6 @@ void PageLineBuilder::Add(unsigned code, double x, double y)
     m_byHeight.insert({y, int(m_lines.size() - 1)});
 }
 
-void PageLineBuilder::SetPageBox(double bottom, double top)
-{
-    m_bounded = true;
-    if (!std::isfinite(bottom) || !std::isfinite(top) || !(top > bottom)) {
-        m_boxBottom = m_boxTop = 0;
-        m_outsideBudget = 0;
-        return;
-    }
-    m_boxBottom = bottom;
-    m_boxTop = top;
-    m_outsideBudget = int(std::min((top - bottom) / kEmptyLinePitch, kCoordinateLimit));
-}
-
 PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(double y) const
 {
     // Only lines within the tolerance can win; the margin keeps rounding at the window's edges
@@ -96,7 +72,7 @@ PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(do
     return best;
 }
 
-void PageLineBuilder::AppendTo(QString& text)
+void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget)
 {
     std::sort(m_lines.begin(), m_lines.end(), [](const TextLine& a, const TextLine& b) { return a.y > b.y; });
     double prevY = 0.0;
@@ -106,12 +82,7 @@ void PageLineBuilder::AppendTo(QString& text)
                          [](const PlacedChar& a, const PlacedChar& b) { return a.x < b.x; });
         if (k > 0) {
             text.append(u"\r\n");
-            int empty = EmptyLinesForGap(prevY - line.y);
-            if (m_bounded && !(Inside(prevY) && Inside(line.y))) {
-                empty = std::min(empty, m_outsideBudget);
-                m_outsideBudget -= empty;
-            }
-            for (int e = empty; e > 0; --e)
+            for (int e = budget.ForGap(prevY, line.y); e > 0; --e)
                 text.append(u"\r\n");
         }
         for (const PlacedChar& c : line.chars)
@@ -124,13 +95,20 @@ void PageLineBuilder::AppendTo(QString& text)
 
 namespace {
 
-void SetPageBox(FPDF_PAGE page, PageLineBuilder& builder)
+// A page whose box cannot be read gets an empty one: gaps outside it add nothing.
+PageBox BoundingBox(FPDF_PAGE page)
 {
     FS_RECTF box{};
-    if (FPDF_GetPageBoundingBox(page, &box))
-        builder.SetPageBox(std::min(box.bottom, box.top), std::max(box.bottom, box.top));
-    else
-        builder.SetPageBox(0, 0);
+    if (!FPDF_GetPageBoundingBox(page, &box))
+        return {true, 0.0, 0.0, 0.0, 0.0};
+    return {true, std::min(box.left, box.right), std::min(box.bottom, box.top), std::max(box.left, box.right),
+            std::max(box.bottom, box.top)};
+}
+
+void SetPageBox(FPDF_PAGE page, PageLineBuilder& builder)
+{
+    const PageBox box = BoundingBox(page);
+    builder.SetPageBox(box.bottom, box.top);
 }
 
 void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text)
@@ -196,7 +174,7 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
     const std::vector<PageChar> chars = ReadPageChars(textPage.get());
     // A page shown turned reads across what its content calls columns.
     if (FPDFPage_GetRotation(page) == 0 && IsVerticalPage(chars)) {
-        AppendColumns(chars, text);
+        AppendColumns(chars, text, BoundingBox(page));
         return;
     }
     PageLineBuilder builder;

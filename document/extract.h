@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/emptylines.h"
 #include "pdfium/fpdf.h"
 
 #include <QList>
@@ -16,21 +17,19 @@ public:
     // Coordinates beyond this magnitude are clamped, so that gaps stay finite and small enough
     // for integer arithmetic; a real page never comes near it.
     static constexpr double kCoordinateLimit = 1.0e6;
-    // One vertical gap adds at most this many empty lines.
-    static constexpr int kMaxEmptyLinesPerGap = 200;
 
     // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped; a code
     // beyond U+10FFFF comes out as U+FFFD.
     void Add(unsigned code, double x, double y);
 
-    // Bounds the empty lines of gaps that reach outside the page's box, bottom to top: together
-    // they add at most the page height / 15, as many as text spread over the page could give.
-    // Gaps between two lines inside the box keep the rule above, and inside the box those add up
-    // to no more than that either.
-    void SetPageBox(double bottom, double top);
+    // Bounds the empty lines of gaps that reach outside the page's box, bottom to top
+    // (EmptyLineBudget).
+    void SetPageBox(double bottom, double top) { m_budget.SetBox(bottom, top); }
 
-    // Appends the page's lines to text, joined by CR LF plus the empty lines of large gaps.
-    void AppendTo(QString& text);
+    // Appends the page's lines to text, joined by CR LF plus the empty lines of large gaps; the
+    // second form draws them from a budget the page shares with other parts of its text.
+    void AppendTo(QString& text) { AppendTo(text, m_budget); }
+    void AppendTo(QString& text, EmptyLineBudget& budget);
 
     bool IsEmpty() const { return m_lines.empty(); }
 
@@ -53,13 +52,8 @@ private:
     // The entry of the line a character at y joins, or end() for none.
     HeightIndex::const_iterator FindNearestLine(double y) const;
 
-    bool Inside(double y) const { return y >= m_boxBottom && y <= m_boxTop; }
-
     std::vector<TextLine> m_lines;
-    bool m_bounded = false;
-    double m_boxBottom = 0;
-    double m_boxTop = 0;
-    int m_outsideBudget = 0;
+    EmptyLineBudget m_budget;
     // Ascending y: a faster lookup with the linear scan's result. A tree, because lines arrive in
     // any order (top to bottom most often) and a sorted array would move half its entries for each.
     HeightIndex m_byHeight;
@@ -67,9 +61,6 @@ private:
 
 // Appends code as UTF-16: a surrogate pair beyond the BMP, U+FFFD beyond U+10FFFF.
 void AppendCodePoint(QString& text, unsigned code);
-
-// The empty lines a gap between two lines adds, bounded by kMaxEmptyLinesPerGap.
-int EmptyLinesForGap(double gap);
 
 // Appends the text of one loaded page (its lines, without the separator) to text. With
 // verticalColumns, a page set vertically (and shown unturned) is read in column order; every

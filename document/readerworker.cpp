@@ -3,6 +3,7 @@
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readermessages.h"
+#include "document/writeall.h"
 #include "pdfium/library.h"
 
 #include <QtEndian>
@@ -21,20 +22,6 @@ namespace {
 // text); 100,000,000 bytes at most, so this much room above what is in use is plenty. An
 // attachment that needs more is too large, and the reading fails fast instead of at the limit.
 constexpr rlim_t kAttachmentRoom = rlim_t(768) << 20;
-
-bool WriteAll(int descriptor, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
 
 rlim_t AddressSpaceInUse()
 {

@@ -48,7 +48,7 @@ public:
                 const double gap = m_lines[k - 1].y - m_lines[k].y;
                 if (gap > 22.5) {
                     const double empty = std::min(std::floor(gap / 15.0) - 1.0,
-                                                  double(PageLineBuilder::kMaxEmptyLinesPerGap));
+                                                  double(kMaxEmptyLinesPerGap));
                     for (int e = 0; e < int(empty); ++e)
                         text += u"\r\n";
                 }

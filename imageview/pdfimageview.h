@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imageview/pagerenderer.h"
+#include "render/pagerenderer.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "ocr/greypage.h"
 
-#include "imageview/pagerenderer.h"
+#include "render/pagerenderer.h"
 #include "pdfium/scoped.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
-#include "document/cleantext.h"
+#include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"

@@ -1,6 +1,7 @@
 #include "writer/replacefile.h"
 
 #include "document/filename.h"
+#include "document/writeall.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,20 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool WriteAll(int descriptor, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
 
 // An existing file keeps its permissions; a new one gets what the umask leaves of rw-rw-rw-.
 mode_t ModeFor(const QByteArray& target)

@@ -1,7 +1,7 @@
 // Rendering speed of the page view's renderer, without widgets: against bare PDFium renders of
 // the same page at the same pixel size, and against pdftoppm.
 #include "bench/imageview/benchpage.h"
-#include "imageview/pagerenderer.h"
+#include "render/pagerenderer.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // Peak memory of the page view's rendering at zoom 4 on a large window, where every bitmap
 // reaches the 12000-pixel cap. Run on its own: the peak is the process's.
 #include "bench/imageview/benchpage.h"
-#include "imageview/pagerenderer.h"
+#include "render/pagerenderer.h"
 
 #include <QFile>
 

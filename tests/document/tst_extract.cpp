@@ -148,7 +148,7 @@ void TestExtract::hostileCoordinatesAreBounded()
     QCOMPARE(Build({{'a', nan, 100}, {'b', 0, inf}, {'c', 0, -inf}, {'d', 0, nan}, {'e', 0, 100}}), QStringLiteral("e"));
 
     const QString huge = Build({{'a', 0, 1e300}, {'b', 0, -1e300}});
-    QCOMPARE(huge.count(QStringLiteral("\r\n")), 1 + PageLineBuilder::kMaxEmptyLinesPerGap);
+    QCOMPARE(huge.count(QStringLiteral("\r\n")), 1 + kMaxEmptyLinesPerGap);
     QVERIFY(huge.startsWith(u'a') && huge.endsWith(u'b'));
 }
 

@@ -1,6 +1,6 @@
-#include "ocr/recognitionrun.h"
+#include "app/recognitionrun.h"
 
-#include "ocr/recognitionprogress.h"
+#include "app/recognitionprogress.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imageview/pagerenderer.h"
+#include "render/pagerenderer.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"

@@ -1,10 +1,10 @@
 // Opening a PDF into the window, and closing it again.
 #include "app/korvatelledlg.h"
 #include "app/waitcursor.h"
-#include "document/cleantext.h"
+#include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
-#include "document/openprogressdialog.h"
+#include "app/openprogressdialog.h"
 #include "document/pageindex.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
@@ -16,48 +16,12 @@
 
 #include <QAction>
 #include <QEventLoop>
-#include <QLocale>
 #include <QTimer>
 
 namespace {
 
-const QString kTooLarge = QStringLiteral(
-    "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは %1 文字、%2 行、1 行 %3 文字までです。）");
-
 // The progress dialog appears only for opens that take a noticeable time.
 constexpr int kProgressDelayMs = 500;
-
-// What the editor shows and edits smoothly (bench/editor): showing the text within about three
-// seconds and a keystroke within 16 ms. The layout of one line is redone at every keystroke in
-// it, so the longest line bounds typing; the count of blocks bounds showing. Counts are of the
-// window text, CR LF as two units.
-constexpr qsizetype kEditorMaxUnits = 20000000;
-constexpr qsizetype kEditorMaxLines = 500000;
-constexpr qsizetype kEditorMaxLineUnits = 15000;
-
-bool FitsEditor(const QString& text)
-{
-    if (text.size() > kEditorMaxUnits)
-        return false;
-    qsizetype lines = 1;
-    qsizetype lineStart = 0;
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (units[i] != u'\n')
-            continue;
-        if (i - lineStart > kEditorMaxLineUnits || ++lines > kEditorMaxLines)
-            return false;
-        lineStart = i + 1;
-    }
-    return text.size() - lineStart <= kEditorMaxLineUnits;
-}
-
-QString TooLargeMessage()
-{
-    const QLocale grouped(QLocale::English);  // 20,000,000
-    return kTooLarge.arg(grouped.toString(kEditorMaxUnits), grouped.toString(kEditorMaxLines),
-                         grouped.toString(kEditorMaxLineUnits));
-}
 
 }  // namespace
 
@@ -112,7 +76,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
         text = EditorText(reading.content.text);
         if (!FitsEditor(text)) {
             showClosed();
-            m_platform.ShowWarning(this, TooLargeMessage());
+            m_platform.ShowWarning(this, TooLargeText());
             return false;
         }
     }

@@ -1,4 +1,4 @@
-#include "ocr/recognitionprogress.h"
+#include "app/recognitionprogress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The character recognition command: a scan's page images become the editor's text.
 #include "app/korvatelledlg.h"
-#include "document/cleantext.h"
+#include "document/editortext.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
-#include "ocr/recognitionrun.h"
+#include "app/recognitionrun.h"
 #include "ocr/tessdata.h"
 #include "platform/platform.h"
 
@@ -37,7 +37,12 @@ void CKorvatelleDlg::OnRecognitionEnded()
     switch (run->Outcome()) {
     case DocumentRecognizer::Status::Finished: {
         QList<int> pageStarts;
-        const QString text = run->Text(pageStarts);
+        const QString text = EditorText(run->Text(pageStarts));
+        // A text beyond what the editor holds smoothly leaves the scan as it was, as an open does.
+        if (!FitsEditor(text)) {
+            m_platform.ShowWarning(this, TooLargeText());
+            break;
+        }
         ShowRecognizedText(text, pageStarts);
         break;
     }
@@ -51,9 +56,8 @@ void CKorvatelleDlg::OnRecognitionEnded()
 
 // The scan becomes a text document in the split layout: its pages above, the text below, the
 // page numbers counting the PDF's pages as after an extraction.
-void CKorvatelleDlg::ShowRecognizedText(const QString& recognized, const QList<int>& pageStarts)
+void CKorvatelleDlg::ShowRecognizedText(const QString& text, const QList<int>& pageStarts)
 {
-    const QString text = EditorText(recognized);
     m_scanPageMarks.clear();
     m_imageOnly = false;
     m_imageMode = false;

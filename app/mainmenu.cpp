@@ -1,4 +1,4 @@
-#include "res/mainmenu.h"
+#include "app/mainmenu.h"
 
 #include "app/korvatelledlg.h"
 #include "res/resource.h"

@@ -2,7 +2,7 @@
 // bounded time and memory, and a failure leaves the previous text and path as they were.
 #include "app/korvatelledlg.h"
 #include "document/filename.h"
-#include "document/openprogressdialog.h"
+#include "app/openprogressdialog.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"

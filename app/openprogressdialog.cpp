@@ -1,4 +1,4 @@
-#include "document/openprogressdialog.h"
+#include "app/openprogressdialog.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

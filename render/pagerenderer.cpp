@@ -1,4 +1,4 @@
-#include "imageview/pagerenderer.h"
+#include "render/pagerenderer.h"
 
 #include <QElapsedTimer>
 
