@@ -1,4 +1,5 @@
 #include "document/cleantext.h"
+#include "document/editortext.h"
 #include "tests/support/testmain.h"
 
 class TestCleanText : public QObject {
