@@ -15,15 +15,9 @@ namespace benchdocument {
 
 constexpr int kLinesPerPage = 50;  // 40 characters each: 2,000 a page
 
-// The path of a document of pages pages, or empty when it could not be built.
-inline QString LongDocumentPath(int pages)
+// Writes a document of pages pages to file.
+inline bool WriteLongDocument(const QString& file, int pages)
 {
-    static const QTemporaryDir dir;
-    static std::map<int, QString> paths;
-    auto found = paths.find(pages);
-    if (found != paths.end())
-        return found->second;
-    const QString file = dir.filePath(QStringLiteral("%1-pages.pdf").arg(pages));
     const QString latin = QStringLiteral("The quick brown fox jumps over the dog. ");
     const QString japanese = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣");
     PdfBuilder pdf;
@@ -34,7 +28,19 @@ inline QString LongDocumentPath(int pages)
             pdf.AddText(page, (jp ? japanese : latin).left(40), 40, 800 - 15.5 * line, 11, jp);
         }
     }
-    const QString path = dir.isValid() && pdf.Save(file) ? file : QString();
+    return pdf.Save(file);
+}
+
+// The path of a document of pages pages, or empty when it could not be built.
+inline QString LongDocumentPath(int pages)
+{
+    static const QTemporaryDir dir;
+    static std::map<int, QString> paths;
+    auto found = paths.find(pages);
+    if (found != paths.end())
+        return found->second;
+    const QString file = dir.filePath(QStringLiteral("%1-pages.pdf").arg(pages));
+    const QString path = dir.isValid() && WriteLongDocument(file, pages) ? file : QString();
     paths[pages] = path;
     return path;
 }
