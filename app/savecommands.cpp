@@ -1,6 +1,7 @@
 // The save commands, the save-changes question and the editor text they write.
 #include "app/korvatelledlg.h"
 #include "app/waitcursor.h"
+#include "document/filename.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
 #include "res/strings.h"
@@ -8,6 +9,8 @@
 #include "writer/writetextpdf.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,6 +22,13 @@ const QString kA4SavedSuffix = QStringLiteral("  -  A4形式PDFを保存しま�
 const QString kReplaceOriginalQuestion = QStringLiteral(
     "このPDFはこのプログラムで保存したものではありません。上書きすると、元のPDFの画像やレイアウトは失われ、"
     "テキストだけのPDFになります。\n\n上書きしますか？\n（「いいえ」を選ぶと、名前を付けて保存します。）");
+
+// Asked of the bytes the name stands for, so that a name that is not UTF-8 is found too.
+bool FileExists(const QString& path)
+{
+    struct stat info;
+    return ::stat(EncodeFileName(path).constData(), &info) == 0;
+}
 
 // A name the dialog returns without ".pdf" in any letter case gets it appended.
 QString WithPdfExtension(const QString& path)
@@ -188,7 +198,7 @@ void CKorvatelleDlg::SaveThroughDialog(bool a4Layout)
         // The dialog asked about the name it returned. A name that ".pdf" makes another existing
         // file is asked about here; No goes back to the dialog, as the dialog's own No does.
         path = WithPdfExtension(chosen);
-        if (path == chosen || !QFileInfo::exists(path) || m_platform.AskOverwrite(this, path))
+        if (path == chosen || !FileExists(path) || m_platform.AskOverwrite(this, path))
             break;
         folder = QFileInfo(chosen).absolutePath();
         name = QFileInfo(chosen).fileName();
