@@ -1,5 +1,6 @@
 // The save commands, the save-changes question and the editor text they write.
 #include "app/korvatelledlg.h"
+#include "app/saveprogressdialog.h"
 #include "app/waitcursor.h"
 #include "document/filename.h"
 #include "editor/editorcontrol.h"
@@ -69,13 +70,18 @@ QString CKorvatelleDlg::GetEditorText() const
     return m_editor ? m_editor->WindowText() : QString();
 }
 
-// The writer's own font messages come first; the caller then says what failed.
+// The writer's own font messages come first; the caller then says what failed. The window
+// repaints while the pages are built, and notes the progress of a long save.
 bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout)
 {
     WriteResult result;
     {
         WaitCursor wait;
-        result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont);
+        SaveProgressDialog progress(m_saveProgressDelayMs, this);
+        m_saving = true;
+        result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont,
+                              [&progress](int done, int count) { progress.Update(done, count); });
+        m_saving = false;
     }
     const QString fontMessage = FontFailureMessage(result, m_writerFont);
     if (!fontMessage.isEmpty())

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-// Told how many of the pages are done, after each page and between the steps that follow; it may
-// let a window repaint, but must not touch PDFium.
+// Told how many of the pages are done, after each page and between the steps that follow. It is
+// called between PDFium calls, never inside one, so it may let a window repaint its page view.
 using WriteProgress = std::function<void(int done, int count)>;
 
 // Pages built in one scratch document before they join the written one. Content generation

@@ -123,27 +123,27 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
     const QStringList lines = LayoutLines(text, measure ? &*measure : nullptr);
     if (!BuildTextPages(document.get(), fontBytes, lines, kPagesPerRun, progress))
         return WriteResult::Failed;
+    const int pageCount = LayoutPageCount(lines.size());
+    const auto allBuilt = [&] {
+        if (progress)
+            progress(pageCount, pageCount);
+    };
     if (!WriteEditTextAttachment(document.get(), text))
         return WriteResult::Failed;
+    allBuilt();
     PdfMemoryWriter writer;
     if (!FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL))
         return WriteResult::Failed;
     pdf = writer.bytes;
     document.reset();
-    const int pageCount = LayoutPageCount(lines.size());
-    if (progress)
-        progress(pageCount, pageCount);
+    allBuilt();
     // Pages built in runs bring one copy of the font each; the file keeps the first. Merging
     // changes only font and graphics-state references, so a merged file that PDFium does not read
     // back as the unmerged one was merged wrongly and is not used. The pages of a run share their
     // resources, so the first page of each run (and the last page) are read: reading every page
     // would double the time of a long save.
     QByteArray merged;
-    const WriteProgress allBuilt = [&](int, int) {
-        if (progress)
-            progress(pageCount, pageCount);
-    };
-    if (MergeDuplicateResources(pdf, merged) && PdfsReadAlike(merged, pdf, allBuilt, kPagesPerRun))
+    if (MergeDuplicateResources(pdf, merged) && PdfsReadAlike(merged, pdf, [&](int, int) { allBuilt(); }, kPagesPerRun))
         pdf = merged;
     return WriteResult::Written;
 }
