@@ -30,25 +30,26 @@ FontRead ReadFontFile(const QString& path, QByteArray& bytes)
     return bytes.isEmpty() ? FontRead::Empty : FontRead::Read;
 }
 
-// Every embedded file's name and bytes, in order.
-QList<QByteArray> Attachments(FPDF_DOCUMENT document)
+// Every embedded file's name and bytes, in order; nothing when one cannot be read.
+std::optional<QList<QByteArray>> Attachments(FPDF_DOCUMENT document)
 {
     QList<QByteArray> files;
     const int count = FPDFDoc_GetAttachmentCount(document);
     for (int i = 0; i < count; ++i) {
         FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, i);
         if (!attachment)
-            return {};
-        QByteArray file(qsizetype(FPDFAttachment_GetName(attachment, nullptr, 0)), '\0');
-        FPDFAttachment_GetName(attachment, reinterpret_cast<FPDF_WCHAR*>(file.data()), (unsigned long)file.size());
+            return std::nullopt;
+        QByteArray name(qsizetype(FPDFAttachment_GetName(attachment, nullptr, 0)), '\0');
+        FPDFAttachment_GetName(attachment, reinterpret_cast<FPDF_WCHAR*>(name.data()), static_cast<unsigned long>(name.size()));
         unsigned long size = 0;
         if (!FPDFAttachment_GetFile(attachment, nullptr, 0, &size))
-            return {};
+            return std::nullopt;
         QByteArray bytes(qsizetype(size), '\0');
         unsigned long written = 0;
         if (!FPDFAttachment_GetFile(attachment, bytes.data(), size, &written) || written != size)
-            return {};
-        files.append(file + bytes);
+            return std::nullopt;
+        files.append(name);
+        files.append(bytes);
     }
     return files;
 }
@@ -76,7 +77,10 @@ bool PdfsReadAlike(const QByteArray& first, const QByteArray& second, const Writ
     if (!a || !b)
         return false;
     const int count = FPDF_GetPageCount(b.get());
-    if (FPDF_GetPageCount(a.get()) != count || Attachments(a.get()) != Attachments(b.get()))
+    if (FPDF_GetPageCount(a.get()) != count)
+        return false;
+    const std::optional<QList<QByteArray>> files = Attachments(a.get());
+    if (!files || files != Attachments(b.get()))
         return false;
     const auto sameText = [&](int p) {
         const bool same = PageText(a.get(), p) == PageText(b.get(), p);
