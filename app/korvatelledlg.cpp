@@ -210,7 +210,7 @@ void CKorvatelleDlg::OnCancel()
 
 void CKorvatelleDlg::closeEvent(QCloseEvent* event)
 {
-    if (m_opening) {  // the open under way ends first, or is cancelled in its dialog
+    if (m_opening || m_saving) {  // the open or save under way ends first (an open may be cancelled)
         event->ignore();
         return;
     }

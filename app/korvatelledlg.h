@@ -58,6 +58,7 @@ public:
     void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
     // The limits the reading of a file runs under; tests lower them.
     void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
+    void SetSaveProgressDelay(int ms) { m_saveProgressDelayMs = ms; }
     // The progress dialog while an open is under way, else null.
     OpenProgressDialog* OpenProgress() const { return m_openProgress; }
 
@@ -197,6 +198,8 @@ private:
     QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
     bool m_opening = false;  // a file is being read; the window waits for it
+    bool m_saving = false;   // a PDF is being written; the window waits for it
+    int m_saveProgressDelayMs = 500;  // a shorter save passes without a note
     bool m_verticalColumns = false;  // pages set vertically are read in column order
     OpenProgressDialog* m_openProgress = nullptr;
 };

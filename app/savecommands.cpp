@@ -1,6 +1,8 @@
 // The save commands, the save-changes question and the editor text they write.
 #include "app/korvatelledlg.h"
+#include "app/saveprogressdialog.h"
 #include "app/waitcursor.h"
+#include "document/filename.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
 #include "res/strings.h"
@@ -8,6 +10,8 @@
 #include "writer/writetextpdf.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,6 +23,13 @@ const QString kA4SavedSuffix = QStringLiteral("  -  A4形式PDFを保存しま�
 const QString kReplaceOriginalQuestion = QStringLiteral(
     "このPDFはこのプログラムで保存したものではありません。上書きすると、元のPDFの画像やレイアウトは失われ、"
     "テキストだけのPDFになります。\n\n上書きしますか？\n（「いいえ」を選ぶと、名前を付けて保存します。）");
+
+// Asked of the bytes the name stands for, so that a name that is not UTF-8 is found too.
+bool FileExists(const QString& path)
+{
+    struct stat info;
+    return ::stat(EncodeFileName(path).constData(), &info) == 0;
+}
 
 // A name the dialog returns without ".pdf" in any letter case gets it appended.
 QString WithPdfExtension(const QString& path)
@@ -59,13 +70,18 @@ QString CKorvatelleDlg::GetEditorText() const
     return m_editor ? m_editor->WindowText() : QString();
 }
 
-// The writer's own font messages come first; the caller then says what failed.
+// The writer's own font messages come first; the caller then says what failed. The window
+// repaints while the pages are built, and notes the progress of a long save.
 bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout)
 {
     WriteResult result;
     {
         WaitCursor wait;
-        result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont);
+        SaveProgressDialog progress(m_saveProgressDelayMs, this);
+        m_saving = true;
+        result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont,
+                              [&progress](int done, int count) { progress.Update(done, count); });
+        m_saving = false;
     }
     const QString fontMessage = FontFailureMessage(result, m_writerFont);
     if (!fontMessage.isEmpty())
@@ -188,7 +204,7 @@ void CKorvatelleDlg::SaveThroughDialog(bool a4Layout)
         // The dialog asked about the name it returned. A name that ".pdf" makes another existing
         // file is asked about here; No goes back to the dialog, as the dialog's own No does.
         path = WithPdfExtension(chosen);
-        if (path == chosen || !QFileInfo::exists(path) || m_platform.AskOverwrite(this, path))
+        if (path == chosen || !FileExists(path) || m_platform.AskOverwrite(this, path))
             break;
         folder = QFileInfo(chosen).absolutePath();
         name = QFileInfo(chosen).fileName();

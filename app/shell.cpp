@@ -24,6 +24,8 @@ void CKorvatelleDlg::RegisterOpenWith()
 // Only the name counts: the first one ending in ".pdf", in any letter case, is opened.
 void CKorvatelleDlg::OnDropFiles(const QStringList& names)
 {
+    if (m_saving)  // a drop while a save runs is passed over, as one while an open runs
+        return;
     QString chosen;
     for (const QString& name : names) {
         if (HasPdfExtension(name)) {

@@ -117,6 +117,9 @@ QString ResolveFileName(const QString& name)
             matches.append(entryName);
     }
     ::closedir(dir);
+    // A name no entry matches is a new file in the folder as the folder's own bytes give it.
+    if (matches.isEmpty())
+        return DecodeFileName(folderBytes + '/' + bytes.mid(slash + 1));
     if (matches.size() != 1)
         return name;
     return DecodeFileName(folderBytes + '/' + matches.first());

@@ -13,5 +13,6 @@ QString DecodeFileName(const QByteArray& bytes);
 QByteArray EncodeFileName(const QString& name);
 
 // A name a dialog or a drop gave in lossy form (stray bytes shown as U+FFFD) matched against the
-// folder's entries; the name itself when it exists or no single entry matches.
+// folder's entries; a name no entry matches, as for a new file, keeps its own last part in the
+// resolved folder. The name itself when it exists or several entries match.
 QString ResolveFileName(const QString& name);

@@ -1,14 +1,24 @@
 #include "platform/profile.h"
 
+#include "document/filename.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace {
 const char kPlacementKey[] = "Window/Placement";
 const char kLastFolderKey[] = "Dialogs/LastFolder";
 const char kVerticalColumnsKey[] = "View/VerticalColumns";
+
+// Asked of the bytes the name stands for: QFileInfo cannot find a folder whose name is not UTF-8.
+bool IsFolder(const QString& name)
+{
+    struct stat info;
+    return ::stat(EncodeFileName(name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 }
 
 QByteArray ReadProfilePlacement()
@@ -50,7 +60,7 @@ void WriteProfileVerticalColumns(bool on)
 QString DialogStartFolder(const QString& documentFolder, const QString& lastFolder)
 {
     for (const QString& folder : {documentFolder, lastFolder}) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        if (!folder.isEmpty() && IsFolder(folder))
             return folder;
     }
     return QDir::homePath();

@@ -2,6 +2,7 @@
 
 #include "document/filename.h"
 
+#include "platform/dialogfolder.h"
 #include "platform/openwith.h"
 #include "platform/profile.h"
 #include "writer/textmeasure.h"
@@ -22,12 +23,12 @@ QString Caption()
 }
 
 // The chosen file's folder is where the next dialog starts when no document is open.
-QString Chosen(QFileDialog& dialog)
+QString Chosen(QFileDialog& dialog, const DialogFolder& start)
 {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     // A name that is not UTF-8 comes back with its stray bytes lost; the folder has the real one.
-    const QString path = ResolveFileName(dialog.selectedFiles().first());
+    const QString path = ResolveFileName(start.RealName(dialog.selectedFiles().first()));
     WriteProfileLastFolder(QFileInfo(path).absolutePath());
     return path;
 }
@@ -50,25 +51,27 @@ Platform::Answer QtPlatform::AskYesNoCancel(QWidget* owner, const QString& text)
 
 QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder)
 {
+    const DialogFolder start(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
     QFileDialog dialog(owner);
-    dialog.setDirectory(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
+    dialog.setDirectory(start.Path());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(kPdfFilter);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    return Chosen(dialog);
+    return Chosen(dialog, start);
 }
 
 QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName)
 {
+    const DialogFolder start(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
     QFileDialog dialog(owner);
-    dialog.setDirectory(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
+    dialog.setDirectory(start.Path());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(kPdfFilter);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.selectFile(suggestedName);
-    return Chosen(dialog);
+    return Chosen(dialog, start);
 }
 
 // Worded as the dialog's own question is in Japanese, with its icon and its default answer.

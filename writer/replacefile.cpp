@@ -3,31 +3,86 @@
 #include "document/filename.h"
 #include "document/writeall.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// An existing file keeps its permissions; a new one gets what the umask leaves of rw-rw-rw-.
-mode_t ModeFor(const QByteArray& target)
+// The process's umask, read without setting it: umask() can only be read by changing it, which
+// races with every other thread that creates files meanwhile.
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 022;
+    // The file reports no size, so it is read whole rather than up to its "end".
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("Umask:"))
+            continue;
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        return ok && mask <= 0777 ? mode_t(mask) : 022;
+    }
+    return 022;
+}
+
+// The file a save replaces: a symbolic link is followed to the file it names, so that the link
+// stays a link. Empty for a link that leads nowhere (dangling, or a loop).
+QByteArray SaveTarget(const QByteArray& path)
 {
     struct stat info;
-    if (::stat(target.constData(), &info) == 0)
-        return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (!::realpath(path.constData(), resolved))
+        return {};
+    return QByteArray(resolved);
+}
+
+// The new file takes the old one's owner and group where the process may give them, and then
+// its mode (a change of owner clears the set-id bits). A new file gets what the umask leaves of
+// rw-rw-rw-.
+bool TakeOver(int descriptor, const QByteArray& target)
+{
+    struct stat old;
+    if (::stat(target.constData(), &old) != 0)
+        return ::fchmod(descriptor, 0666 & ~CurrentUmask()) == 0;
+    struct stat created;
+    if (::fstat(descriptor, &created) != 0)
+        return false;
+    if (created.st_uid != old.st_uid || created.st_gid != old.st_gid) {
+        // Only a privileged process gives a file away; a member of the old group keeps that.
+        if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 && errno == EPERM)
+            ::fchown(descriptor, uid_t(-1), old.st_gid);
+    }
+    return ::fchmod(descriptor, old.st_mode & 07777) == 0;
+}
+
+// The rename is on disk only once the folder's entry is.
+bool SyncFolder(const QByteArray& folder)
+{
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool ok = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return ok;
 }
 
 }  // namespace
 
 // The name is used as the bytes it stands for (DecodeFileName), so that any name the file system
-// holds can be written.
+// holds can be written. A file with other hard links gets a new inode like any other: its other
+// names keep the bytes they had, as a snapshot made of hard links expects.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = EncodeFileName(path);
+    const QByteArray target = SaveTarget(EncodeFileName(path));
     if (target.isEmpty() || target.endsWith('/'))
         return false;
     const qsizetype slash = target.lastIndexOf('/');
@@ -35,11 +90,16 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    bool ok = ::fchmod(descriptor, ModeFor(target)) == 0;
+    bool ok = TakeOver(descriptor, target);
     ok = ok && WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
     ok = ::close(descriptor) == 0 && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(temporary.constData());
-    return ok;
+        return false;
+    }
+    // The file is complete under its name; a folder that cannot be synced (some network file
+    // systems refuse) does not make the save a failure.
+    SyncFolder(slash < 0 ? QByteArray(".") : target.left(qMax<qsizetype>(slash, 1)));
+    return true;
 }

@@ -5,5 +5,7 @@
 
 // Writes bytes to path so that a failure never damages what was there: the bytes go to a new
 // file in the same folder, which is flushed to disk and then renamed over path, keeping an
-// existing file's permissions. On failure the new file is removed and path is untouched.
+// existing file's mode, and its owner and group where the process may set them. A symbolic link
+// is followed: the file it names is replaced and the link stays; a link that leads nowhere fails.
+// On failure the new file is removed and path is untouched.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes);

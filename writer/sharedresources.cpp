@@ -500,8 +500,13 @@ bool MergeDuplicateResources(const QByteArray& pdf, QByteArray& merged)
     }
     std::sort(order.begin(), order.end(),
               [&](qsizetype a, qsizetype b) { return xref->objects.at(a).begin < xref->objects.at(b).begin; });
-    const qsizetype firstObject = order.isEmpty() ? xref->offset : xref->objects.at(order.first()).begin;
-    out.append(QByteArrayView(pdf).first(std::min(firstObject, xref->offset)));
+    // The header is what comes before any object, kept or left out.
+    qsizetype firstObject = xref->offset;
+    for (const IndirectObject& object : xref->objects) {
+        if (object.begin >= 0)
+            firstObject = std::min(firstObject, object.begin);
+    }
+    out.append(QByteArrayView(pdf).first(firstObject));
     for (const qsizetype n : order) {
         const IndirectObject& object = xref->objects.at(n);
         offsets[n] = out.size();

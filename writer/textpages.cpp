@@ -65,10 +65,24 @@ bool FillPage(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QStr
     return true;
 }
 
+// Counts the pages built for the progress callback.
+struct PagesDone {
+    const WriteProgress& progress;
+    int count;
+    int done = 0;
+
+    void Add()
+    {
+        ++done;
+        if (progress)
+            progress(done, count);
+    }
+};
+
 // Builds pageCount pages from lines[firstLine] on as the first pages of the empty document, in
 // the font cut.
 bool BuildRun(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QByteArray& cut, const QStringList& lines,
-              qsizetype firstLine, int pageCount)
+              qsizetype firstLine, int pageCount, PagesDone& pagesDone)
 {
     const TextFont font = LoadTextFont(document, fontBytes, cut);
     if (!font.handle)
@@ -83,6 +97,7 @@ bool BuildRun(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QByteAr
             return false;
         if (!FPDFPage_GenerateContent(page.get()))
             return false;
+        pagesDone.Add();
     }
     return true;
 }
@@ -95,26 +110,30 @@ bool CanLoadTextFont(const QByteArray& fontBytes)
     return probe && LoadTextFont(probe.get(), fontBytes, CutFont(fontBytes, QString())).handle;
 }
 
-bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines, int pagesPerRun)
+bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines, int pagesPerRun,
+                    const WriteProgress& progress)
 {
     pagesPerRun = qMax(1, pagesPerRun);
     const int pageCount = LayoutPageCount(lines.size());
+    PagesDone pagesDone{progress, pageCount};
     // One cut for the whole text: every run carries the same font, so the copies that importing
     // makes are alike to the byte and the saved file keeps one of them.
     const QByteArray cut = CutFont(fontBytes, lines.join(QString()));
     // A font that cannot be cut would go whole into every run.
     if (pageCount <= pagesPerRun || cut == fontBytes)
-        return BuildRun(document, fontBytes, cut, lines, 0, pageCount);
+        return BuildRun(document, fontBytes, cut, lines, 0, pageCount, pagesDone);
     // Each run is imported as a whole, so its pages share one copy of the font.
     for (int first = 0; first < pageCount; first += pagesPerRun) {
         ScopedPdfDocument run(FPDF_CreateNewDocument());
         if (!run)
             return false;
         const int count = qMin(pagesPerRun, pageCount - first);
-        if (!BuildRun(run.get(), fontBytes, cut, lines, qsizetype(first) * kLinesPerPage, count))
+        if (!BuildRun(run.get(), fontBytes, cut, lines, qsizetype(first) * kLinesPerPage, count, pagesDone))
             return false;
         if (!FPDF_ImportPagesByIndex(document, run.get(), nullptr, 0, first))
             return false;
+        if (progress)
+            progress(pagesDone.done, pageCount);
     }
     return true;
 }

@@ -7,6 +7,12 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
+// Told how many of the pages are done, after each page and between the steps that follow. It is
+// called between PDFium calls, never inside one, so it may let a window repaint its page view.
+using WriteProgress = std::function<void(int done, int count)>;
+
 // Pages built in one scratch document before they join the written one. Content generation
 // walks the whole object graph of its document on every call, so pages built in one document
 // take time growing with the square of their count; runs of this size keep every walk short.
@@ -20,4 +26,4 @@ bool CanLoadTextFont(const QByteArray& fontBytes);
 // as the others' (MergeDuplicateResources keeps one of them in the saved file). A text of one
 // run, or in a font that cannot be cut (which then goes in whole), is built in document itself.
 bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines,
-                    int pagesPerRun = kPagesPerRun);
+                    int pagesPerRun = kPagesPerRun, const WriteProgress& progress = {});

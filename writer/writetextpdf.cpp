@@ -30,13 +30,71 @@ FontRead ReadFontFile(const QString& path, QByteArray& bytes)
     return bytes.isEmpty() ? FontRead::Empty : FontRead::Read;
 }
 
-int PageCount(const QByteArray& pdf)
+// Every embedded file's name and bytes, in order; nothing when one cannot be read.
+std::optional<QList<QByteArray>> Attachments(FPDF_DOCUMENT document)
 {
-    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
-    return document ? FPDF_GetPageCount(document.get()) : -1;
+    QList<QByteArray> files;
+    const int count = FPDFDoc_GetAttachmentCount(document);
+    for (int i = 0; i < count; ++i) {
+        FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, i);
+        if (!attachment)
+            return std::nullopt;
+        QByteArray name(qsizetype(FPDFAttachment_GetName(attachment, nullptr, 0)), '\0');
+        FPDFAttachment_GetName(attachment, reinterpret_cast<FPDF_WCHAR*>(name.data()), static_cast<unsigned long>(name.size()));
+        unsigned long size = 0;
+        if (!FPDFAttachment_GetFile(attachment, nullptr, 0, &size))
+            return std::nullopt;
+        QByteArray bytes(qsizetype(size), '\0');
+        unsigned long written = 0;
+        if (!FPDFAttachment_GetFile(attachment, bytes.data(), size, &written) || written != size)
+            return std::nullopt;
+        files.append(name);
+        files.append(bytes);
+    }
+    return files;
+}
+
+// The characters PDFium reads from a page; one that cannot be read gives a value no page's text has.
+QList<uint> PageText(FPDF_DOCUMENT document, int index)
+{
+    ScopedPdfPage page(FPDF_LoadPage(document, index));
+    ScopedPdfTextPage textPage(page ? FPDFText_LoadPage(page.get()) : nullptr);
+    const int count = textPage ? FPDFText_CountChars(textPage.get()) : -1;
+    if (count < 0)
+        return {0xFFFFFFFF};
+    QList<uint> text(count);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = FPDFText_GetUnicode(textPage.get(), int(i));
+    return text;
 }
 
 }  // namespace
+
+bool PdfsReadAlike(const QByteArray& first, const QByteArray& second, const WriteProgress& progress, int pageStep)
+{
+    ScopedPdfDocument a(FPDF_LoadMemDocument64(first.constData(), size_t(first.size()), nullptr));
+    ScopedPdfDocument b(FPDF_LoadMemDocument64(second.constData(), size_t(second.size()), nullptr));
+    if (!a || !b)
+        return false;
+    const int count = FPDF_GetPageCount(b.get());
+    if (FPDF_GetPageCount(a.get()) != count)
+        return false;
+    const std::optional<QList<QByteArray>> files = Attachments(a.get());
+    if (!files || files != Attachments(b.get()))
+        return false;
+    const auto sameText = [&](int p) {
+        const bool same = PageText(a.get(), p) == PageText(b.get(), p);
+        if (progress)
+            progress(p + 1, count);
+        return same;
+    };
+    pageStep = qMax(1, pageStep);
+    for (int p = 0; p < count; p += pageStep) {
+        if (!sameText(p))
+            return false;
+    }
+    return count == 0 || (count - 1) % pageStep == 0 || sameText(count - 1);
+}
 
 WriterFont MinchoFont()
 {
@@ -45,7 +103,8 @@ WriterFont MinchoFont()
     return {kIpaMinchoPath, QStringLiteral("IPA明朝")};
 }
 
-WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf)
+WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,
+                         const WriteProgress& progress)
 {
     QByteArray fontBytes;  // declared first: the measure reads it until it is gone
     ScopedPdfDocument document(FPDF_CreateNewDocument());
@@ -66,26 +125,38 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
             return WriteResult::Failed;
     }
     const QStringList lines = LayoutLines(text, measure ? &*measure : nullptr);
-    if (!BuildTextPages(document.get(), fontBytes, lines))
+    if (!BuildTextPages(document.get(), fontBytes, lines, kPagesPerRun, progress))
         return WriteResult::Failed;
+    const int pageCount = LayoutPageCount(lines.size());
+    const auto allBuilt = [&] {
+        if (progress)
+            progress(pageCount, pageCount);
+    };
     if (!WriteEditTextAttachment(document.get(), text))
         return WriteResult::Failed;
+    allBuilt();
     PdfMemoryWriter writer;
     if (!FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL))
         return WriteResult::Failed;
     pdf = writer.bytes;
-    // Pages built in runs bring one copy of the font each; the file keeps the first. A merged file
-    // that PDFium does not read back with every page is not used.
+    document.reset();
+    allBuilt();
+    // Pages built in runs bring one copy of the font each; the file keeps the first. Merging
+    // changes only font and graphics-state references, so a merged file that PDFium does not read
+    // back as the unmerged one was merged wrongly and is not used. The pages of a run share their
+    // resources, so the first page of each run (and the last page) are read: reading every page
+    // would double the time of a long save.
     QByteArray merged;
-    if (MergeDuplicateResources(pdf, merged) && PageCount(merged) == FPDF_GetPageCount(document.get()))
+    if (MergeDuplicateResources(pdf, merged) && PdfsReadAlike(merged, pdf, [&](int, int) { allBuilt(); }, kPagesPerRun))
         pdf = merged;
     return WriteResult::Written;
 }
 
-WriteResult WriteTextPdf(const QString& text, const QString& path, bool a4Layout, int dpi, const WriterFont& font)
+WriteResult WriteTextPdf(const QString& text, const QString& path, bool a4Layout, int dpi, const WriterFont& font,
+                         const WriteProgress& progress)
 {
     QByteArray pdf;
-    const WriteResult result = BuildTextPdf(text, a4Layout, dpi, font, pdf);
+    const WriteResult result = BuildTextPdf(text, a4Layout, dpi, font, pdf, progress);
     if (result != WriteResult::Written)
         return result;
     return ReplaceFileContents(path, pdf) ? WriteResult::Written : WriteResult::Failed;

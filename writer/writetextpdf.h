@@ -2,6 +2,8 @@
 // text object per line, and the text itself as the edited-text attachment.
 #pragma once
 
+#include "writer/textpages.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,12 +24,19 @@ enum class WriteResult {
 };
 
 // The PDF as bytes. In A4 layout long lines are wrapped at the text width measured at dpi.
-WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf);
+WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,
+                         const WriteProgress& progress = {});
+
+// Whether PDFium reads two PDFs alike: as many pages, with the same text on every pageStep-th
+// page from the first and on the last, and the same embedded files, name and bytes. progress
+// hears of each page compared.
+bool PdfsReadAlike(const QByteArray& first, const QByteArray& second, const WriteProgress& progress = {},
+                   int pageStep = 1);
 
 // Builds the PDF and writes it to path. The file at path is replaced only by a complete PDF;
 // any failure leaves it as it was.
 WriteResult WriteTextPdf(const QString& text, const QString& path, bool a4Layout, int dpi,
-                         const WriterFont& font = MinchoFont());
+                         const WriterFont& font = MinchoFont(), const WriteProgress& progress = {});
 
 // The message for the two font failures ("<file>が見つかりません。", "<name>フォントをPDFに読み込めません。"),
 // empty for the others, which the caller words itself.

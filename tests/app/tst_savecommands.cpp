@@ -1,6 +1,7 @@
 #include "app/korvatelledlg.h"
 #include "res/resource.h"
 #include "document/attachment.h"
+#include "document/filename.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdfbuilder.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +72,7 @@ private slots:
     void closingCanStopAtTheReplaceQuestion();
     void overwriteQuestionForTheFinalName();
     void dialogsStartInTheDocumentFolder();
+    void saveAsInAFolderThatIsNotUtf8();
     void saveAsA4ThenSaveWritesTheA4FileNormally();
     void a4WrapsAtTheScreenDpi();
     void suffixLastsUntilTheNextEdit();
@@ -322,6 +326,32 @@ void TestSaveCommands::dialogsStartInTheDocumentFolder()
         Command(command);
         QCOMPARE(m_platform.LastRecord().folder, folder);
     }
+}
+
+// The dialog gives the folder's name in lossy form (U+FFFD for each stray byte); the file goes
+// into the folder as its bytes name it, and the next dialog starts there.
+void TestSaveCommands::saveAsInAFolderThatIsNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + "/\x82\xa0";  // あ in Shift_JIS
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    const QString lossyFolder = QString::fromUtf8(folder);
+    const QString saved = DecodeFileName(folder + "/新しい.pdf");
+    Type(QStringLiteral("new text"));
+    m_platform.ExpectSaveDialog(lossyFolder + QStringLiteral("/新しい.pdf"));
+    Command(QStringLiteral("actionFileSaveAs"));
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(m_window->FilePath(), saved);
+    QCOMPARE(::access((folder + "/新しい.pdf").constData(), F_OK), 0);
+
+    // The same name typed without ".pdf" is asked about as the existing file.
+    Type(QStringLiteral("changed"));
+    m_platform.ExpectSaveDialog(lossyFolder + QStringLiteral("/新しい"));
+    m_platform.ExpectOverwrite(saved, true);
+    Command(QStringLiteral("actionFileSaveA4"));
+    QCOMPARE(m_platform.Records().at(1).folder, DecodeFileName(folder));
+    QVERIFY(!m_window->IsModified());
+    QCOMPARE(m_window->FilePath(), saved);
+    ::unlink((folder + "/新しい.pdf").constData());  // Qt's own removal cannot name it
 }
 
 void TestSaveCommands::saveAsA4ThenSaveWritesTheA4FileNormally()

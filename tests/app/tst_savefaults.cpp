@@ -1,5 +1,5 @@
 // Saving when the system fails underneath: the disk fills up, the folder refuses new files, the
-// saved file has become a folder, the font file is gone or cut short. Each save fails with the
+// saved file has become a folder or a link to nothing, the font file is gone or cut short. Each save fails with the
 // program's messages and loses nothing: the text stays modified and untouched in the editor, and
 // the file saved before keeps every byte.
 #include "app/korvatelledlg.h"
@@ -14,12 +14,13 @@
 
 #include <QAction>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -30,7 +31,7 @@ const QString kA4SaveFailed = QStringLiteral("A4形式のPDF保存に失敗し�
 const QString kSavedText = QStringLiteral(u"保存した版\r\n二行目");
 const QString kEditedText = QStringLiteral(u"保存した版\r\n二行目を直した\r\n\U00020B9F 三行目");
 
-enum class Fault { DiskFull, ReadOnlyFolder, TargetIsFolder, FontMissing, FontFirst4K, FontFirstHalf };
+enum class Fault { DiskFull, ReadOnlyFolder, TargetIsFolder, TargetIsDanglingLink, FontMissing, FontFirst4K, FontFirstHalf };
 
 QByteArray ReadFile(const QString& path)
 {
@@ -62,17 +63,38 @@ private:
     bool m_active = false;
 };
 
-// A folder in which nothing can be created or renamed. Permission bits do not stop root, so
-// there the folder is made immutable instead.
+// A folder in which nothing can be created or renamed, for its owner.
 bool MakeReadOnly(const QString& folder, bool readOnly)
 {
-    if (geteuid() != 0) {
-        const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-        return QFile::setPermissions(folder, readOnly ? all & ~QFile::Permissions(QFile::WriteOwner) : all);
-    }
-    return QProcess::execute(QStringLiteral("chattr"), {readOnly ? QStringLiteral("+i") : QStringLiteral("-i"), folder})
-        == 0;
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QFile::setPermissions(folder, readOnly ? all & ~QFile::Permissions(QFile::WriteOwner) : all);
 }
+
+// While it lives, the calling thread meets permission bits as an ordinary user does: root's
+// power to write anywhere is taken from its effective set, and given back from the permitted one
+// at the end. The save runs on this thread. Nothing to take for a user without it.
+class WithoutOverridingPermissions {
+public:
+    WithoutOverridingPermissions()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_active = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutOverridingPermissions()
+    {
+        if (m_active)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool IsActive() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};  // 0: this thread
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
 
 }  // namespace
 
@@ -134,6 +156,8 @@ void TestSaveFaults::failedSavesLoseNothing_data()
     QTest::newRow("read-only folder, save") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
     QTest::newRow("read-only folder, A4") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSaveA4") << QStringList{kA4SaveFailed};
     QTest::newRow("saved file became a folder, save") << Fault::TargetIsFolder << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
+    QTest::newRow("saved file became a dangling link, save") << Fault::TargetIsDanglingLink << QStringLiteral("actionFileSave")
+                                                             << QStringList{kSaveFailed};
     QTest::newRow("font missing, save") << Fault::FontMissing << QStringLiteral("actionFileSave") << QStringList{missing, kSaveFailed};
     QTest::newRow("font missing, A4") << Fault::FontMissing << QStringLiteral("actionFileSaveA4") << QStringList{missing, kA4SaveFailed};
     QTest::newRow("font cut to 4 KiB, save") << Fault::FontFirst4K << QStringLiteral("actionFileSave") << QStringList{unloadable, kSaveFailed};
@@ -164,6 +188,7 @@ void TestSaveFaults::failedSavesLoseNothing()
 
     const QString fontPath = Path(QStringLiteral("試験明朝.ttf"));
     std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<WithoutOverridingPermissions> asUser;
     switch (fault) {
     case Fault::DiskFull:
         limit = std::make_unique<FileSizeLimit>(4 * 1024);  // even the cut font is larger
@@ -171,8 +196,13 @@ void TestSaveFaults::failedSavesLoseNothing()
         break;
     case Fault::ReadOnlyFolder:
         m_readOnly = MakeReadOnly(m_dir->path(), true);
-        if (!m_readOnly)
-            QSKIP("this file system cannot make a folder read-only for this user");
+        QVERIFY(m_readOnly);
+        asUser = std::make_unique<WithoutOverridingPermissions>();
+        QVERIFY(asUser->IsActive());
+        break;
+    case Fault::TargetIsDanglingLink:
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QFile::link(QStringLiteral("消えた.pdf"), target));
         break;
     case Fault::TargetIsFolder:
         QVERIFY(QFile::remove(target));
@@ -197,6 +227,7 @@ void TestSaveFaults::failedSavesLoseNothing()
         m_platform.ExpectWarning(message);
     TriggerAction(m_window.get(), command);
     limit.reset();
+    asUser.reset();
 
     QVERIFY(m_window->IsModified());
     QCOMPARE(m_window->GetEditorText(), kEditedText);
@@ -204,13 +235,15 @@ void TestSaveFaults::failedSavesLoseNothing()
     QCOMPARE(m_window->windowTitle(), title);
     if (fault == Fault::TargetIsFolder)
         QVERIFY(QFileInfo(target).isDir());
+    else if (fault == Fault::TargetIsDanglingLink)
+        QCOMPARE(QFileInfo(target).symLinkTarget(), Path(QStringLiteral("消えた.pdf")));
     else
         QVERIFY(ReadFile(target) == saved);
     // No half-written file is left beside the target.
     QStringList expected{QStringLiteral("保存先.pdf")};
     if (fault == Fault::FontFirst4K || fault == Fault::FontFirstHalf)
         expected.append(QStringLiteral("試験明朝.ttf"));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name), expected);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name), expected);
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestSaveFaults)

@@ -1,9 +1,12 @@
+#include "document/filename.h"
 #include "platform/profile.h"
 #include "tests/support/testmain.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 class TestProfile : public QObject {
     Q_OBJECT
@@ -60,6 +63,9 @@ void TestProfile::dialogStartFolder_data()
     QTest::newRow("neither: home") << QString() << QString() << QDir::homePath();
     QTest::newRow("a document folder that is gone") << gone << last << last;
     QTest::newRow("a last folder that is gone") << QString() << gone << QDir::homePath();
+    const QString notUtf8 = DecodeFileName(QFile::encodeName(m_dir.path()) + "/\x82\xa0");  // あ in Shift_JIS
+    ::mkdir(EncodeFileName(notUtf8).constData(), 0755);
+    QTest::newRow("a document folder whose name is not UTF-8") << notUtf8 << last << notUtf8;
 }
 
 void TestProfile::dialogStartFolder()

@@ -1,5 +1,7 @@
 #include "tests/support/scriptedplatform.h"
 
+#include "document/filename.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -82,13 +84,13 @@ Platform::Answer ScriptedPlatform::AskYesNoCancel(QWidget*, const QString& text)
 QString ScriptedPlatform::GetOpenPdfPath(QWidget*, const QString& documentFolder)
 {
     Expected expected;
-    return Take(Kind::OpenDialog, {}, expected, documentFolder) ? expected.path : QString();
+    return Take(Kind::OpenDialog, {}, expected, documentFolder) ? ResolveFileName(expected.path) : QString();
 }
 
 QString ScriptedPlatform::GetSavePdfPath(QWidget*, const QString& documentFolder, const QString& suggestedName)
 {
     Expected expected;
-    return Take(Kind::SaveDialog, suggestedName, expected, documentFolder) ? expected.path : QString();
+    return Take(Kind::SaveDialog, suggestedName, expected, documentFolder) ? ResolveFileName(expected.path) : QString();
 }
 
 bool ScriptedPlatform::AskOverwrite(QWidget*, const QString& path)

@@ -23,6 +23,8 @@ public:
 
     void ExpectWarning(const QString& text);
     void ExpectQuestion(const QString& text, Answer answer);
+    // The dialogs give the chosen path back as the real platform does: a name that Qt's dialog
+    // would show in lossy form (U+FFFD for stray bytes) is resolved against the folder.
     void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
     void ExpectSaveDialog(const QString& chosenPath);  // empty: cancelled
     void ExpectOverwrite(const QString& path, bool replace);

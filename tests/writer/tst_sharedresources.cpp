@@ -76,6 +76,7 @@ private slots:
     void differentResourcesStay_data();
     void differentResourcesStay();
     void deepChainsAreNotFollowedToTheEnd();
+    void anUnreachableFirstObjectIsDropped();
     void filesOfOtherShapesAreLeftAlone_data();
     void filesOfOtherShapesAreLeftAlone();
 };
@@ -172,6 +173,38 @@ void TestSharedResources::deepChainsAreNotFollowedToTheEnd()
         QCOMPARE(PageTexts(merged), PageTexts(pdf));
         QVERIFY(merged.contains("\n8 0 obj"));
     }
+}
+
+// The copy left out stands first in the file, right after the header: it goes with the others
+// instead of staying in the header's bytes.
+void TestSharedResources::anUnreachableFirstObjectIsDropped()
+{
+    const auto page = [](int contents, int font, int state) {
+        return Page(contents, font, state).replace("/Parent 2 0 R", "/Parent 4 0 R");
+    };
+    const QByteArray pdf = rawpdf::Build(
+        {
+            Font(2),  // the second page's font, which merging points to the first page's (9)
+            Descriptor(),
+            "<< /Type /Catalog /Pages 4 0 R >>",
+            "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>",
+            page(7, 9, 11),
+            page(8, 1, 12),
+            rawpdf::Stream("", kFirstContent),
+            rawpdf::Stream("", "/G1 gs BT /F1 12 Tf 20 100 Td (second page) Tj ET"),
+            Font(10),
+            Descriptor(),
+            kState,
+            kState,
+        },
+        "/Root 3 0 R");
+    QCOMPARE(PageTexts(pdf), (QStringList{"first page", "second page"}));
+    QByteArray merged;
+    QVERIFY(MergeDuplicateResources(pdf, merged));
+    QCOMPARE(PageTexts(merged), PageTexts(pdf));
+    QVERIFY(merged.startsWith("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n3 0 obj"));
+    for (const char* gone : {"\n1 0 obj", "\n2 0 obj", "\n12 0 obj"})
+        QVERIFY2(!merged.contains(gone), gone);
 }
 
 void TestSharedResources::filesOfOtherShapesAreLeftAlone_data()

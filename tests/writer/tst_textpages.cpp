@@ -1,6 +1,7 @@
 #include "document/attachment.h"
 #include "writer/fontsubset.h"
 #include "writer/pdfmemorywriter.h"
+#include "writer/sharedresources.h"
 #include "writer/textlayout.h"
 #include "writer/textpages.h"
 #include "writer/writetextpdf.h"
@@ -86,6 +87,7 @@ private slots:
     void aFontThatCannotBeCutGoesInWholeOnce();
     void runsGiveTheSamePagesAsOneDocument();
     void runBoundariesKeepEveryLine();
+    void mergingRunsChangesNoPageNorTheAttachment();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
@@ -304,6 +306,25 @@ void TestTextPages::runBoundariesKeepEveryLine()
     QCOMPARE(inOne.last().objects, 0);
     for (int pagesPerRun = 1; pagesPerRun <= 4; ++pagesPerRun)
         QVERIFY2(pagesOf(pagesPerRun) == inOne, qPrintable(QString::number(pagesPerRun)));
+}
+
+// Merging the runs' copies of the font changes no page and not the attachment: every page reads
+// the same text from the same places, which the save checks on one page a run only.
+void TestTextPages::mergingRunsChangesNoPageNorTheAttachment()
+{
+    const QString text = MixedLines(41 * 7);
+    ScopedPdfDocument document(FPDF_CreateNewDocument());
+    QVERIFY(BuildTextPages(document.get(), ReadFile(FixtureFontPath()), LayoutLines(text, nullptr), 2));
+    QVERIFY(WriteEditTextAttachment(document.get(), text));
+    PdfMemoryWriter writer;
+    QVERIFY(FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL));
+    QByteArray merged;
+    QVERIFY(MergeDuplicateResources(writer.bytes, merged));
+    QVERIFY(merged.size() < writer.bytes.size());
+    QVERIFY(PdfsReadAlike(merged, writer.bytes));
+    const QList<WrittenPage> pages = ReadWrittenPages(merged);
+    QCOMPARE(pages.size(), 7);
+    QCOMPARE(pages, ReadWrittenPages(writer.bytes));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestTextPages)

@@ -2,7 +2,9 @@
 #include "document/extract.h"
 #include "document/pdfreader.h"
 #include "writer/writetextpdf.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 #include "tests/writer/writtenpdf.h"
 
@@ -63,6 +65,8 @@ private slots:
     void roundTripsThroughTheAttachment_data();
     void roundTripsThroughTheAttachment();
     void withoutAttachmentReopensByExtraction();
+    void readingAlike_data();
+    void readingAlike();
     void popplerReadsTheLines();
     void fontFailures_data();
     void fontFailures();
@@ -196,6 +200,63 @@ void TestWriteTextPdf::withoutAttachmentReopensByExtraction()
     const QString crlf = QStringLiteral("\r\n");
     QCOMPARE(extracted, Lines(1, 41, crlf) + crlf + crlf + Lines(42, 82, crlf) + crlf + crlf + Lines(83, 83, crlf));
     QCOMPARE(pageStarts, (QList<int>{0, int(Lines(1, 41, crlf).size()) + 4, int(Lines(1, 82, crlf).size()) + 6}));
+}
+
+namespace {
+
+// Pages of Helvetica text, the font's entries given.
+QByteArray HelveticaPages(const QList<QByteArray>& texts, const QByteArray& fontEntries = {})
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                                                           + fontEntries + " >>"};
+    QByteArray kids;
+    for (const QByteArray& text : texts) {
+        kids += QByteArray::number(objects.size() + 1) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> >> "
+                       "/Contents " + QByteArray::number(objects.size() + 2) + " 0 R >>");
+        objects.append(rawpdf::Stream("", "BT /F1 12 Tf 20 100 Td (" + text + ") Tj ET"));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(texts.size()) + " >>";
+    return rawpdf::Build(objects);
+}
+
+}  // namespace
+
+void TestWriteTextPdf::readingAlike_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("pageStep");
+    QTest::addColumn<bool>("alike");
+    const QByteArray pages = HelveticaPages({"first page", "second page"});
+    QTest::newRow("the same file") << pages << pages << 1 << true;
+    QTest::newRow("the same text, other bytes") << pages << HelveticaPages({"first page", "second page"}, "/Name /F1") << 1
+                                                << true;
+    QTest::newRow("a font that reads another character")
+        << pages << HelveticaPages({"first page", "second page"}, "/Encoding << /Differences [115 /x] >>") << 1 << false;
+    QTest::newRow("a page fewer") << pages << HelveticaPages({"first page"}) << 1 << false;
+    QTest::newRow("the same attachment") << fixtures::AttachmentPdf(QStringLiteral("添付"))
+                                         << fixtures::AttachmentPdf(QStringLiteral("添付")) << 1 << true;
+    QTest::newRow("another attachment") << fixtures::AttachmentPdf(QStringLiteral("添付"))
+                                        << fixtures::AttachmentPdf(QStringLiteral("添付した")) << 1 << false;
+    QTest::newRow("not a PDF") << pages << QByteArray("%PDF-1.7 cut") << 1 << false;
+    // Every second page from the first, and the last page whether or not the step lands on it.
+    const QByteArray four = HelveticaPages({"1", "2", "3", "4"});
+    QTest::newRow("step 2, the pages between differ") << four << HelveticaPages({"1", "x", "3", "4"}) << 2 << true;
+    QTest::newRow("step 2, a stepped-on page differs") << four << HelveticaPages({"1", "2", "x", "4"}) << 2 << false;
+    QTest::newRow("step 2, the last page differs") << four << HelveticaPages({"1", "2", "3", "x"}) << 2 << false;
+}
+
+// What a merged file is checked against before it replaces the unmerged one: a merge that
+// pointed a page to a wrong font changes the text and no page count would show it.
+void TestWriteTextPdf::readingAlike()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, pageStep);
+    QFETCH(bool, alike);
+    QCOMPARE(PdfsReadAlike(first, second, {}, pageStep), alike);
+    QCOMPARE(PdfsReadAlike(second, first, {}, pageStep), alike);
 }
 
 void TestWriteTextPdf::popplerReadsTheLines()
