@@ -76,9 +76,11 @@ void CKorvatelleDlg::OnEditorVScroll()
 }
 
 // The scroll bar's largest value is the last top position, the range the page is scaled over.
+// Only while the editor is shown: a hidden editor's scroll position (the old text's, as a scan
+// opens) is no page of what the title counts.
 void CKorvatelleDlg::OnTextPage()
 {
-    if (!m_editor || m_pageCount <= 0)
+    if (!m_editor || m_pageCount <= 0 || m_imageOnly || m_imageMode)
         return;
     const QScrollBar* bar = m_editor->verticalScrollBar();
     const int page = TextPageFromScroll(bar->value() - bar->minimum(), bar->maximum() - bar->minimum(), m_pageCount);

@@ -24,6 +24,7 @@ QString ReplacedMessage(int count)
 
 // The first match at or after from that ends at or before to (-1: the end of the text), as a
 // selection; null when there is none. Positions are the editor's; a match never spans lines.
+// Lines are searched as the window text has them, so kept separators match themselves only.
 QTextCursor Search(QTextDocument* document, const QString& what, int from, int to, Qt::CaseSensitivity cs)
 {
     QTextBlock block = document->findBlock(from);
@@ -31,7 +32,7 @@ QTextCursor Search(QTextDocument* document, const QString& what, int from, int t
     for (; block.isValid(); block = block.next(), offset = 0) {
         if (to >= 0 && block.position() + offset + what.size() > to)
             return {};
-        const qsizetype at = block.text().indexOf(what, offset, cs);
+        const qsizetype at = EditorControl::LineText(block).indexOf(what, offset, cs);
         if (at < 0)
             continue;
         const int start = block.position() + int(at);
@@ -168,7 +169,7 @@ void CKorvatelleDlg::FindNext(const QString& what, const QString& with, Qt::Case
                               bool replaceSelection)
 {
     if (replaceSelection) {
-        const QString selected = m_editor->textCursor().selectedText();
+        const QString selected = m_editor->SelectedWindowText();
         if (!selected.isEmpty() && selected.compare(what, cs) == 0)
             m_editor->ReplaceSelection(with);
     }

@@ -158,6 +158,7 @@ private:
     void OnRecognitionEnded();
     void ShowRecognizedText(const QString& text, const QList<int>& pageStarts);  // an editor text
     void FollowCaretInScan();
+    void KeepCurrentPageInIndex();
     enum class ReplaceAnswer { Replace, SaveAs, Stop };
     ReplaceAnswer AskBeforeReplacingOriginal();
     QString DocumentFolder() const;

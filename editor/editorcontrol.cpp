@@ -118,6 +118,31 @@ QString EditorControl::TextBetween(int from, int to, QStringView lineBreak) cons
     return text;
 }
 
+QString EditorControl::LineText(const QTextBlock& block)
+{
+    QString text = block.text();
+    if (!text.contains(QChar(kStandIn)))
+        return text;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QVariant unit = fragment.charFormat().property(kOriginalUnit);
+        if (!unit.isValid())
+            continue;
+        const int end = fragment.position() + fragment.length() - block.position();
+        for (int i = fragment.position() - block.position(); i < end && i < text.size(); ++i) {
+            if (text.at(i) == QChar(kStandIn))
+                text[i] = QChar(char16_t(unit.toUInt()));
+        }
+    }
+    return text;
+}
+
+QString EditorControl::SelectedWindowText() const
+{
+    const QTextCursor cursor = textCursor();
+    return TextBetween(cursor.selectionStart(), cursor.selectionEnd(), u"\r\n");
+}
+
 void EditorControl::SetWindowText(const QString& text)
 {
     // The new text takes the cursor's format: left on a stand-in of the old text, it would make

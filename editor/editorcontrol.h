@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 // The text editor: plain text, one format, lines wrapped at the control's width. Its window text
 // has CR LF line breaks, while its character positions count a line break as one position. Every
@@ -16,6 +17,12 @@ public:
     // The whole text with CR LF line breaks, and its replacement (taken with any line breaks).
     QString WindowText() const;
     void SetWindowText(const QString& text);
+
+    // The text of one line, and of the selection, as the window text has it: kept line and
+    // paragraph separators read back as themselves, not as their stand-ins. Positions are the
+    // editor's, unit for unit.
+    static QString LineText(const QTextBlock& block);
+    QString SelectedWindowText() const;
 
     // Length of the window text, without building it.
     int WindowTextLength() const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -23,6 +24,16 @@ double FittingDpi(double width, double height)
 
 }  // namespace
 
+bool GreyPixels::Allocate(std::size_t size, std::uint8_t fill)
+{
+    m_bytes.reset(new (std::nothrow) std::uint8_t[size]);
+    m_size = m_bytes ? size : 0;
+    if (!m_bytes)
+        return false;
+    std::fill_n(m_bytes.get(), size, fill);
+    return true;
+}
+
 bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page, std::chrono::milliseconds limit)
 {
     ScopedPdfPage pdfPage(FPDF_LoadPage(document, index));
@@ -38,14 +49,14 @@ bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page, std::chro
 
     // PDFium renders straight into the page's own grey pixels: no colour bitmap four times the
     // size, no conversion pass.
-    page.pixels.assign(size_t(pixelWidth) * size_t(pixelHeight), 0xFF);
-    ScopedPdfBitmap bitmap(FPDFBitmap_CreateEx(pixelWidth, pixelHeight, FPDFBitmap_Gray, page.pixels.data(), pixelWidth));
-    if (!bitmap) {
-        page.pixels = {};
+    if (!page.pixels.Allocate(size_t(pixelWidth) * size_t(pixelHeight), 0xFF))
         return false;
-    }
-    if (!PageRenderer::DrawWithinTimeLimit(bitmap.get(), pdfPage.get(), pixelWidth, pixelHeight, limit)) {
-        page.pixels = {};
+    ScopedPdfBitmap bitmap(FPDFBitmap_CreateEx(pixelWidth, pixelHeight, FPDFBitmap_Gray, page.pixels.data(), pixelWidth));
+    if (!bitmap
+        || PageRenderer::DrawWithinTimeLimit(bitmap.get(), pdfPage.get(), pixelWidth, pixelHeight, limit)
+               != PageRenderer::Drawing::Done) {
+        bitmap.reset();
+        page.pixels = GreyPixels();
         return false;
     }
     page.width = pixelWidth;

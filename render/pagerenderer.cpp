@@ -88,7 +88,12 @@ PageRenderer::Outcome PageRenderer::Render(int pageIndex, QSize area, double zoo
     if (!bitmap)
         return Outcome::Failed;
     FPDFBitmap_FillRect(bitmap.get(), 0, 0, bw, bh, kPageFill);
-    if (!DrawWithinTimeLimit(bitmap.get(), page.get(), bw, bh, m_timeLimit)) {
+    switch (DrawWithinTimeLimit(bitmap.get(), page.get(), bw, bh, m_timeLimit)) {
+    case Drawing::Done:
+        break;
+    case Drawing::Failed:
+        return Outcome::Failed;
+    case Drawing::OutOfTime:
         m_gaveUpPage = pageIndex;
         return Outcome::GaveUp;
     }
@@ -102,15 +107,18 @@ PageRenderer::Outcome PageRenderer::Render(int pageIndex, QSize area, double zoo
     return Outcome::Rendered;
 }
 
-bool PageRenderer::DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height,
-                                       std::chrono::milliseconds limit)
+// Only a status of done is a drawn page: a failed rendering leaves the bitmap as it was filled.
+PageRenderer::Drawing PageRenderer::DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height,
+                                                        std::chrono::milliseconds limit)
 {
     RenderPause pause(limit);
     int status = FPDF_RenderPageBitmap_Start(bitmap, page, 0, 0, width, height, 0, FPDF_ANNOT, &pause);
     while (status == FPDF_RENDER_TOBECONTINUED && !pause.TimeIsUp())
         status = FPDF_RenderPage_Continue(page, &pause);
     FPDF_RenderPage_Close(page);
-    return status != FPDF_RENDER_TOBECONTINUED;
+    if (status == FPDF_RENDER_TOBECONTINUED)
+        return Drawing::OutOfTime;
+    return status == FPDF_RENDER_DONE ? Drawing::Done : Drawing::Failed;
 }
 
 void PageRenderer::DropBitmap()

@@ -25,7 +25,7 @@ public:
 
     enum class Outcome {
         Rendered,
-        Failed,  // no loadable page of usable size, no usable area, or no memory
+        Failed,  // no loadable page of usable size, no usable area, no memory, or PDFium failed
         GaveUp,  // the page drew too long, now or before: it is not drawn again
     };
 
@@ -62,11 +62,16 @@ public:
     // The scale that fits a page of this size into area, times zoom.
     static double FitScale(QSize area, double pageWidth, double pageHeight, double zoom);
 
-    // Draws page into bitmap progressively; false when limit ran out before the page was
-    // complete. Whatever renders pages of an opened document goes through here, so that no
-    // page can hold the program for longer.
-    static bool DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height,
-                                    std::chrono::milliseconds limit);
+    enum class Drawing {
+        Done,
+        Failed,     // PDFium reported the rendering failed: the bitmap shows nothing of the page
+        OutOfTime,  // limit ran out before the page was complete
+    };
+
+    // Draws page into bitmap progressively. Whatever renders pages of an opened document goes
+    // through here, so that no page can hold the program for longer.
+    static Drawing DrawWithinTimeLimit(FPDF_BITMAP bitmap, FPDF_PAGE page, int width, int height,
+                                       std::chrono::milliseconds limit);
 
 private:
     struct PixelBlock {

@@ -31,6 +31,8 @@ private slots:
     void findMovesTheCaretPage();
     void replaceAll_data();
     void replaceAll();
+    void keptSeparatorsAreSearchedAsThemselves_data();
+    void keptSeparatorsAreSearchedAsThemselves();
     void replaceAllIsOneUndoStep();
     void replaceAllFindingNothingChangesNothing();
     void f3FindsTheLastSearchTextAgain();
@@ -218,6 +220,16 @@ void TestFindReplace::replaceAll_data()
                                    << QStringLiteral("日本\r\n日本\r\n\r\n日本");
     QTest::newRow("by nothing") << QStringLiteral("a-b-c") << QStringLiteral("-") << QString() << false
                                 << QStringLiteral("2 件置き換えました。") << QStringLiteral("abc");
+    // The editor keeps line and paragraph separators as U+FFFD stand-ins.
+    QTest::newRow("U+FFFD spares kept separators")
+        << QStringLiteral("a\uFFFDb\u2028c\u2029d\uFFFD") << QStringLiteral("\uFFFD") << QStringLiteral("?") << false
+        << QStringLiteral("2 件置き換えました。") << QStringLiteral("a?b\u2028c\u2029d?");
+    QTest::newRow("kept line separators") << QStringLiteral("a\u2028b\uFFFDc\u2028") << QStringLiteral("\u2028")
+                                          << QStringLiteral(" ") << false << QStringLiteral("2 件置き換えました。")
+                                          << QStringLiteral("a b\uFFFDc ");
+    QTest::newRow("a kept separator inside a match, any case")
+        << QStringLiteral("X\u2029Y x\uFFFDy") << QStringLiteral("x\u2029y") << QStringLiteral("\u2029") << false
+        << QStringLiteral("1 件置き換えました。") << QStringLiteral("\u2029 x\uFFFDy");
 }
 
 void TestFindReplace::replaceAll()
@@ -236,6 +248,59 @@ void TestFindReplace::replaceAll()
         Tick("matchCase");
     m_platform.ExpectWarning(message);
     Click("replaceAll");
+    QCOMPARE(Editor()->WindowText(), result);
+}
+
+// Find Next, F3 and Replace see a kept separator as itself, and a real U+FFFD as U+FFFD.
+void TestFindReplace::keptSeparatorsAreSearchedAsThemselves_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<Selection>("from");
+    QTest::addColumn<Selection>("selected");
+    QTest::addColumn<bool>("notFound");
+    QTest::addColumn<QString>("result");
+    const QString text = QStringLiteral("a\uFFFDb\u2028c\u2029d\uFFFD");
+    QTest::newRow("find a line separator") << QStringLiteral("\u2028") << QStringLiteral("findNext") << Selection(0, 0)
+                                           << Selection(3, 4) << false << text;
+    QTest::newRow("find U+FFFD past kept separators") << QStringLiteral("\uFFFD") << QStringLiteral("findNext")
+                                                       << Selection(2, 2) << Selection(7, 8) << false << text;
+    QTest::newRow("find wraps to a paragraph separator") << QStringLiteral("\u2029") << QStringLiteral("findNext")
+                                                         << Selection(6, 6) << Selection(5, 6) << false << text;
+    QTest::newRow("F3 after a U+FFFD") << QStringLiteral("\uFFFD") << QStringLiteral("actionFindNext")
+                                       << Selection(1, 2) << Selection(7, 8) << false << text;
+    QTest::newRow("replace a selected line separator")
+        << QStringLiteral("\u2028") << QStringLiteral("replace") << Selection(3, 4) << Selection(4, 4) << true
+        << QStringLiteral("a\uFFFDb-c\u2029d\uFFFD");
+    QTest::newRow("a selected separator is no U+FFFD") << QStringLiteral("\uFFFD") << QStringLiteral("replace")
+                                                       << Selection(3, 4) << Selection(7, 8) << false << text;
+}
+
+void TestFindReplace::keptSeparatorsAreSearchedAsThemselves()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, command);
+    QFETCH(Selection, from);
+    QFETCH(Selection, selected);
+    QFETCH(bool, notFound);
+    QFETCH(QString, result);
+    Editor()->SetWindowText(QStringLiteral("a\uFFFDb\u2028c\u2029d\uFFFD"));
+    Open(FindReplaceDialog::Kind::Replace);
+    Fill(what, QStringLiteral("-"));
+    if (command.startsWith(QLatin1String("action"))) {
+        Select(0, 0);
+        Click("findNext");  // the dialog's search gives F3 its text
+        QCOMPARE(Selected(), from);
+    } else {
+        Select(from.first, from.second);
+    }
+    if (notFound)
+        m_platform.ExpectWarning(QStringLiteral("検索文字列が見つかりません。"));
+    if (command.startsWith(QLatin1String("action")))
+        TriggerAction(m_window.get(), command);
+    else
+        Click(qPrintable(command));
+    QCOMPARE(Selected(), selected);
     QCOMPARE(Editor()->WindowText(), result);
 }
 

@@ -3,6 +3,7 @@
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scans.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
@@ -63,6 +64,7 @@ private slots:
     void zoomInImageModeZoomsViewOnly();
     void wheelOverWindowTurnsImagePdfPages();
     void wheelOverWindowScrollsEditor();
+    void scanOpenedAfterAScrolledTextCountsFromItsFirstPage();
 
 private:
     void Open(const QByteArray& bytes);
@@ -306,6 +308,28 @@ void TestImageMode::wheelOverWindowScrollsEditor()
     SendWheel(m_window->Client(), QPoint(5, 5), 120);
     SendWheel(Editor()->viewport(), QPoint(5, 5), 120);
     QCOMPARE(bar->value(), 0);
+}
+
+// The editor, hidden for the scan, still holds the old text scrolled to its end: its scroll
+// position is no page of the scan.
+void TestImageMode::scanOpenedAfterAScrolledTextCountsFromItsFirstPage()
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    Open(fixtures::SplitPdf());
+    Editor()->SetWindowText(lines.join(QStringLiteral("\r\n")));
+    QTest::keyClick(Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTRY_COMPARE(m_window->windowTitle(), Title(8, 8, 100) + QStringLiteral(" *"));
+
+    m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::No);
+    const QList<QImage> pages(18, QImage(QSize(60, 80), QImage::Format_Grayscale8));
+    Open(scans::ImagePdf(pages, 72));
+    QVERIFY(m_window->IsImageOnly());
+    QTRY_VERIFY(!View()->RenderPending());
+    QCoreApplication::processEvents();
+    QCOMPARE(View()->PageIndex(), 0);
+    QCOMPARE(m_window->windowTitle(), Title(1, 18, 100));
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestImageMode)

@@ -35,6 +35,7 @@ private slots:
     void cleanup();
     void commandEndsTheEditMenuAndNeedsADocument();
     void scanBecomesModifiedTextBelowItsPages();
+    void savingCountsTextPagesFromTheCaret();
     void cancelLeavesDocumentAndEditorAsTheyWere();
     void textDocumentIsAskedAboutItsChangesFirst();
     void missingDataIsReportedAndChangesNothing();
@@ -132,6 +133,26 @@ void TestOcrCommand::scanBecomesModifiedTextBelowItsPages()
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveAs"));
     QVERIFY(QFile::exists(saved));
     QVERIFY(!m_window->IsModified());
+}
+
+// Saving counts the text's pages anew, here fewer than the scan's: the caret's page is one of them.
+void TestOcrCommand::savingCountsTextPagesFromTheCaret()
+{
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), scans::Scan({kFirst, kSecond, kFirst}))));
+    Recognize();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->IsSplitView(), kRecognitionTimeout);
+    m_window->activateWindow();
+    m_window->Editor()->setFocus();
+    QTest::keyClick(m_window->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTRY_COMPARE(m_window->ImageView()->PageIndex(), 2);
+    QCoreApplication::processEvents();  // the page view's report
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  3 / 3 ページ  -  100% *"));
+
+    m_platform.ExpectSaveDialog(m_dir->filePath(QStringLiteral("text.pdf")));
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSaveAs"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%  -  PDFを保存しました"));
+    QCOMPARE(m_window->CurrentPage(), 1);
 }
 
 void TestOcrCommand::cancelLeavesDocumentAndEditorAsTheyWere()

@@ -1,5 +1,5 @@
 #include "imageview/pdfimageview.h"
-#include "tests/support/pdfbuilder.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 
@@ -10,6 +10,9 @@
 #include <memory>
 
 namespace {
+
+using fixtures::PageOfSize;
+using fixtures::ThreeA4Pages;
 
 const QColor kGrey(220, 220, 220);
 const QColor kBlue(40, 90, 160);
@@ -26,26 +29,6 @@ public:
                 [this](int page, int count) { pageMessages.append(QPoint(page, count)); }, Qt::QueuedConnection);
     }
 };
-
-// Three A4 pages: a blue block over the lower left quarter of the first, then a green page and
-// a red page.
-QByteArray ThreeA4Pages()
-{
-    PdfBuilder pdf;
-    const double w = PdfBuilder::kA4Width;
-    const double h = PdfBuilder::kA4Height;
-    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w / 2, h / 2));
-    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w, h), Qt::green);
-    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w, h), Qt::red);
-    return pdf.Bytes();
-}
-
-QByteArray PageOfSize(double w, double h)
-{
-    PdfBuilder pdf;
-    pdf.AddPage(w, h);
-    return pdf.Bytes();
-}
 
 void SendWheel(QWidget* target, QPoint position, int delta, Qt::KeyboardModifiers modifiers = {})
 {

@@ -1,5 +1,6 @@
 #include "render/pagerenderer.h"
-#include "tests/support/pdfbuilder.h"
+#include "tests/support/addressspace.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 
@@ -9,27 +10,10 @@
 
 namespace {
 
+using fixtures::PageOfSize;
+using fixtures::ThreeA4Pages;
+
 const QColor kBlue(40, 90, 160);
-
-// Three A4 pages: a blue block over the lower left quarter of the first, then a green page and
-// a red page.
-QByteArray ThreeA4Pages()
-{
-    PdfBuilder pdf;
-    const double w = PdfBuilder::kA4Width;
-    const double h = PdfBuilder::kA4Height;
-    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w / 2, h / 2));
-    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w, h), Qt::green);
-    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w, h), Qt::red);
-    return pdf.Bytes();
-}
-
-QByteArray PageOfSize(double w, double h)
-{
-    PdfBuilder pdf;
-    pdf.AddPage(w, h);
-    return pdf.Bytes();
-}
 
 // The colour of the cached bitmap at a point: rows of B, G, R, x.
 QColor PixelAt(const PageRenderer& renderer, QPoint at)
@@ -56,6 +40,7 @@ private slots:
     void eachRenderingShowsThePageInReusedMemory();
     void failureKeepsTheCachedBitmap_data();
     void failureKeepsTheCachedBitmap();
+    void failedDrawingIsNoPage();
     void memoryIsKeptUntilReleased();
     void slowPageIsGivenUpUntilTheNextDocument();
 
@@ -149,6 +134,29 @@ void TestPageRenderer::failureKeepsTheCachedBitmap()
     QCOMPARE(renderer.Pixels(), pixels);
     QCOMPARE(renderer.BitmapSize(), QSize(200, 200));
     QCOMPARE(renderer.PageWidth(), 200.0);
+}
+
+// Neither a rendering PDFium reports as failed nor a bitmap without memory counts as drawn.
+void TestPageRenderer::failedDrawingIsNoPage()
+{
+    Load(ThreeA4Pages());
+    ScopedPdfPage page(FPDF_LoadPage(m_document.get(), 0));
+    QVERIFY(page);
+    // PDFium's failure status: here for a bitmap it was not given.
+    QCOMPARE(PageRenderer::DrawWithinTimeLimit(nullptr, page.get(), 100, 100, PageRenderer::kTimeLimit),
+             PageRenderer::Drawing::Failed);
+    page.reset();
+
+    // A rendering of 2828 x 4000 pixels needs 45 MB, far beyond the room left.
+    PageRenderer renderer;
+    renderer.SetDocument(m_document.get());
+    QCOMPARE(renderer.Render(0, QSize(600, 400), 1.0), PageRenderer::Outcome::Rendered);
+    const bool failedAndKept = RunWithLittleMemoryLeft(16u << 20, [&] {
+        const std::uint8_t* pixels = renderer.Pixels();
+        return renderer.Render(1, QSize(4000, 4000), 1.0) == PageRenderer::Outcome::Failed
+               && renderer.Pixels() == pixels && renderer.Render(1, QSize(600, 400), 1.0) == PageRenderer::Outcome::Rendered;
+    });
+    QVERIFY(failedAndKept);
 }
 
 void TestPageRenderer::memoryIsKeptUntilReleased()

@@ -45,6 +45,24 @@ QByteArray BlankPdf()
     return pdf.Bytes();
 }
 
+QByteArray ThreeA4Pages()
+{
+    PdfBuilder pdf;
+    const double w = PdfBuilder::kA4Width;
+    const double h = PdfBuilder::kA4Height;
+    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w / 2, h / 2));
+    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w, h), Qt::green);
+    pdf.AddImage(pdf.AddPage(), QRectF(0, 0, w, h), Qt::red);
+    return pdf.Bytes();
+}
+
+QByteArray PageOfSize(double w, double h)
+{
+    PdfBuilder pdf;
+    pdf.AddPage(w, h);
+    return pdf.Bytes();
+}
+
 QByteArray AttachmentPdf(const QString& text)
 {
     PdfBuilder pdf;

@@ -14,6 +14,11 @@ QByteArray ImagePdf();
 QByteArray SplitPdf();
 // One page with a rectangle: neither text nor image.
 QByteArray BlankPdf();
+// Three A4 pages for drawing: a blue block (40, 90, 160) over the lower left quarter of the
+// first, then a green page and a red page.
+QByteArray ThreeA4Pages();
+// One empty page of w x h points.
+QByteArray PageOfSize(double w, double h);
 // A document whose pages carry "page text" and whose attachment carries text.
 QByteArray AttachmentPdf(const QString& text);
 // A document encrypted with a user password that nobody knows.
