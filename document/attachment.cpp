@@ -71,6 +71,16 @@ bool WriteEditTextAttachment(FPDF_DOCUMENT document, const QString& text)
     return FPDFAttachment_SetFile(attachment, document, content.constData(), (unsigned long)content.size()) != 0;
 }
 
+bool RemoveEditTextAttachments(FPDF_DOCUMENT document)
+{
+    for (int i = FPDFDoc_GetAttachmentCount(document) - 1; i >= 0; --i) {
+        FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, i);
+        if (attachment && HasEditTextName(attachment) && !FPDFDoc_DeleteAttachment(document, i))
+            return false;
+    }
+    return true;
+}
+
 bool ReadEditTextAttachment(FPDF_DOCUMENT document, QString& text)
 {
     const int count = FPDFDoc_GetAttachmentCount(document);
