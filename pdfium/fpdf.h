@@ -104,6 +104,7 @@ FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, 
 FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
 FPDF_BOOL FPDFText_GetMatrix(FPDF_TEXTPAGE text_page, int index, FS_MATRIX* matrix);
 FPDF_PAGEOBJECT FPDFText_GetTextObject(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_IsGenerated(FPDF_TEXTPAGE text_page, int index);
 void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 
 // Rendering

@@ -71,6 +71,12 @@ void AlignMiddle(const QStringList& oldKeys, const QStringList& newKeys, const B
     EmitGap(gap, steps);
 }
 
+// Letters and digits of scripts that separate words by spaces: a change takes their whole word.
+bool IsWordUnit(QChar c)
+{
+    return c.unicode() < 0x2E80 && (c.isLetterOrNumber() || c.isMark());
+}
+
 }  // namespace
 
 QString CollapseWhiteSpace(const QString& text)
@@ -137,6 +143,14 @@ ChangedSpan FindChangedSpan(const QString& oldLine, const QString& newLine)
            && oldLine.at(oldSize - 1 - tail) == newLine.at(newSize - 1 - tail))
         ++tail;
     if (tail > 0 && oldLine.at(oldSize - tail).isLowSurrogate())
+        --tail;
+    // A word changes as a whole: its new form then takes all of the old one's room.
+    while (from > 0 && IsWordUnit(oldLine.at(from - 1))
+           && ((from < oldSize && IsWordUnit(oldLine.at(from))) || (from < newSize && IsWordUnit(newLine.at(from)))))
+        --from;
+    while (tail > 0 && IsWordUnit(oldLine.at(oldSize - tail))
+           && ((tail < oldSize - from && IsWordUnit(oldLine.at(oldSize - tail - 1)))
+               || (tail < newSize - from && IsWordUnit(newLine.at(newSize - tail - 1)))))
         --tail;
     return {from, oldSize - tail, newSize - tail};
 }

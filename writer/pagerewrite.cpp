@@ -39,10 +39,28 @@ struct TextStyle {
     int renderMode = 0;
 };
 
-// What goes in where an original object stood: its kept characters, then new text after it.
+// Objects go in line by line from the top, and along each line in reading order: the text page
+// takes its spaces and line breaks from the order of the objects.
+struct OrderKey {
+    double line;
+    double along;
+    bool operator<(const OrderKey& other) const
+    {
+        return line < other.line || (line == other.line && along < other.along);
+    }
+};
+
+OrderKey KeyOf(const FS_MATRIX& m, Point p)
+{
+    const double across = std::hypot(m.c, m.d);
+    const double length = std::hypot(m.a, m.b);
+    const double down = across > 0 ? -(p.x * m.c + p.y * m.d) / across : 0.0;
+    return {std::round(down), length > 0 ? (p.x * m.a + p.y * m.b) / length : 0.0};
+}
+
+// What goes in where an original object stood: its kept characters and new text beside it.
 struct Placement {
-    ScopedPdfPageObject rebuilt;
-    std::vector<ScopedPdfPageObject> added;
+    std::vector<std::pair<OrderKey, ScopedPdfPageObject>> objects;
     bool remove = false;
 };
 
@@ -52,7 +70,9 @@ std::vector<PageChar> ReadChars(FPDF_TEXTPAGE textPage)
     std::vector<PageChar> chars(static_cast<std::size_t>(count));
     for (int j = 0; j < count; ++j) {
         PageChar& c = chars[std::size_t(j)];
-        c.object = FPDFText_GetTextObject(textPage, j);
+        // Spaces the text page adds for wide gaps name a neighbour's object but are not in it.
+        if (FPDFText_IsGenerated(textPage, j) != 1)
+            c.object = FPDFText_GetTextObject(textPage, j);
         c.code = FPDFText_GetUnicode(textPage, j);
         FPDFText_GetCharOrigin(textPage, j, &c.origin.x, &c.origin.y);
     }
@@ -101,21 +121,28 @@ double TextWidth(FPDF_FONT font, const QString& text, float size)
     return width;
 }
 
-// Whether font has a glyph for every character of text. An embedded font cut down to the
-// characters of its document has an empty outline or no width where the glyph was left out.
+int Segments(FPDF_FONT font, char32_t c)
+{
+    FPDF_GLYPHPATH path = FPDFFont_GetGlyphPath(font, c, 1.0f);
+    return path ? FPDFGlyphPath_CountGlyphSegments(path) : -1;
+}
+
+// Whether font has a glyph for every character of text. A character the font cannot encode is
+// drawn with its missing-glyph shape, the one a noncharacter gets; an embedded font cut down to
+// the characters of its document has no outline or no width where a glyph was left out.
 bool FontDraws(FPDF_FONT font, const QString& text)
 {
+    constexpr char32_t kNoCharacter = 0xFFFF;
+    const float missingWidth = GlyphWidth(font, kNoCharacter, 1.0f);
+    const int missingSegments = Segments(font, kNoCharacter);
     const bool embedded = FPDFFont_GetIsEmbedded(font) != 0;
     for (const char32_t c : text.toUcs4()) {
         if (QChar::isSpace(c))
             continue;
-        if (GlyphWidth(font, c, 1.0f) <= 0.0f)
+        const float width = GlyphWidth(font, c, 1.0f);
+        const int segments = Segments(font, c);
+        if (width <= 0.0f || (embedded && segments <= 0) || (width == missingWidth && segments == missingSegments))
             return false;
-        if (embedded) {
-            FPDF_GLYPHPATH path = FPDFFont_GetGlyphPath(font, c, 1.0f);
-            if (!path || FPDFGlyphPath_CountGlyphSegments(path) <= 0)
-                return false;
-        }
     }
     return true;
 }
@@ -161,8 +188,11 @@ private:
     bool IsPlaced(FPDF_PAGEOBJECT object) const { return m_objectIndex.count(object) > 0; }
     FPDF_FONT ChooseFont(const TextStyle& style, const QString& text) const;
     bool PlanRun(const PageEdits::Run& run);
+    void MoveRestOfLine(int line, int from, Point delta);
+    Point OriginOf(int index) const;
     bool PlanInsertion(const PageEdits::Insertion& insertion);
     bool RebuildTouched();
+    ScopedPdfPageObject RebuildStretch(const TextStyle& style, const std::vector<int>& indices) const;
     std::optional<Point> LineOrigin(int line) const;
 
     FPDF_DOCUMENT m_document;
@@ -173,6 +203,7 @@ private:
     std::vector<PageChar> m_chars;
     std::map<FPDF_PAGEOBJECT, int> m_objectIndex;  // the page's own objects, not those inside forms
     std::set<int> m_removed;                       // text page indices leaving the page
+    std::map<int, Point> m_moved;                  // text page indices set further along their line
     std::map<FPDF_PAGEOBJECT, Placement> m_placements;
 };
 
@@ -217,6 +248,16 @@ std::optional<Point> PageRewriter::LineOrigin(int line) const
     if (source < 0 || std::size_t(source) >= m_chars.size())
         return std::nullopt;
     return m_chars[std::size_t(source)].origin;
+}
+
+void PageRewriter::MoveRestOfLine(int line, int from, Point delta)
+{
+    const int size = int(m_lines[std::size_t(line)].sources.size());
+    for (int u = from; u < size; ++u) {
+        const int source = Source(line, u);
+        if (source >= 0 && std::size_t(source) < m_chars.size() && m_chars[std::size_t(source)].object)
+            m_moved[source] = delta;
+    }
 }
 
 bool PageRewriter::PlanRun(const PageEdits::Run& edit)
@@ -272,11 +313,15 @@ bool PageRewriter::PlanRun(const PageEdits::Run& edit)
         const double scale = std::max(available / natural, kMinCompression);
         matrix.a = float(matrix.a * scale);
         matrix.b = float(matrix.b * scale);
+        // What still does not fit pushes the rest of the line along, so that it is not overprinted.
+        const double overflow = natural * scale - available;
+        if (overflow > 0.0)
+            MoveRestOfLine(run.line, run.to, {style.matrix.a * overflow, style.matrix.b * overflow});
     }
     ScopedPdfPageObject object = MakeText(m_document, style, font, run.text, matrix);
     if (!object)
         return false;
-    m_placements[styleObject].added.push_back(std::move(object));
+    m_placements[styleObject].objects.emplace_back(KeyOf(style.matrix, first.origin), std::move(object));
     return true;
 }
 
@@ -333,9 +378,42 @@ bool PageRewriter::PlanInsertion(const PageEdits::Insertion& insertion)
         ScopedPdfPageObject object = MakeText(m_document, style, font, text, At(style.matrix, origin));
         if (!object)
             return false;
-        m_placements[styleObject].added.push_back(std::move(object));
+        m_placements[styleObject].objects.emplace_back(KeyOf(style.matrix, origin), std::move(object));
     }
     return true;
+}
+
+Point PageRewriter::OriginOf(int index) const
+{
+    Point origin = m_chars[std::size_t(index)].origin;
+    if (const auto moved = m_moved.find(index); moved != m_moved.end()) {
+        origin.x += moved->second.x;
+        origin.y += moved->second.y;
+    }
+    return origin;
+}
+
+ScopedPdfPageObject PageRewriter::RebuildStretch(const TextStyle& style, const std::vector<int>& indices) const
+{
+    QString text;
+    for (const int index : indices) {
+        const unsigned code = m_chars[std::size_t(index)].code;
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return {};
+        const char32_t c = code;
+        text += QString::fromUcs4(&c, 1);
+    }
+    const Point first = OriginOf(indices.front());
+    ScopedPdfPageObject rebuilt = MakeText(m_document, style, style.font, text, At(style.matrix, first));
+    if (!rebuilt)
+        return {};
+    std::vector<float> positions;
+    positions.reserve(indices.size());
+    for (std::size_t k = 1; k < indices.size(); ++k)
+        positions.push_back(float(TextAdvance(style.matrix, first, OriginOf(indices[k]))));
+    if (!positions.empty() && !FPDFText_SetPositions(rebuilt.get(), positions.data(), positions.size()))
+        return {};
+    return rebuilt;
 }
 
 // Every object that loses characters is replaced by one holding the rest of them, each at its
@@ -348,6 +426,8 @@ bool PageRewriter::RebuildTouched()
         if (FPDF_PAGEOBJECT object = m_chars[std::size_t(index)].object)
             touched.insert(object);
     }
+    for (const auto& [index, delta] : m_moved)
+        touched.insert(m_chars[std::size_t(index)].object);
     for (std::size_t j = 0; j < m_chars.size(); ++j) {
         if (touched.count(m_chars[j].object) && !m_removed.count(int(j)))
             kept[m_chars[j].object].push_back(int(j));
@@ -363,25 +443,19 @@ bool PageRewriter::RebuildTouched()
         TextStyle style;
         if (!ReadStyle(object, style))
             return false;
+        // One object for each stretch of consecutive characters: a stretch that reached across
+        // the removed ones would bring a gap wide enough for the text page to move its spaces.
         const std::vector<int>& indices = found->second;
-        QString text;
-        for (const int index : indices) {
-            const unsigned code = m_chars[std::size_t(index)].code;
-            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        for (std::size_t first = 0; first < indices.size();) {
+            std::size_t end = first + 1;
+            while (end < indices.size() && indices[end] == indices[end - 1] + 1)
+                ++end;
+            ScopedPdfPageObject rebuilt = RebuildStretch(style, {indices.begin() + first, indices.begin() + end});
+            if (!rebuilt)
                 return false;
-            text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+            placement.objects.emplace_back(KeyOf(style.matrix, OriginOf(indices[first])), std::move(rebuilt));
+            first = end;
         }
-        const Point first = m_chars[std::size_t(indices.front())].origin;
-        ScopedPdfPageObject rebuilt = MakeText(m_document, style, style.font, text, At(style.matrix, first));
-        if (!rebuilt)
-            return false;
-        std::vector<float> positions;
-        positions.reserve(indices.size());
-        for (std::size_t k = 1; k < indices.size(); ++k)
-            positions.push_back(float(TextAdvance(style.matrix, first, m_chars[std::size_t(indices[k])].origin)));
-        if (!positions.empty() && !FPDFText_SetPositions(rebuilt.get(), positions.data(), positions.size()))
-            return false;
-        placement.rebuilt = std::move(rebuilt);
     }
     return true;
 }
@@ -422,12 +496,9 @@ bool PageRewriter::Apply()
             ScopedPdfPageObject removed(object);
             at = std::size_t(index);
         }
-        std::vector<ScopedPdfPageObject> objects;
-        if (placement.rebuilt)
-            objects.push_back(std::move(placement.rebuilt));
-        for (ScopedPdfPageObject& added : placement.added)
-            objects.push_back(std::move(added));
-        for (ScopedPdfPageObject& inserted : objects) {
+        std::stable_sort(placement.objects.begin(), placement.objects.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [key, inserted] : placement.objects) {
             // The page owns the object from here on, also when the call fails.
             if (!FPDFPage_InsertObjectAtIndex(m_page, inserted.release(), at))
                 return false;
