@@ -214,11 +214,24 @@ std::vector<PagePlan> Planner::Plan()
     return std::move(m_pages);
 }
 
+QString WithoutWhiteSpace(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+// White space is left out of the comparison: whether the text page finds a space between two
+// words depends on gaps that content generation may round differently, on lines nobody touched.
 bool SameText(const QString& pageText, const QStringList& expected)
 {
     QString cleaned = pageText;
     CleanText(cleaned);
-    return CollapseWhiteSpace(cleaned) == CollapseWhiteSpace(expected.join(u' '));
+    return WithoutWhiteSpace(cleaned) == WithoutWhiteSpace(expected.join(QString()));
 }
 
 bool PageReadsAs(FPDF_PAGE page, const QStringList& expected)

@@ -36,8 +36,8 @@ struct LayoutSaveResult {
 
 // The patched PDF of document (loaded, and changed by this call) as bytes. editedText is the
 // whole editor text; the text document gives by extraction is what it is compared with. The bytes
-// are read back and every changed page must give the edited text again (white space runs
-// compared as one), else the result is Refused with those pages.
+// are read back and every changed page must give the edited text again (white space aside), else
+// the result is Refused with those pages.
 LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedText, QByteArray& pdf,
                                 const LayoutSaveOptions& options = {});
 
