@@ -376,7 +376,8 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
         result.status = LayoutSaveStatus::Refused;
         return result;
     }
-    if (!RemoveEditTextAttachments(document) || !WriteEditTextAttachment(document, editedText))
+    if (!RemoveEditTextAttachments(document) || !WriteEditTextAttachment(document, editedText)
+        || !WriteLayoutSaveMark(document))
         return result;
     PdfMemoryWriter writer;
     if (!FPDF_SaveAsCopy(document, &writer, encrypted ? FPDF_REMOVE_SECURITY : FPDF_NO_INCREMENTAL))
