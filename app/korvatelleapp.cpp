@@ -2,8 +2,10 @@
 
 #include "app/korvatelledlg.h"
 #include "document/filename.h"
+#include "platform/translation.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 
 #include <cstdio>
 
@@ -15,6 +17,8 @@ const char kProfileOrganization[] = "アプリケーション ウィザードで
 int CKorvatelleApp::InitInstance(QApplication& application, int argc, char** argv)
 {
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileOrganization));
+    // Without the translation the standard buttons and file dialogs stay in English.
+    InstallQtJapanese(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     CKorvatelleDlg window(m_platform);
     // The file names as the system gave them, whatever their encoding.
     QStringList args;

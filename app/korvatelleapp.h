@@ -3,7 +3,8 @@
 class Platform;
 class QApplication;
 
-// The application object: sets up the profile, runs the main window until it closes.
+// The application object: sets up the profile and Qt's Japanese texts, runs the main window until
+// it closes.
 class CKorvatelleApp {
 public:
     explicit CKorvatelleApp(Platform& platform) : m_platform(platform) {}

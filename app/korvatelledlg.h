@@ -151,7 +151,7 @@ private:
     void FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs, bool replaceSelection);
     void FillEditor(const QString& text);
     bool ReadIntoWindow(const QString& path);
-    enum class ReadOutcome { Read, Failed, Cancelled };
+    enum class ReadOutcome { Read, Failed, Cancelled, TooLarge };
     ReadOutcome ReadInWorker(const PdfFile& file, PdfReading& reading);
     void SaveThroughDialog(bool a4Layout);
     bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);

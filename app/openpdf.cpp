@@ -63,6 +63,11 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
         showClosed();
         return false;
     }
+    if (outcome == ReadOutcome::TooLarge) {
+        showClosed();
+        m_platform.ShowWarning(this, TooLargeText());
+        return false;
+    }
     // The window loads the document only for its page images: the reading has been done.
     ScopedPdfDocument document;
     if (outcome == ReadOutcome::Read)
@@ -138,7 +143,11 @@ CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, Pd
     GuardedReader reader;
     ReadOptions options;
     options.verticalColumns = m_verticalColumns;
-    if (!reader.Start(file.Descriptor(), options, m_readLimits))
+    // A text beyond what the editor holds is refused by the reading process itself, before the
+    // window takes in its bytes.
+    GuardedReader::Limits limits = m_readLimits;
+    limits.maxTextUnits = kEditorMaxUnits;
+    if (!reader.Start(file.Descriptor(), options, limits))
         return ReadOutcome::Failed;
     m_opening = true;
     int done = 0;
@@ -175,6 +184,8 @@ CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, Pd
         return ReadOutcome::Read;
     case GuardedReader::Outcome::Cancelled:
         return ReadOutcome::Cancelled;
+    case GuardedReader::Outcome::TooLarge:
+        return ReadOutcome::TooLarge;
     default:
         return ReadOutcome::Failed;
     }

@@ -1,298 +1,253 @@
 #include "document/guardedreader.h"
 
-#include "document/readermessages.h"
 #include "document/readerworker.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QSocketNotifier>
 #include <QtEndian>
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <thread>
-#include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVATELLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVATELLE_ASAN 1
-#endif
-#endif
 
 namespace {
 
+// At most this much is read from one process per event, so that a process writing without end
+// cannot hold the thread: Cancel and repainting get their turn between reads.
 constexpr qsizetype kReadChunk = 1 << 16;
+constexpr int kChunksPerEvent = 16;
+// How long a process whose output has ended may take to exit before it is killed.
+constexpr int kExitWaitMs = 5000;
+constexpr int kCollectIntervalMs = 10;
 
-// Moves a descriptor to 3 or above, so that the child's dup2 onto 0 and 1 cannot clobber it.
-int HighDuplicate(int descriptor)
+QElapsedTimer& Clock()
 {
-    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-}
-
-// The environment of the reading process: ours, except that in sanitizer builds, where no
-// address-space limit can be set, the sanitizer's own watch on resident memory takes its place,
-// at twice the limit: redzones and the quarantine of freed memory about double what is resident.
-std::vector<std::string> ChildEnvironment(const GuardedReader::Limits& limits)
-{
-    std::vector<std::string> environment;
-    std::string sanitizerOptions;
-    for (char** entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
-            sanitizerOptions = *entry + 13;
-        else
-            environment.emplace_back(*entry);
-    }
-    if (GuardedReader::SanitizerBuild() && limits.addressSpaceBytes > 0) {
-        if (!sanitizerOptions.empty())
-            sanitizerOptions += ':';
-        sanitizerOptions += "hard_rss_limit_mb=" + std::to_string(2 * (limits.addressSpaceBytes >> 20));
-    }
-    if (!sanitizerOptions.empty())
-        environment.push_back("ASAN_OPTIONS=" + sanitizerOptions);
-    return environment;
-}
-
-// The program that reads: the small reading program where the build tree or the package puts it
-// (beside our executable, or in the package's private folder), else our own executable, whose
-// main() dispatches the reader's arguments too. The small one starts in 11 ms where the window's
-// executable, linking all it needs, takes 48 ms.
-std::string& ChosenReaderProgram()
-{
-    static std::string path;
-    return path;
-}
-
-std::string ReaderProgram()
-{
-    if (!ChosenReaderProgram().empty())
-        return ChosenReaderProgram();
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        const std::string path(self, size_t(length));
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        for (const char* relative : {"korvatelle-reader", "../lib/korvatelle/korvatelle-reader"}) {
-            const std::string candidate = folder + relative;
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-    }
-    return "/proc/self/exe";
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
 }
 
 }  // namespace
 
-GuardedReader::GuardedReader(QObject* parent) : QObject(parent) {}
+GuardedReader::GuardedReader(QObject* parent) : QObject(parent)
+{
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, [this] {
+        if (m_outcome == Outcome::Running)
+            Finish(Outcome::Failed);
+    });
+    m_collect.setInterval(kCollectIntervalMs);
+    connect(&m_collect, &QTimer::timeout, this, &GuardedReader::CollectEnded);
+}
 
 GuardedReader::~GuardedReader()
 {
-    ReapAll();
+    StopAll();
     if (m_descriptor >= 0)
         ::close(m_descriptor);
-}
-
-bool GuardedReader::SanitizerBuild()
-{
-#ifdef KORVATELLE_ASAN
-    return true;
-#else
-    return false;
-#endif
-}
-
-void GuardedReader::UseReaderProgram(const QString& path)
-{
-    ChosenReaderProgram() = QFile::encodeName(path).toStdString();
 }
 
 bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limits& limits)
 {
-    ReapAll();
+    StopAll();
+    ++m_generation;
     m_workers.clear();
+    m_retired.clear();
     if (m_descriptor >= 0)
         ::close(m_descriptor);
-    m_descriptor = HighDuplicate(descriptor);
+    m_descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
     m_options = options;
     m_limits = limits;
+    const int processes = limits.processes > 0 ? limits.processes : int(std::thread::hardware_concurrency());
+    m_maxProcesses = std::clamp(processes, 1, kMaxReadingProcesses);
+    m_restartedInOne = false;
     m_outcome = Outcome::Running;
     m_reading = PdfReading();
     m_pageCount = 0;
-    if (m_descriptor < 0)
+    m_started = 0;
+    if (m_descriptor < 0 || !StartFirst()) {
+        StopAll();
         return false;
-    // Every part starts at once: each process loads the pages of its part, and a part left out
-    // would leave its pages to be loaded later outside the limits. A short document has one part;
-    // the processes for the others find nothing to read and end.
-    const int processes = limits.processes > 0 ? limits.processes : int(std::thread::hardware_concurrency());
-    m_options.parts = std::clamp(processes, 1, 8);
-    for (int part = 0; part < m_options.parts; ++part) {
-        auto worker = std::make_unique<Worker>();
-        worker->part = part;
-        // The first part reads the attachment; where it gives the text the others' pages are
-        // still loaded, under the limits.
-        worker->readAttachment = options.readAttachment && part == 0;
-        m_workers.push_back(std::move(worker));
-    }
-    for (const auto& worker : m_workers) {
-        if (!Spawn(*worker)) {
-            ReapAll();
-            return false;
-        }
     }
     return true;
 }
 
-bool GuardedReader::Spawn(Worker& worker)
+int GuardedReader::SilentMilliseconds() const
 {
-    worker.buffer.clear();
-    worker.versionSeen = false;
-    worker.inAttachment = false;
-    worker.loadFailed = false;
-    worker.haveReading = false;
-    worker.done = 0;
+    if (m_limits.silentSeconds > 0)
+        return m_limits.silentSeconds * 1000;
+    return m_limits.cpuSeconds > 0 ? (2 * m_limits.cpuSeconds + 10) * 1000 : 0;
+}
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    const int readEnd = HighDuplicate(fds[0]);
-    const int writeEnd = HighDuplicate(fds[1]);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    if (readEnd < 0 || writeEnd < 0) {
-        if (readEnd >= 0)
-            ::close(readEnd);
-        if (writeEnd >= 0)
-            ::close(writeEnd);
-        return false;
-    }
+// The first process reads the attachment, plans the parts and reads the first of them.
+bool GuardedReader::StartFirst()
+{
+    m_planned = false;
+    m_parts = 1;
+    auto worker = std::make_unique<Worker>();
+    worker->task = TaskOfPart(0, m_options.readAttachment, false);
+    m_workers.push_back(std::move(worker));
+    return Spawn(*m_workers.back(), 1);
+}
 
-    // Everything the child needs is prepared here: after fork it may only make system calls.
-    const std::string part = std::to_string(worker.part) + '/' + std::to_string(m_options.parts);
-    std::vector<const char*> argv{"korvatelle-reader", kReaderArgument};
-    if (!worker.readAttachment)
-        argv.push_back(kSkipAttachmentArgument);
+bool GuardedReader::StartPart(int part, bool textFromAttachment)
+{
+    auto worker = std::make_unique<Worker>();
+    worker->part = part;
+    worker->task = TaskOfPart(part, m_options.readAttachment, textFromAttachment);
+    m_workers.push_back(std::move(worker));
+    return Spawn(*m_workers.back(), m_parts);
+}
+
+bool GuardedReader::Spawn(Worker& worker, int parts)
+{
+    std::vector<std::string> arguments{kReaderArgument};
+    if (!worker.task.readAttachment)
+        arguments.emplace_back(kSkipAttachmentArgument);
+    if (!worker.task.extract)
+        arguments.emplace_back(kLoadOnlyArgument);
     if (m_options.verticalColumns)
-        argv.push_back(kVerticalColumnsArgument);
-    if (m_options.parts > 1) {
-        argv.push_back(kPartArgument);
-        argv.push_back(part.c_str());
+        arguments.emplace_back(kVerticalColumnsArgument);
+    if (m_limits.maxTextUnits > 0) {
+        arguments.emplace_back(kMaxUnitsArgument);
+        arguments.push_back(std::to_string(m_limits.maxTextUnits));
     }
-    argv.push_back(nullptr);
-    rlimit addressSpace{rlim_t(m_limits.addressSpaceBytes), rlim_t(m_limits.addressSpaceBytes)};
-    const bool limitAddressSpace = m_limits.addressSpaceBytes > 0 && !SanitizerBuild();
-    // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
-    rlimit cpu{rlim_t(m_limits.cpuSeconds), rlim_t(m_limits.cpuSeconds) + 1};
-    const rlimit noCore{0, 0};
-    const int source = m_descriptor;
-    const std::string program = ReaderProgram();
-    const std::vector<std::string> environment = ChildEnvironment(m_limits);
-    std::vector<const char*> envp;
-    for (const std::string& entry : environment)
-        envp.push_back(entry.c_str());
-    envp.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
-            ::_exit(127);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        if (limitAddressSpace)
-            ::setrlimit(RLIMIT_AS, &addressSpace);
-        if (m_limits.cpuSeconds > 0)
-            ::setrlimit(RLIMIT_CPU, &cpu);
-        ::execve(program.c_str(), const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
-        ::_exit(127);
+    // The first process starts under the whole address space and narrows itself to its share
+    // once it has planned the parts; the others start with their share.
+    ProcessLimits limits{m_limits.addressSpaceBytes, m_limits.cpuSeconds};
+    if (worker.part == 0) {
+        arguments.emplace_back(kPlanArgument);
+        arguments.push_back(std::to_string(m_restartedInOne ? 1 : m_maxProcesses));
+    } else {
+        arguments.emplace_back(kPartArgument);
+        arguments.push_back(std::to_string(worker.part) + '/' + std::to_string(parts));
+        limits.addressSpaceBytes = PartAddressSpace(m_limits.addressSpaceBytes, parts);
     }
-    ::close(writeEnd);
-    if (pid < 0) {
-        ::close(readEnd);
+    if (!StartReaderProcess(m_descriptor, arguments, limits, worker.process))
         return false;
-    }
-    worker.pid = pid;
-    worker.pipe = readEnd;
-    ::fcntl(worker.pipe, F_SETFL, ::fcntl(worker.pipe, F_GETFL) | O_NONBLOCK);
-    worker.notifier = new QSocketNotifier(worker.pipe, QSocketNotifier::Read, this);
+    ++m_started;
+    worker.notifier = new QSocketNotifier(worker.process.pipe, QSocketNotifier::Read, this);
     connect(worker.notifier, &QSocketNotifier::activated, this, [this, &worker] { OnReadable(worker); });
+    if (SilentMilliseconds() > 0)
+        m_silence.start(SilentMilliseconds());
     return true;
 }
 
 void GuardedReader::OnReadable(Worker& worker)
 {
-    for (;;) {
+    if (SilentMilliseconds() > 0 && m_outcome == Outcome::Running)
+        m_silence.start(SilentMilliseconds());
+    for (int chunk = 0; chunk < kChunksPerEvent; ++chunk) {
         QByteArray& buffer = worker.buffer;
         const qsizetype at = buffer.size();
         buffer.resize(at + kReadChunk);
-        const ssize_t got = ::read(worker.pipe, buffer.data() + at, size_t(kReadChunk));
+        const ssize_t got = ::read(worker.process.pipe, buffer.data() + at, size_t(kReadChunk));
         buffer.resize(at + std::max<ssize_t>(got, 0));
         if (got > 0)
             continue;
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!HandleMessages(worker) && m_outcome == Outcome::Running)
-                Finish(Outcome::Failed);
-            return;
-        }
-        OnEnded(worker);  // end of file, or an error that ends it alike
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        OnOutputEnded(worker);  // end of file, or an error that ends it alike
         return;
     }
+    HandleMessages(worker);
+    if (worker.misunderstood && m_outcome == Outcome::Running)
+        Finish(Outcome::Failed);
 }
 
-// False when the process says something this program does not understand.
-bool GuardedReader::HandleMessages(Worker& worker)
+void GuardedReader::HandleMessages(Worker& worker)
 {
+    const quint32 maxPayload = readermessages::MaxPayload(m_limits.maxTextUnits);
     qsizetype offset = 0;
-    const bool understood = HandleMessagesFrom(worker, offset);
-    if (m_outcome == Outcome::Running)
-        worker.buffer.remove(0, offset);
-    return understood;
+    readermessages::Message message;
+    for (;;) {
+        const auto taken = readermessages::TakeMessage(worker.buffer, offset, maxPayload, message);
+        if (taken == readermessages::Take::Incomplete)
+            break;
+        if (taken == readermessages::Take::TooLong || !HandleMessage(worker, message)) {
+            worker.misunderstood = true;
+            break;
+        }
+        if (m_outcome != Outcome::Running)  // cancelled or restarted meanwhile: the worker is gone
+            return;
+    }
+    worker.buffer.remove(0, offset);
 }
 
-bool GuardedReader::HandleMessagesFrom(Worker& worker, qsizetype& offset)
+// False when the process says something this program does not understand, or out of turn.
+bool GuardedReader::HandleMessage(Worker& worker, const readermessages::Message& message)
 {
-    while (const auto message = readermessages::TakeMessage(worker.buffer, offset)) {
-        if (!worker.versionSeen) {
-            if (message->kind != readermessages::Version || message->payload.size() != 4
-                || qFromLittleEndian<quint32>(message->payload.constData()) != readermessages::kVersion)
-                return false;
-            worker.versionSeen = true;
-            continue;
-        }
-        switch (message->kind) {
-        case readermessages::AttachmentBegins: worker.inAttachment = true; break;
-        case readermessages::AttachmentEnds: worker.inAttachment = false; break;
-        case readermessages::LoadFailed: worker.loadFailed = true; break;
-        case readermessages::PageRead: {
-            int done = 0;
-            int count = 0;
-            if (!readermessages::DecodePageRead(message->payload, done, count))
-                return false;
-            worker.done = done;
-            m_pageCount = count;
-            OnPartRead();
-            if (m_outcome != Outcome::Running)  // cancelled meanwhile
-                return true;
-            break;
-        }
-        case readermessages::Result:
-            if (!readermessages::DecodeReading(message->payload, worker.reading))
-                return false;
-            worker.haveReading = true;
-            break;
-        default: return false;
+    if (!worker.versionSeen) {
+        worker.versionSeen = message.kind == readermessages::Version && message.payload.size() == 4
+            && qFromLittleEndian<quint32>(message.payload.constData()) == readermessages::kVersion;
+        return worker.versionSeen;
+    }
+    if (worker.haveReading || worker.loadFailed || worker.tooLarge)
+        return false;  // nothing follows the last word
+    switch (message.kind) {
+    case readermessages::AttachmentBegins: worker.inAttachment = true; return true;
+    case readermessages::AttachmentEnds: worker.inAttachment = false; return true;
+    case readermessages::LoadFailed: worker.loadFailed = true; return true;
+    case readermessages::TooLarge: worker.tooLarge = true; return true;
+    case readermessages::Plan: {
+        int pageCount = 0;
+        int parts = 0;
+        bool fromAttachment = false;
+        if (worker.part != 0 || worker.planSeen
+            || !readermessages::DecodePlan(message.payload, pageCount, parts, fromAttachment))
+            return false;
+        worker.planSeen = true;
+        OnPlan(worker, pageCount, parts, fromAttachment);
+        return true;
+    }
+    case readermessages::PageRead: {
+        int done = 0;
+        int count = 0;
+        if (!readermessages::DecodePageRead(message.payload, done, count))
+            return false;
+        worker.done = done;
+        m_pageCount = count;
+        OnPartRead();
+        return true;
+    }
+    case readermessages::Result:
+        if (worker.part == 0 && !worker.planSeen)
+            return false;
+        worker.haveReading = readermessages::DecodeReading(message.payload, worker.reading);
+        return worker.haveReading;
+    default: return false;
+    }
+}
+
+// The first process has counted the pages: long documents start the other parts now.
+void GuardedReader::OnPlan(Worker& worker, int pageCount, int parts, bool textFromAttachment)
+{
+    const int expected = PartCount(pageCount, m_restartedInOne ? 1 : m_maxProcesses);
+    if (parts != expected) {
+        worker.misunderstood = true;
+        return;
+    }
+    m_planned = true;
+    m_parts = parts;
+    m_pageCount = pageCount;
+    for (int part = 1; part < parts; ++part) {
+        if (!StartPart(part, textFromAttachment)) {
+            Finish(Outcome::Failed);
+            return;
         }
     }
-    return true;
 }
 
 void GuardedReader::OnPartRead()
@@ -303,40 +258,118 @@ void GuardedReader::OnPartRead()
     emit PageRead(done, m_pageCount);
 }
 
-void GuardedReader::OnEnded(Worker& worker)
+// The output has ended: what is left in the buffer must be whole messages. The process itself is
+// collected without blocking, and killed when it does not exit soon.
+void GuardedReader::OnOutputEnded(Worker& worker)
 {
-    const bool understood = HandleMessages(worker);
+    HandleMessages(worker);
     if (m_outcome != Outcome::Running)
         return;
-    DropNotifier(worker);
-    ::close(worker.pipe);
-    worker.pipe = -1;
-    int status = 0;
-    pid_t waited;
-    do
-        waited = ::waitpid(worker.pid, &status, 0);
-    while (waited < 0 && errno == EINTR);
-    worker.pid = -1;
-    const bool exitedCleanly = waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (understood && exitedCleanly && worker.haveReading) {
-        const bool allRead = std::all_of(m_workers.begin(), m_workers.end(),
-                                         [](const auto& each) { return each->haveReading && each->pid < 0; });
-        if (allRead)
-            Finish(Outcome::Read);
+    if (!worker.buffer.isEmpty())
+        worker.misunderstood = true;  // a message cut short
+    if (worker.notifier) {
+        worker.notifier->setEnabled(false);
+        worker.notifier->deleteLater();
+        worker.notifier = nullptr;
+    }
+    ::close(worker.process.pipe);
+    worker.process.pipe = -1;
+    worker.pipeEndedAt = Clock().elapsed();
+    CollectEnded();
+}
+
+void GuardedReader::CollectEnded()
+{
+    bool waiting = false;
+    const int generation = m_generation;
+    for (std::size_t i = 0; i < m_workers.size(); ++i) {
+        Worker& worker = *m_workers[i];
+        if (worker.pipeEndedAt < 0 || worker.process.pid < 0)
+            continue;
+        int status = -1;
+        bool ended = TryCollect(worker.process.pid, status);
+        if (!ended && Clock().elapsed() - worker.pipeEndedAt >= ExitWaitMilliseconds()) {
+            KillAndCollect(worker.process.pid);
+            ended = true;
+            status = -1;
+        }
+        if (!ended) {
+            waiting = true;
+            continue;
+        }
+        worker.process.pid = -1;
+        OnProcessEnded(worker, status);
+        if (m_outcome != Outcome::Running || generation != m_generation)
+            return;  // finished, or begun again: the workers of this pass are gone
+    }
+    if (waiting)
+        m_collect.start();
+    else
+        m_collect.stop();
+}
+
+int GuardedReader::ExitWaitMilliseconds() const
+{
+    return SilentMilliseconds() > 0 ? std::min(kExitWaitMs, SilentMilliseconds()) : kExitWaitMs;
+}
+
+// status as waitpid gave it; -1 for a process that had to be killed.
+void GuardedReader::OnProcessEnded(Worker& worker, int status)
+{
+    const bool exitedCleanly = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    PartEnd end = PartEnd::Died;
+    if (worker.misunderstood) {
+        end = PartEnd::Misunderstood;
+    } else if (exitedCleanly) {
+        if (worker.haveReading)
+            end = PartEnd::Read;
+        else if (worker.loadFailed)
+            end = PartEnd::LoadFailed;
+        else if (worker.tooLarge)
+            end = PartEnd::TooLarge;
+    } else if (worker.inAttachment && worker.task.readAttachment) {
+        end = PartEnd::InAttachment;
+    } else if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+        end = PartEnd::OutOfTime;
+    }
+    // A first process that ends before planning read under the whole limits: it was one part.
+    ReadingState state;
+    state.parts = m_planned ? m_parts : 1;
+    state.partsRead = int(std::count_if(m_workers.begin(), m_workers.end(),
+                                        [](const auto& each) { return each->haveReading && each->process.pid < 0; }));
+    state.restartedInOne = m_restartedInOne;
+    switch (AfterPartEnds(end, state)) {
+    case NextStep::Wait: return;
+    case NextStep::Join: Finish(Outcome::Read); return;
+    case NextStep::ReportLoadFailed: Finish(Outcome::LoadFailed); return;
+    case NextStep::ReportTooLarge: Finish(Outcome::TooLarge); return;
+    case NextStep::RestartWithoutAttachment:
+        m_options.readAttachment = false;
+        Restart();
         return;
-    }
-    if (understood && exitedCleanly && worker.loadFailed) {
-        Finish(Outcome::LoadFailed);
+    case NextStep::RestartInOne:
+        m_restartedInOne = true;
+        Restart();
         return;
+    case NextStep::Fail: Finish(Outcome::Failed); return;
     }
-    // An attachment too large to unpack within the limits is no valid attachment: the text is
-    // extracted instead, by a second process.
-    if (understood && worker.inAttachment && worker.readAttachment) {
-        worker.readAttachment = false;
-        if (Spawn(worker))
-            return;
-    }
-    Finish(Outcome::Failed);
+}
+
+// Every process goes and the reading begins again with the first. The old workers are dropped
+// once control is back in the event loop: one of them may be the one whose event is being handled.
+void GuardedReader::Restart()
+{
+    StopAll();
+    ++m_generation;
+    for (auto& worker : m_workers)
+        m_retired.push_back(std::move(worker));
+    m_workers.clear();
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        if (generation == m_generation)
+            m_retired.clear();
+    });
+    if (!StartFirst())
+        Finish(Outcome::Failed);
 }
 
 void GuardedReader::Cancel()
@@ -346,37 +379,27 @@ void GuardedReader::Cancel()
     Finish(Outcome::Cancelled);
 }
 
-// The notifier may be the one whose signal is being handled: it goes once that is over.
-void GuardedReader::DropNotifier(Worker& worker)
+void GuardedReader::Stop(Worker& worker)
 {
-    if (!worker.notifier)
-        return;
-    worker.notifier->setEnabled(false);
-    worker.notifier->deleteLater();
-    worker.notifier = nullptr;
-}
-
-void GuardedReader::Reap(Worker& worker, bool kill)
-{
-    DropNotifier(worker);
-    if (worker.pipe >= 0)
-        ::close(worker.pipe);
-    worker.pipe = -1;
-    if (worker.pid <= 0)
-        return;
-    if (kill)
-        ::kill(worker.pid, SIGKILL);
-    while (::waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+    if (worker.notifier) {
+        // The notifier may be the one whose signal is being handled: it goes once that is over.
+        worker.notifier->setEnabled(false);
+        worker.notifier->deleteLater();
+        worker.notifier = nullptr;
     }
-    worker.pid = -1;
+    if (worker.process.pipe >= 0)
+        ::close(worker.process.pipe);
+    worker.process.pipe = -1;
+    KillAndCollect(worker.process.pid);
+    worker.process.pid = -1;
 }
 
-// The workers themselves stay until the next start: one of them may be the one whose message is
-// being handled.
-void GuardedReader::ReapAll()
+void GuardedReader::StopAll()
 {
+    m_silence.stop();
+    m_collect.stop();
     for (const auto& worker : m_workers)
-        Reap(*worker, true);
+        Stop(*worker);
 }
 
 void GuardedReader::Finish(Outcome outcome)
@@ -390,7 +413,7 @@ void GuardedReader::Finish(Outcome outcome)
         // One part has finished its reading in its process.
         m_reading = parts.size() == 1 ? std::move(parts.front()) : JoinParts(std::move(parts));
     }
-    ReapAll();
+    StopAll();
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = -1;

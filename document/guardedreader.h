@@ -1,14 +1,19 @@
-// Reads a PDF in processes of its own (readerworker.h) under limits of address space and CPU
+// Reads a PDF in processes of its own (readerprocess.h) under limits of address space and CPU
 // time, so that a hostile file costs a failed open instead of the program. A long document is
-// read in parts, one process a core (PDFium reads one document on one thread). The results, and
-// the progress page by page, come back over pipes; a process that dies or is stopped by its
-// limits makes the reading fail. Events drive it, so a window stays responsive meanwhile.
+// read in parts, one process a core (PDFium reads one document on one thread); readingplan.h
+// decides how. The results, and the progress page by page, come back over pipes; a process that
+// dies, is stopped by its limits, stays silent too long or says what is not understood makes the
+// reading fail. Events drive it, so a window stays responsive meanwhile.
 #pragma once
 
 #include "document/pdfreader.h"
+#include "document/readermessages.h"
+#include "document/readerprocess.h"
+#include "document/readingplan.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -20,17 +25,22 @@ class GuardedReader : public QObject {
 
 public:
     struct Limits {
-        // Address space of the reading process; 0: none. Sanitizer builds, whose shadow memory
-        // alone exceeds any sensible limit, bound its resident memory by the same number instead.
+        // Address space of all the reading's processes together; 0: none. Sanitizer builds bound
+        // resident memory instead (readerprocess.h).
         quint64 addressSpaceBytes = 0;
-        int cpuSeconds = 0;  // 0: none
-        int processes = 0;   // reading processes for a long document, each under the limits; 0: a core each
+        int cpuSeconds = 0;  // of each process; 0: none
+        int processes = 0;   // reading processes for a long document; 0: a core each
+        // A process that sends nothing for this long is stuck (its CPU limit would have stopped a
+        // working one) and is killed; 0: twice the CPU limit and ten seconds.
+        int silentSeconds = 0;
+        // A text longer than this is refused by the reading process itself; 0: no bound.
+        qsizetype maxTextUnits = 0;
     };
     // 1,000,000 written lines in an attachment need 380 MB and 6 s, 10,000 pages of text 180 MB
     // and 10 s: 1.5 GiB and 60 s leave room for either several times over.
     static Limits DefaultLimits() { return {quint64(1536) << 20, 60}; }
 
-    enum class Outcome { Running, Read, LoadFailed, Failed, Cancelled };
+    enum class Outcome { Running, Read, LoadFailed, TooLarge, Failed, Cancelled };
 
     explicit GuardedReader(QObject* parent = nullptr);
     ~GuardedReader() override;
@@ -46,13 +56,11 @@ public:
     Outcome Result() const { return m_outcome; }
     const PdfReading& Reading() const { return m_reading; }
     PdfReading TakeReading() { return std::move(m_reading); }
+    // Processes started for the last reading, restarts included.
+    int ProcessesStarted() const { return m_started; }
 
-    // True where the address-space limit cannot apply.
-    static bool SanitizerBuild();
-
-    // Reads with the reading program at path, for executables that do not lie beside it (the
-    // benchmarks of the build tree measure the reading as the window does it).
-    static void UseReaderProgram(const QString& path);
+    static bool SanitizerBuild() { return ::SanitizerBuild(); }
+    static void UseReaderProgram(const QString& path) { ::UseReaderProgram(path); }
 
 signals:
     void PageRead(int done, int count);
@@ -62,35 +70,54 @@ private:
     // One reading process and what it has said: one part of the document.
     struct Worker {
         int part = 0;
-        bool readAttachment = true;
-        int pid = -1;
-        int pipe = -1;
+        PartTask task;
+        ReaderProcess process;
         QSocketNotifier* notifier = nullptr;
         QByteArray buffer;
+        qint64 pipeEndedAt = -1;  // ms on m_clock when its output ended; -1 while it is open
         bool versionSeen = false;
+        bool misunderstood = false;
+        bool planSeen = false;
         bool inAttachment = false;
         bool loadFailed = false;
+        bool tooLarge = false;
         bool haveReading = false;
         int done = 0;
         PdfReading reading;
     };
 
-    bool Spawn(Worker& worker);
+    bool StartFirst();
+    bool StartPart(int part, bool textFromAttachment);
+    bool Spawn(Worker& worker, int parts);
     void OnReadable(Worker& worker);
-    void OnEnded(Worker& worker);
-    bool HandleMessages(Worker& worker);
-    bool HandleMessagesFrom(Worker& worker, qsizetype& offset);
+    void OnOutputEnded(Worker& worker);
+    void CollectEnded();
+    void OnProcessEnded(Worker& worker, int status);
+    void HandleMessages(Worker& worker);
+    bool HandleMessage(Worker& worker, const readermessages::Message& message);
+    void OnPlan(Worker& worker, int pageCount, int parts, bool textFromAttachment);
     void OnPartRead();
+    void Restart();
     void Finish(Outcome outcome);
-    void ReapAll();
-    static void Reap(Worker& worker, bool kill);
-    static void DropNotifier(Worker& worker);
+    void StopAll();
+    static void Stop(Worker& worker);
+    int SilentMilliseconds() const;
+    int ExitWaitMilliseconds() const;
 
     int m_descriptor = -1;  // our duplicate of the file
     ReadOptions m_options;
     Limits m_limits;
+    int m_maxProcesses = 1;
+    int m_parts = 1;  // as planned by the first process
+    bool m_planned = false;
+    bool m_restartedInOne = false;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::unique_ptr<Worker>> m_retired;  // of an earlier pass, dropped from the event loop
+    int m_generation = 0;  // passes begun: a restart makes the workers of the last pass retired
     int m_pageCount = 0;  // as the processes report it
+    int m_started = 0;
     Outcome m_outcome = Outcome::Running;
     PdfReading m_reading;
+    QTimer m_silence;  // restarted by every byte a process sends
+    QTimer m_collect;  // polls ended outputs' processes until they exit
 };

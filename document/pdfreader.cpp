@@ -107,9 +107,15 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
         if (progress.attachmentEnds)
             progress.attachmentEnds();
     }
-    const bool extract = !content.fromAttachment;
+    const bool extract = options.extract && !content.fromAttachment;
     const int pageCount = reading.pdfPageCount;
-    const PageRange range = PartPages(pageCount, options.part, options.parts);
+    int part = options.part;
+    int parts = options.parts;
+    if (progress.planParts) {
+        part = 0;
+        parts = progress.planParts(pageCount, content.fromAttachment);
+    }
+    const PageRange range = PartPages(pageCount, part, parts);
     if (extract)
         content.pageStarts.reserve(range.end - range.first);
     // Every page is loaded here even when the attachment gave the text and an image has been
@@ -132,7 +138,7 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
         if (progress.pageRead)
             progress.pageRead(i + 1 - range.first, pageCount);
     }
-    if (options.parts <= 1)
+    if (parts <= 1)
         FinishReading(reading);
     return reading;
 }

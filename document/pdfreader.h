@@ -36,6 +36,7 @@ DocumentKind ClassifyDocument(bool hasImage, const QString& cleanedText);
 
 struct ReadOptions {
     bool readAttachment = true;  // false: the text is extracted even when an attachment exists
+    bool extract = true;  // false: pages are only loaded (a part whose text the attachment gave)
     bool verticalColumns = false;  // pages set vertically are read in column order
     // A long document is read in parts, each by a process of its own: this reading takes part
     // number part of parts (PartPages) and leaves its text raw for JoinParts.
@@ -56,6 +57,9 @@ PageRange PartPages(int count, int part, int parts);
 struct ReadProgress {
     std::function<void()> attachmentBegins;
     std::function<void()> attachmentEnds;
+    // Once the pages are counted and the attachment read: the number of parts the document is
+    // read in, this reading being the first (readingplan.h). Without it, options.part and parts hold.
+    std::function<int(int pageCount, bool textFromAttachment)> planParts;
     std::function<void(int done, int count)> pageRead;  // pages of this reading done; the document's count
 };
 

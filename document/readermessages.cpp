@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace readermessages {
 
 namespace {
@@ -92,17 +94,50 @@ QByteArray EncodeReading(const PdfReading& reading)
     return Encode(Result, payload);
 }
 
-std::optional<Message> TakeMessage(const QByteArray& buffer, qsizetype& offset)
+quint32 MaxPayload(qsizetype maxUnits)
+{
+    if (maxUnits <= 0)
+        return 0xFFFFFFFFu;
+    // Two bytes a unit; a page start for every two units at most (the separator of an empty
+    // page), four bytes each; a megabyte for the fixed fields and rounding.
+    const quint64 bound = 4 * quint64(maxUnits) + (quint64(1) << 20);
+    return quint32(std::min<quint64>(bound, 0xFFFFFFFFu));
+}
+
+Take TakeMessage(const QByteArray& buffer, qsizetype& offset, quint32 maxPayload, Message& message)
 {
     const qsizetype left = buffer.size() - offset;
     if (left < kHeaderSize)
-        return std::nullopt;
+        return Take::Incomplete;
     const quint32 length = qFromLittleEndian<quint32>(buffer.constData() + offset + 1);
+    if (length > maxPayload)
+        return Take::TooLong;
     if (quint64(left - kHeaderSize) < length)
-        return std::nullopt;
-    Message message{Kind(buffer.at(offset)), buffer.mid(offset + kHeaderSize, qsizetype(length))};
+        return Take::Incomplete;
+    message = {Kind(buffer.at(offset)), buffer.mid(offset + kHeaderSize, qsizetype(length))};
     offset += kHeaderSize + qsizetype(length);
-    return message;
+    return Take::Message;
+}
+
+QByteArray EncodePlan(int pageCount, int parts, bool textFromAttachment)
+{
+    QByteArray payload;
+    Put32(payload, quint32(pageCount));
+    Put32(payload, quint32(parts));
+    Put32(payload, textFromAttachment ? 1u : 0u);
+    return Encode(Plan, payload);
+}
+
+bool DecodePlan(const QByteArray& payload, int& pageCount, int& parts, bool& textFromAttachment)
+{
+    Reader in(payload);
+    const quint32 count = in.Get32();
+    const quint32 partCount = in.Get32();
+    const quint32 flag = in.Get32();
+    pageCount = int(std::min<quint32>(count, 0x7FFFFFFF));
+    parts = int(std::min<quint32>(partCount, 0x7FFFFFFF));
+    textFromAttachment = flag == 1;
+    return in.Done() && flag <= 1 && count <= 0x7FFFFFFF;
 }
 
 bool DecodePageRead(const QByteArray& payload, int& done, int& count)

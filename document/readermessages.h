@@ -7,23 +7,25 @@
 
 #include <QByteArray>
 
-#include <optional>
 
 namespace readermessages {
 
-inline constexpr quint32 kVersion = 2;
+inline constexpr quint32 kVersion = 3;
 
 enum Kind : char {
     Version = 'V',          // quint32 version
     AttachmentBegins = 'A', // the next step unpacks the attachment
     AttachmentEnds = 'a',
+    Plan = 'N',             // quint32 the document's page count, quint32 parts, quint32 1 when the attachment gave the text
     PageRead = 'P',         // quint32 pages of this reading done, quint32 the document's count
     LoadFailed = 'F',       // the file is no PDF that opens
+    TooLarge = 'L',         // the text is larger than the reading may hand over
     Result = 'R',           // an encoded PdfReading
 };
 
 QByteArray Encode(Kind kind, const QByteArray& payload = {});
 QByteArray EncodePageRead(int done, int count);
+QByteArray EncodePlan(int pageCount, int parts, bool textFromAttachment);
 QByteArray EncodeReading(const PdfReading& reading);
 
 struct Message {
@@ -31,10 +33,17 @@ struct Message {
     QByteArray payload;
 };
 
-// The whole message at offset in buffer, moving offset past it; nothing while it is incomplete.
-std::optional<Message> TakeMessage(const QByteArray& buffer, qsizetype& offset);
+// The largest payload of a reading whose text holds at most maxUnits units (0: no bound): the
+// text, its page starts and the fixed fields, with room for the starts of many empty pages.
+quint32 MaxPayload(qsizetype maxUnits);
+
+enum class Take { Message, Incomplete, TooLong };
+// The whole message at offset in buffer into message, moving offset past it. Incomplete while
+// it has not all arrived; TooLong when it announces a payload beyond maxPayload.
+Take TakeMessage(const QByteArray& buffer, qsizetype& offset, quint32 maxPayload, Message& message);
 
 bool DecodePageRead(const QByteArray& payload, int& done, int& count);
+bool DecodePlan(const QByteArray& payload, int& pageCount, int& parts, bool& textFromAttachment);
 bool DecodeReading(const QByteArray& payload, PdfReading& reading);
 
 }  // namespace readermessages

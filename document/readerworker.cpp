@@ -3,6 +3,8 @@
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readermessages.h"
+#include "document/readingplan.h"
+#include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
 
@@ -12,7 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,17 +26,19 @@ namespace {
 // attachment that needs more is too large, and the reading fails fast instead of at the limit.
 constexpr rlim_t kAttachmentRoom = rlim_t(768) << 20;
 
-rlim_t AddressSpaceInUse()
-{
-    std::ifstream statm("/proc/self/statm");
-    unsigned long long pages = 0;
-    statm >> pages;
-    return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
-}
-
-// Lowers the soft address-space limit while the attachment is unpacked, and restores it.
+// Lowers the soft address-space limit while the attachment is unpacked, and restores it. The
+// process's own memory figures are opened at once, before the process is confined.
 class AttachmentRoom {
 public:
+    AttachmentRoom() : m_statm(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC)) {}
+    ~AttachmentRoom()
+    {
+        if (m_statm >= 0)
+            ::close(m_statm);
+    }
+    AttachmentRoom(const AttachmentRoom&) = delete;
+    AttachmentRoom& operator=(const AttachmentRoom&) = delete;
+
     void Narrow()
     {
         if (::getrlimit(RLIMIT_AS, &m_saved) != 0 || m_saved.rlim_cur == RLIM_INFINITY)
@@ -50,6 +55,15 @@ public:
     }
 
 private:
+    rlim_t AddressSpaceInUse() const
+    {
+        char text[64] = {};
+        if (m_statm < 0 || ::pread(m_statm, text, sizeof text - 1, 0) <= 0)
+            return 0;
+        return rlim_t(std::strtoull(text, nullptr, 10)) * rlim_t(::sysconf(_SC_PAGESIZE));
+    }
+
+    int m_statm;
     rlimit m_saved{};
     bool m_narrowed = false;
 };
@@ -61,22 +75,66 @@ bool IsReaderWorker(int argc, char** argv)
     return argc >= 2 && std::strcmp(argv[1], kReaderArgument) == 0;
 }
 
+namespace {
+
+struct WorkerArguments {
+    ReadOptions options;
+    int planProcesses = 0;  // 0: the part is given
+    long long maxUnits = 0;
+    const char* probe = nullptr;
+};
+
+bool ParseArguments(int argc, char** argv, WorkerArguments& parsed)
+{
+    for (int i = 2; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], kSkipAttachmentArgument) == 0)
+            parsed.options.readAttachment = false;
+        else if (std::strcmp(argv[i], kLoadOnlyArgument) == 0)
+            parsed.options.extract = false;
+        else if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
+            parsed.options.verticalColumns = true;
+        else if (std::strcmp(argv[i], kPartArgument) == 0 && hasValue) {
+            if (std::sscanf(argv[++i], "%d/%d", &parsed.options.part, &parsed.options.parts) != 2)
+                return false;
+        } else if (std::strcmp(argv[i], kPlanArgument) == 0 && hasValue) {
+            if (std::sscanf(argv[++i], "%d", &parsed.planProcesses) != 1)
+                return false;
+        } else if (std::strcmp(argv[i], kSandboxProbeArgument) == 0 && hasValue) {
+            parsed.probe = argv[++i];
+        } else if (std::strcmp(argv[i], kMaxUnitsArgument) == 0 && hasValue) {
+            if (std::sscanf(argv[++i], "%lld", &parsed.maxUnits) != 1)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The process's share of the address space once the reading is split: it gives up what the
+// other parts take.
+void NarrowToShare(int parts)
+{
+    rlimit limit{};
+    if (parts <= 1 || ::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_max == RLIM_INFINITY)
+        return;
+    const rlim_t share = rlim_t(PartAddressSpace(quint64(limit.rlim_max), parts));
+    const rlimit narrowed{share, share};
+    ::setrlimit(RLIMIT_AS, &narrowed);
+}
+
+}  // namespace
+
 int ReaderWorkerMain(int argc, char** argv)
 {
     // The messages get a descriptor of their own; whatever a library prints goes to stderr.
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return 1;
-    ReadOptions options;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], kSkipAttachmentArgument) == 0)
-            options.readAttachment = false;
-        else if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
-            options.verticalColumns = true;
-        else if (std::strcmp(argv[i], kPartArgument) == 0 && i + 1 < argc
-                 && std::sscanf(argv[++i], "%d/%d", &options.part, &options.parts) != 2)
-            return 1;
-    }
+    WorkerArguments arguments;
+    if (!ParseArguments(argc, argv, arguments))
+        return 1;
     QByteArray version;
     version.resize(4);
     qToLittleEndian(readermessages::kVersion, version.data());
@@ -92,6 +150,10 @@ int ReaderWorkerMain(int argc, char** argv)
         return WriteAll(out, readermessages::Encode(readermessages::LoadFailed)) ? 0 : 1;
 
     AttachmentRoom room;
+    // From here on the file's content is parsed: the process may do little else.
+    EnterReadingSandbox(out);
+    if (arguments.probe)
+        return ProbeSandbox(arguments.probe) ? 3 : 4;
     ReadProgress progress;
     progress.attachmentBegins = [&] {
         WriteAll(out, readermessages::Encode(readermessages::AttachmentBegins));
@@ -101,8 +163,18 @@ int ReaderWorkerMain(int argc, char** argv)
         room.Restore();
         WriteAll(out, readermessages::Encode(readermessages::AttachmentEnds));
     };
+    if (arguments.planProcesses > 0) {
+        progress.planParts = [&](int pageCount, bool textFromAttachment) {
+            const int parts = PartCount(pageCount, arguments.planProcesses);
+            NarrowToShare(parts);
+            WriteAll(out, readermessages::EncodePlan(pageCount, parts, textFromAttachment));
+            return parts;
+        };
+    }
     progress.pageRead = [&](int done, int count) { WriteAll(out, readermessages::EncodePageRead(done, count)); };
-    const PdfReading reading = ReadPdf(document.get(), options, progress);
+    const PdfReading reading = ReadPdf(document.get(), arguments.options, progress);
     document.reset();
+    if (arguments.maxUnits > 0 && reading.content.text.size() > arguments.maxUnits)
+        return WriteAll(out, readermessages::Encode(readermessages::TooLarge)) ? 0 : 1;
     return WriteAll(out, readermessages::EncodeReading(reading)) ? 0 : 1;
 }

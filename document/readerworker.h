@@ -10,6 +10,12 @@ inline constexpr char kReaderArgument[] = "--korvatelle-read-pdf";
 inline constexpr char kSkipAttachmentArgument[] = "--skip-attachment";
 inline constexpr char kVerticalColumnsArgument[] = "--vertical-columns";
 inline constexpr char kPartArgument[] = "--part";  // followed by "K/N": part K of N (ReadOptions)
+// Followed by N: the first process of a reading that may take N processes. It decides the parts
+// from the page count (readingplan.h), says so, and reads the first.
+inline constexpr char kPlanArgument[] = "--plan";
+inline constexpr char kLoadOnlyArgument[] = "--load-only";  // pages are loaded, no text extracted
+// Followed by N: a text longer than N units is not handed over (TooLarge).
+inline constexpr char kMaxUnitsArgument[] = "--max-units";
 
 bool IsReaderWorker(int argc, char** argv);
 int ReaderWorkerMain(int argc, char** argv);

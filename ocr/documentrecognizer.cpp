@@ -201,6 +201,11 @@ int DocumentRecognizer::PagesDone() const
 QString DocumentRecognizer::Text(QList<int>& pageStarts) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A cancelled or failed run leaves pages empty that were never read: no text to take for one.
+    if (m_noData || m_done != m_pageCount) {
+        pageStarts.clear();
+        return QString();
+    }
     return JoinPages(m_texts, pageStarts);
 }
 

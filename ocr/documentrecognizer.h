@@ -54,7 +54,8 @@ public:
     int PageCount() const { return m_pageCount; }
     int PagesDone() const;
 
-    // The pages' texts joined as extraction joins them; only when the status is Finished.
+    // The pages' texts joined as extraction joins them when the status is Finished; else empty,
+    // with no page starts.
     QString Text(QList<int>& pageStarts) const;
     Stats Statistics() const;
 

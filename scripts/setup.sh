@@ -18,7 +18,7 @@ PDFIUM_DIR="$CACHE_DIR/pdfium-$PDFIUM_VERSION"
 RUN_PACKAGES=(
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libfreetype-dev libharfbuzz-dev
+  libfreetype-dev libharfbuzz-dev libseccomp-dev
   fonts-ipafont-mincho qt6-translations-l10n
   libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
 )

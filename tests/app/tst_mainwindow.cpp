@@ -157,7 +157,7 @@ void TestMainWindow::keysTakeTheMenuPath()
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
     m_platform.ExpectSaveDialog(QString());
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(m_platform.Records().last().text, QStringLiteral("abc.pdf"));
+    QCOMPARE(m_platform.LastRecord().text, QStringLiteral("abc.pdf"));
     m_platform.ExpectOpenDialog(QString());
     QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
 

@@ -17,6 +17,9 @@
 namespace {
 const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
 const QString kQuestion = QStringLiteral("変更があります。保存しますか？");
+const QString kTooLarge = QStringLiteral(
+    "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは 20,000,000 文字、500,000 行、1 行 15,000 "
+    "文字までです。）");
 }  // namespace
 
 class TestOpenPdf : public QObject {
@@ -30,6 +33,8 @@ private slots:
     void splitLayout();
     void neitherTextNorImage();
     void attachmentGivesTextPages();
+    void longestLineTheEditorTakes_data();
+    void longestLineTheEditorTakes();
     void unreadableFiles_data();
     void unreadableFiles();
     void failedOpenShowsTheClosedState_data();
@@ -117,6 +122,28 @@ void TestOpenPdf::attachmentGivesTextPages()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
 }
 
+void TestOpenPdf::longestLineTheEditorTakes_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("15,000 units, then another line") << 15000 << true;
+    QTest::newRow("15,001 units, then another line") << 15001 << false;
+}
+
+// Lines before the last are measured without their CR LF.
+void TestOpenPdf::longestLineTheEditorTakes()
+{
+    QFETCH(int, units);
+    QFETCH(bool, opens);
+    const QString path = Fixture(QStringLiteral("long.pdf"), fixtures::AttachmentPdf(QString(units, u'a') + QStringLiteral("\nnext")));
+    if (!opens)
+        m_platform.ExpectWarning(kTooLarge);
+    QCOMPARE(m_window->OpenPdf(path), opens);
+    QCOMPARE(m_window->Editor()->WindowText(), opens ? QString(units, u'a') + QStringLiteral("\r\nnext") : QString());
+    QCOMPARE(m_window->FilePath(), opens ? path : QString());
+    QCOMPARE(bool(m_window->Document()), opens);
+}
+
 void TestOpenPdf::unreadableFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");  // null: the path names a folder or nothing
@@ -156,7 +183,7 @@ void TestOpenPdf::unreadableFiles()
     QVERIFY(m_window->PageStarts().isEmpty());
     QCOMPARE(m_window->windowTitle(), title);
     QVERIFY(!ImageItem()->isEnabled() && !ImageItem()->isChecked());
-    QCOMPARE(m_platform.Records().last().caption, QString::fromLatin1(kTestApplicationName));
+    QCOMPARE(m_platform.LastRecord().caption, QString::fromLatin1(kTestApplicationName));
 }
 
 void TestOpenPdf::failedOpenShowsTheClosedState_data()

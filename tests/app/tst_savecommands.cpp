@@ -122,7 +122,7 @@ void TestSaveCommands::saveOnUntitledAsksForAName()
     Type(QStringLiteral("  議事録: 4/1 \r\n本文"));
     m_platform.ExpectSaveDialog(Path(QStringLiteral("議事録")));
     Command(QStringLiteral("actionFileSave"));
-    QCOMPARE(m_platform.Records().last().text, QStringLiteral("議事録_ 4_1.pdf"));  // the suggested name
+    QCOMPARE(m_platform.LastRecord().text, QStringLiteral("議事録_ 4_1.pdf"));  // the suggested name
     const QString path = Path(QStringLiteral("議事録.pdf"));
     QCOMPARE(m_window->FilePath(), path);
     QVERIFY(!m_window->IsModified());
@@ -149,7 +149,7 @@ void TestSaveCommands::cancelledDialogKeepsEverything()
         QCOMPARE(m_window->Editor()->textCursor().position(), 9);
         QVERIFY(m_window->Editor()->hasFocus());
     }
-    QCOMPARE(m_platform.Records().last().text, QStringLiteral("some text to keep_A4.pdf"));
+    QCOMPARE(m_platform.LastRecord().text, QStringLiteral("some text to keep_A4.pdf"));
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
@@ -224,8 +224,10 @@ void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
     if (answer == int(Platform::Answer::No))
         m_platform.ExpectSaveDialog(saveAs.isEmpty() ? QString() : Path(saveAs));
     Command(QStringLiteral("actionFileSave"));
+    QCOMPARE(m_platform.Records().size(), answer == int(Platform::Answer::No) ? 2 : 1);  // the question, the dialog
+    QCOMPARE(m_platform.Records().first().text, kReplaceOriginal);
     if (answer == int(Platform::Answer::No))
-        QCOMPARE(m_platform.Records().last().text, QStringLiteral("xFirst page.pdf"));
+        QCOMPARE(m_platform.LastRecord().text, QStringLiteral("xFirst page.pdf"));
     if (written.isEmpty()) {
         QVERIFY(m_window->IsModified());
         QCOMPARE(ReadFile(original), before);
@@ -281,8 +283,8 @@ void TestSaveCommands::overwriteQuestionForTheFinalName()
     m_platform.ExpectOverwrite(existing, false);
     m_platform.ExpectSaveDialog(QString());
     Command(QStringLiteral("actionFileSaveAs"));
-    QCOMPARE(m_platform.Records().last().text, QStringLiteral("report.txt"));  // shown again as typed
-    QCOMPARE(m_platform.Records().last().folder, m_dir->path());
+    QCOMPARE(m_platform.LastRecord().text, QStringLiteral("report.txt"));  // shown again as typed
+    QCOMPARE(m_platform.LastRecord().folder, m_dir->path());
     QCOMPARE(ReadFile(existing), QByteArray("keep me"));
     QVERIFY(m_window->IsModified());
 
@@ -305,7 +307,7 @@ void TestSaveCommands::dialogsStartInTheDocumentFolder()
     Type(QStringLiteral("untitled"));
     m_platform.ExpectSaveDialog(QString());
     Command(QStringLiteral("actionFileSaveAs"));
-    QCOMPARE(m_platform.Records().last().folder, QString());  // the platform's own choice
+    QCOMPARE(m_platform.LastRecord().folder, QString());  // the platform's own choice
 
     QDir(m_dir->path()).mkdir(QStringLiteral("書類"));
     const QString folder = Path(QStringLiteral("書類"));
@@ -318,7 +320,7 @@ void TestSaveCommands::dialogsStartInTheDocumentFolder()
         else
             m_platform.ExpectSaveDialog(QString());
         Command(command);
-        QCOMPARE(m_platform.Records().last().folder, folder);
+        QCOMPARE(m_platform.LastRecord().folder, folder);
     }
 }
 
@@ -328,7 +330,7 @@ void TestSaveCommands::saveAsA4ThenSaveWritesTheA4FileNormally()
     Type(line);
     m_platform.ExpectSaveDialog(Path(QStringLiteral("a4.pdf")));
     Command(QStringLiteral("actionFileSaveA4"));
-    QCOMPARE(m_platform.Records().last().text, QStringLiteral("あ").repeated(100) + QStringLiteral("_A4.pdf"));
+    QCOMPARE(m_platform.LastRecord().text, QStringLiteral("あ").repeated(100) + QStringLiteral("_A4.pdf"));
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kA4Saved);
     QCOMPARE(ReadWrittenPages(ReadFile(Path(QStringLiteral("a4.pdf")))).first().lines.size(), 3);  // 41 + 41 + 18
 
@@ -497,7 +499,7 @@ void TestSaveCommands::writeFailures()
     QVERIFY(m_window->IsModified());
     QVERIFY(m_window->FilePath().isEmpty());
     QCOMPARE(m_window->windowTitle(), title);
-    QCOMPARE(m_platform.Records().last().caption, QString::fromLatin1(kTestApplicationName));
+    QCOMPARE(m_platform.LastRecord().caption, QString::fromLatin1(kTestApplicationName));
     if (!font.isEmpty())
         QCOMPARE(ReadFile(target), QByteArray("keep me"));
 }

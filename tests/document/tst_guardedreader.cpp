@@ -4,6 +4,10 @@
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
+#include "document/readermessages.h"
+#include "document/readerprocess.h"
+#include "document/readerworker.h"
+#include "document/sandbox.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
@@ -13,7 +17,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -40,16 +47,17 @@ void CompareReadings(const PdfReading& actual, const PdfReading& expected)
     QCOMPARE(int(actual.kind), int(expected.kind));
 }
 
-// 130 pages: text, a page without text at 64 and an image page at 100, so that the parts of a
-// two- or three-part reading meet at text, at the empty page and near the image.
-QByteArray LongMixedPdf(const QString& attachment = {})
+// pages pages of text, but an image page at index 79 and a page without text at 53: a reading
+// in two parts of 160 pages splits after the image page, one in three parts (pages 0-52, 53-105,
+// 106-159) begins its second part at the empty page.
+QByteArray LongMixedPdf(int pages, const QString& attachment = {})
 {
     PdfBuilder pdf;
-    for (int p = 0; p < 130; ++p) {
+    for (int p = 0; p < pages; ++p) {
         const int page = pdf.AddPage();
-        if (p == 100)
+        if (p == 79)
             pdf.AddImage(page, QRectF(100, 100, 200, 200));
-        else if (p != 64)
+        else if (p != 53)
             pdf.AddText(page, QStringLiteral("page %1 日本語").arg(p + 1), 72, 700, 12, true);
     }
     if (!attachment.isNull())
@@ -77,9 +85,18 @@ private slots:
     void progressAndCancel();
     void gapsOutsideThePageAreBounded();
     void namesThatAreNotUtf8();
+    void readersThatMisbehaveFail_data();
+    void readersThatMisbehaveFail();
+    void readerGetsOnlyItsDescriptors();
+    void sandboxKillsTheReader_data();
+    void sandboxKillsTheReader();
+    void addressSpaceIsLimited();
+    void textBeyondTheBoundIsRefusedByTheReader();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
+    // A shell script that stands in for the reading program.
+    QString StandIn(const QString& name, const QByteArray& script);
 
     QTemporaryDir m_dir;
 };
@@ -151,10 +168,13 @@ void TestGuardedReader::partsReadAsOne_data()
 {
     QTest::addColumn<QByteArray>("pdf");
     QTest::addColumn<int>("processes");
-    QTest::newRow("two parts") << LongMixedPdf() << 2;
-    QTest::newRow("three parts") << LongMixedPdf() << 3;
-    QTest::newRow("attachment: the first part's text") << LongMixedPdf(QStringLiteral("edited\r\ntext")) << 2;
-    QTest::newRow("short document, two processes") << fixtures::SplitPdf() << 2;
+    QTest::addColumn<int>("started");
+    QTest::newRow("two parts") << LongMixedPdf(160) << 2 << 2;
+    QTest::newRow("three parts") << LongMixedPdf(160) << 3 << 3;
+    QTest::newRow("130 pages: two parts of at least 50, though three may") << LongMixedPdf(130) << 3 << 2;
+    QTest::newRow("attachment: the first part's text") << LongMixedPdf(160, QStringLiteral("edited\r\ntext")) << 2
+                                                        << 2;
+    QTest::newRow("short document: one process, though two may") << fixtures::SplitPdf() << 2 << 1;
 }
 
 // A long document read by several processes gives what one reading gives, progress included.
@@ -162,6 +182,7 @@ void TestGuardedReader::partsReadAsOne()
 {
     QFETCH(QByteArray, pdf);
     QFETCH(int, processes);
+    QFETCH(int, started);
     PdfFile file;
     QVERIFY(file.Open(Write(QStringLiteral("parts.pdf"), pdf)));
     GuardedReader::Limits limits = GuardedReader::DefaultLimits();
@@ -182,6 +203,7 @@ void TestGuardedReader::partsReadAsOne()
     CompareReadings(reader.Reading(), whole);
     QCOMPARE(lastDone, whole.pdfPageCount);
     QCOMPARE(lastCount, whole.pdfPageCount);
+    QCOMPARE(reader.ProcessesStarted(), started);
 }
 
 // Each of these takes gigabytes or minutes unguarded. Under the limits the reading ends within
@@ -295,6 +317,163 @@ void TestGuardedReader::namesThatAreNotUtf8()
         QCOMPARE(EncodeFileName(DecodeFileName(QByteArray(valid))), QByteArray(valid));
     QCOMPARE(DecodeFileName(QByteArray("日本語.pdf")), QStringLiteral("日本語.pdf"));
     ::unlink(EncodeFileName(name).constData());  // Qt's own removal cannot name it
+}
+
+QString TestGuardedReader::StandIn(const QString& name, const QByteArray& script)
+{
+    const QString path = Write(name, "#!/bin/sh\n" + script + "\n");
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+namespace {
+
+QByteArray VersionMessage()
+{
+    QByteArray version(4, '\0');
+    qToLittleEndian(readermessages::kVersion, version.data());
+    return readermessages::Encode(readermessages::Version, version);
+}
+
+QByteArray ResultMessages()
+{
+    PdfReading reading;
+    reading.pdfPageCount = 1;
+    reading.content.text = QStringLiteral("text");
+    reading.content.pageStarts = {0};
+    return readermessages::EncodePlan(1, 1, false) + readermessages::EncodePageRead(1, 1)
+        + readermessages::EncodeReading(reading);
+}
+
+}  // namespace
+
+// A reading program that says what is not understood, cuts a message short, stays silent or does
+// not exit makes the reading fail, soon; the window's thread is never held.
+void TestGuardedReader::readersThatMisbehaveFail_data()
+{
+    QTest::addColumn<QByteArray>("output");  // what the stand-in writes, then its script
+    QTest::addColumn<QByteArray>("script");
+    const QByteArray whole = VersionMessage() + ResultMessages();
+    const QByteArray result = ResultMessages().mid(17 + 13);  // after the plan and the page
+    QTest::newRow("a whole reading (the stand-in itself works)") << whole << QByteArray("exit 0");
+    QTest::newRow("the result cut short, exit 0") << whole.left(whole.size() - 3) << QByteArray("exit 0");
+    QTest::newRow("bytes after the result") << whole + "X" << QByteArray("exit 0");
+    QTest::newRow("a second result") << whole + result << QByteArray("exit 0");
+    QTest::newRow("another version") << QByteArray("V\4\0\0\0\x63\0\0\0", 9) << QByteArray("exit 0");
+    QTest::newRow("a result without a plan") << VersionMessage() + result << QByteArray("exit 0");
+    QTest::newRow("a plan the program would not make")
+        << VersionMessage() + readermessages::EncodePlan(1000, 8, false) << QByteArray("sleep 30");
+    QTest::newRow("a length beyond any text, then bytes without end")
+        << VersionMessage() + QByteArray("R\xF0\xFF\xFF\xFF", 5) << QByteArray("exec cat /dev/zero");
+    QTest::newRow("silent after its version") << VersionMessage() << QByteArray("exec sleep 30");
+    QTest::newRow("output closed, the process stays") << whole << QByteArray("exec 1>&-; exec sleep 30");
+}
+
+void TestGuardedReader::readersThatMisbehaveFail()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, script);
+    const QString said = Write(QStringLiteral("said.bin"), output);
+    const QString program =
+        StandIn(QStringLiteral("standin.sh"), "cat '" + QFile::encodeName(said) + "'\n" + script);
+    GuardedReader::UseReaderProgram(program);
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("text.pdf"), fixtures::TextPdf())));
+    GuardedReader::Limits limits = GuardedReader::DefaultLimits();
+    limits.silentSeconds = 1;
+    limits.maxTextUnits = 1000;
+    GuardedReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    const GuardedReader::Outcome outcome = reader.WaitForFinished();
+    GuardedReader::UseReaderProgram(QString());
+    const bool works = QByteArray(QTest::currentDataTag()).startsWith("a whole reading");
+    QCOMPARE(outcome, works ? GuardedReader::Outcome::Read : GuardedReader::Outcome::Failed);
+    if (works)
+        QCOMPARE(reader.Reading().content.text, QStringLiteral("text"));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// The reading process has the document, its pipe and standard error, nothing else of ours.
+void TestGuardedReader::readerGetsOnlyItsDescriptors()
+{
+    const int inherited = ::open("/dev/null", O_RDONLY);  // not close-on-exec
+    QVERIFY(inherited > 2);
+    const QString marker = m_dir.filePath(QStringLiteral("leaked"));
+    const QByteArray script = "[ -e /proc/self/fd/" + QByteArray::number(inherited) + " ] && : > '"
+        + QFile::encodeName(marker) + "'\nls /proc/self/fd > '" + QFile::encodeName(marker) + ".list'\nexit 0";
+    GuardedReader::UseReaderProgram(StandIn(QStringLiteral("fds.sh"), script));
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("text.pdf"), fixtures::TextPdf())));
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits()));
+    reader.WaitForFinished();
+    GuardedReader::UseReaderProgram(QString());
+    ::close(inherited);
+    QVERIFY(QFile::exists(marker + QStringLiteral(".list")));
+    QVERIFY(!QFile::exists(marker));
+}
+
+void TestGuardedReader::sandboxKillsTheReader_data()
+{
+    QTest::addColumn<QByteArray>("probe");
+    QTest::newRow("a socket") << QByteArray("socket");
+    QTest::newRow("a file opened for writing") << QByteArray("write");
+    QTest::newRow("running a program") << QByteArray("exec");
+}
+
+// Once the document is open, the reading process dies on what a reader never does.
+void TestGuardedReader::sandboxKillsTheReader()
+{
+    QFETCH(QByteArray, probe);
+    ::unlink("/tmp/korvatelle-sandbox-probe");
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("text.pdf"), fixtures::TextPdf())));
+    ReaderProcess process;
+    QVERIFY(StartReaderProcess(file.Descriptor(), {kReaderArgument, kSandboxProbeArgument, probe.toStdString()},
+                               {}, process));
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{process.pipe, POLLIN, 0};
+        ::poll(&ready, 1, 10000);
+        const ssize_t got = ::read(process.pipe, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+    }
+    ::close(process.pipe);
+    int status = 0;
+    QCOMPARE(::waitpid(process.pid, &status, 0), pid_t(process.pid));
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
+    QCOMPARE(WTERMSIG(status), SIGSYS);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvatelle-sandbox-probe")));
+}
+
+// A page that unpacks to half a gigabyte needs more than the reading may take, and costs little CPU:
+// only the address-space limit stops it.
+void TestGuardedReader::addressSpaceIsLimited()
+{
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("big.pdf"), hostilepdf::ContentOfSize(qint64(512) << 20))));
+    GuardedReader::Limits limits{quint64(256) << 20, 60};
+    limits.processes = 1;
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Failed);
+}
+
+void TestGuardedReader::textBeyondTheBoundIsRefusedByTheReader()
+{
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("attached.pdf"), fixtures::AttachmentPdf(QStringLiteral("line\r\n").repeated(100)))));
+    GuardedReader::Limits limits = GuardedReader::DefaultLimits();
+    limits.maxTextUnits = 500;
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::TooLarge);
+    limits.maxTextUnits = 600;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestGuardedReader)

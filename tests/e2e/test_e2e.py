@@ -440,6 +440,18 @@ class EndToEnd(unittest.TestCase):
         again.key("ctrl+a", "ctrl+c")
         self.assertEqual(again.clipboard_text().replace("\r\n", "\n").rstrip("\n"), expected.rstrip("\n"))
 
+    # 15 -----------------------------------------------------------------------------------
+    def test_15_file_name_that_is_not_utf8_on_the_command_line(self):
+        """The name is passed on as the bytes the file system holds: あい in Shift_JIS."""
+        path = os.path.join(os.fsencode(self.dir), b"\x82\xa0\x82\xa2.pdf")
+        shutil.copyfile(self.pdfs["text"], path)
+        app = self.start(path)
+        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        app.key("ctrl+a", "ctrl+c")
+        expected = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
+                                  check=True).stdout.decode().replace("\r\n", "\n")
+        self.assertEqual(app.clipboard_text().replace("\r\n", "\n"), expected)
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""

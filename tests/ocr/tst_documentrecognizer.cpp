@@ -64,6 +64,17 @@ QByteArray ScanWithBrokenPage()
     });
 }
 
+// The text of a whole run in one worker, with its page starts; no page starts when it did not finish.
+QString RecognizeAll(const QByteArray& pdf, const QString& data, QList<int>& pageStarts)
+{
+    pageStarts.clear();
+    const MemoryPdf document(pdf);
+    DocumentRecognizer recognizer(document.get(), 1);
+    if (!recognizer.Start(data) || recognizer.Run() != DocumentRecognizer::Status::Finished)
+        return QString();
+    return recognizer.Text(pageStarts);
+}
+
 }  // namespace
 
 class TestDocumentRecognizer : public QObject {
@@ -168,15 +179,22 @@ void TestDocumentRecognizer::noisePageAndHugePageEndTheRun()
         rawpdf::Stream("", "BT /F1 900 Tf 1000 10000 Td (HUGE PAGE) Tj ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
-    for (const QByteArray& pdf : {scans::ImagePdf({noise}, 300), huge}) {
-        const MemoryPdf document(pdf);
-        DocumentRecognizer recognizer(document.get());
-        QVERIFY(recognizer.Start(m_data));
-        QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Finished);
-        QList<int> starts;
-        recognizer.Text(starts);
-        QCOMPARE(starts, QList<int>({0}));
+    {
+        const MemoryPdf document(huge);
+        GreyPage page;
+        QVERIFY(RenderGreyPage(document.get(), 0, page));
+        // 24 million pixels: 4,899 a side, at 17.6 dpi.
+        QCOMPARE(page.width, 4899);
+        QCOMPARE(page.height, 4899);
+        QCOMPARE(page.dpi, 18);
     }
+    QList<int> starts;
+    const QString noiseText = RecognizeAll(scans::ImagePdf({noise}, 300), m_data, starts);
+    QCOMPARE(starts, QList<int>({0}));
+    QVERIFY2(noiseText.isEmpty(), qPrintable(noiseText));  // rendered and read: no text, not the unreadable page's line
+    const QString hugeText = RecognizeAll(huge, m_data, starts);
+    QCOMPARE(starts, QList<int>({0}));
+    QVERIFY2(scans::CharacterErrorRate(QStringLiteral("HUGE PAGE"), hugeText) < 0.2, qPrintable(hugeText));
 }
 
 void TestDocumentRecognizer::documentWithoutPagesGivesEmptyText()
@@ -234,6 +252,10 @@ void TestDocumentRecognizer::cancelStopsTheRunAndLeavesNoResult()
         QVERIFY(recognizer.Start(m_data));
         QCOMPARE(recognizer.Run([&](int, int) { recognizer.Cancel(); }), DocumentRecognizer::Status::Cancelled);
         QVERIFY(recognizer.PagesDone() < 5);
+        QCOMPARE(recognizer.CurrentStatus(), DocumentRecognizer::Status::Cancelled);
+        QList<int> starts = {5};
+        QCOMPARE(recognizer.Text(starts), QString());
+        QVERIFY(starts.isEmpty());
     }
     {
         // Cancelled before a page was rendered, and destroyed while the workers load their models.
@@ -243,6 +265,9 @@ void TestDocumentRecognizer::cancelStopsTheRunAndLeavesNoResult()
         recognizer.Advance();
         QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Cancelled);
         QCOMPARE(recognizer.PagesDone(), 0);
+        QList<int> starts;
+        QCOMPARE(recognizer.Text(starts), QString());
+        QVERIFY(starts.isEmpty());
     }
     {
         DocumentRecognizer recognizer(document.get(), 2);

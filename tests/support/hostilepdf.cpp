@@ -159,6 +159,13 @@ QByteArray LongLinePage(int characters)
                           rawpdf::Stream("/Filter /FlateDecode", content), rawpdf::Stream("", "ET"), kFont});
 }
 
+QByteArray ContentOfSize(qint64 bytes)
+{
+    const QByteArray content = DeflateRepeated("BT /F1 12 Tf 72 700 Td (page text) Tj ET", QByteArray(4096, ' '), bytes);
+    return rawpdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", kFont,
+                          PageObject(2, 5), rawpdf::Stream("/Filter /FlateDecode", content)});
+}
+
 QByteArray AttachmentOfSize(qint64 bytes, QByteArray repeated)
 {
     if (repeated.isEmpty())

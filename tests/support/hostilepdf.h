@@ -18,6 +18,8 @@ QByteArray SpreadPages(int pages, int characters, double spacing);
 // One page whose only line holds characters characters (a multiple of 1,000), in a compressed
 // content stream.
 QByteArray LongLinePage(int characters);
+// One page whose content stream unpacks to bytes bytes of spaces: little to parse, much to hold.
+QByteArray ContentOfSize(qint64 bytes);
 // A document whose edited-text attachment unpacks to bytes bytes: the byte order mark, then
 // repeated as often as fits (a NUL byte when empty).
 QByteArray AttachmentOfSize(qint64 bytes, QByteArray repeated);

@@ -33,6 +33,8 @@ public:
     void Reset();
 
     const QList<Record>& Records() const { return m_records; }
+    // The last prompt shown, or an empty record when none was: a check of it fails, not crashes.
+    Record LastRecord() const { return m_records.isEmpty() ? Record{} : m_records.last(); }
 
     QByteArray placement;
     bool verticalColumns = false;

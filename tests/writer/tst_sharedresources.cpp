@@ -123,17 +123,26 @@ void TestSharedResources::copiesAreMerged()
 void TestSharedResources::differentResourcesStay_data()
 {
     QTest::addColumn<QList<QByteArray>>("fontObjects");
+    QTest::addColumn<QList<QByteArray>>("more");
     QTest::newRow("other font name") << QList<QByteArray>{Font(6), Descriptor(), kState, Font(9, "Courier"),
-                                                          Descriptor(), "<< /Type /ExtGState /CA 1 /ca 0.5 >>"};
+                                                          Descriptor(), "<< /Type /ExtGState /CA 1 /ca 0.5 >>"}
+                                     << QList<QByteArray>{};
     QTest::newRow("other descriptor") << QList<QByteArray>{Font(6), Descriptor(), kState, Font(9),
-                                                           Descriptor("Arial"), "<< /Type /ExtGState /ca 1 /CA 1 >>"};
+                                                           Descriptor("Arial"), "<< /Type /ExtGState /ca 1 /CA 1 >>"}
+                                      << QList<QByteArray>{};
+    // Alike to the byte in the font and the descriptor: only the programs, two levels down, differ.
+    QTest::newRow("other font program")
+        << QList<QByteArray>{Font(6), Descriptor().replace(">>", "/FontFile2 13 0 R >>"), kState, Font(9),
+                             Descriptor().replace(">>", "/FontFile2 14 0 R >>"), "<< /Type /ExtGState /ca 1 /CA 1 >>"}
+        << QList<QByteArray>{rawpdf::Stream("/Length1 11", "program one"), rawpdf::Stream("/Length1 11", "program two")};
 }
 
 // Copies alike at the top but different below, or different at all, are never merged.
 void TestSharedResources::differentResourcesStay()
 {
     QFETCH(QList<QByteArray>, fontObjects);
-    const QByteArray pdf = TwoPages(fontObjects);
+    QFETCH(QList<QByteArray>, more);
+    const QByteArray pdf = TwoPages(fontObjects, more);
     QCOMPARE(PageTexts(pdf).size(), 2);
     QByteArray merged = "untouched";
     QVERIFY(!MergeDuplicateResources(pdf, merged));

@@ -1,0 +1,212 @@
+#include "document/readerprocess.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVATELLE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVATELLE_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// How long a killed process is waited for before it is left to a later collection.
+constexpr auto kKillWait = std::chrono::seconds(2);
+
+// Moves a descriptor to 3 or above, so that the child's dup2 onto 0 and 1 cannot clobber it.
+int HighDuplicate(int descriptor)
+{
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+}
+
+// The environment of the reading process: ours, except that in sanitizer builds, where no
+// address-space limit can be set, the sanitizer's own watch on resident memory takes its place,
+// at twice the limit: redzones and the quarantine of freed memory about double what is resident.
+std::vector<std::string> ChildEnvironment(const ProcessLimits& limits)
+{
+    std::vector<std::string> environment;
+    std::string sanitizerOptions;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
+            sanitizerOptions = *entry + 13;
+        else
+            environment.emplace_back(*entry);
+    }
+    const auto add = [&](const std::string& option) {
+        if (!sanitizerOptions.empty())
+            sanitizerOptions += ':';
+        sanitizerOptions += option;
+    };
+    if (SanitizerBuild() && limits.addressSpaceBytes > 0)
+        add("hard_rss_limit_mb=" + std::to_string(2 * (limits.addressSpaceBytes >> 20)));
+    // The leak check at exit stops the process's threads by tracing them, which its system-call
+    // filter forbids; the reading's code is checked for leaks in the tests that run it directly.
+    if (SanitizerBuild())
+        add("detect_leaks=0");
+    if (!sanitizerOptions.empty())
+        environment.push_back("ASAN_OPTIONS=" + sanitizerOptions);
+    return environment;
+}
+
+std::string& ChosenReaderProgram()
+{
+    static std::string path;
+    return path;
+}
+
+// The program that reads: the small reading program where the build tree or the package puts it
+// (beside our executable, or in the package's private folder), else our own executable, whose
+// main() dispatches the reader's arguments too. The small one starts in 11 ms where the window's
+// executable, linking all it needs, takes 48 ms.
+std::string ReaderProgram()
+{
+    if (!ChosenReaderProgram().empty())
+        return ChosenReaderProgram();
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        const std::string path(self, size_t(length));
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        for (const char* relative : {"korvatelle-reader", "../lib/korvatelle/korvatelle-reader"}) {
+            const std::string candidate = folder + relative;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+    }
+    return "/proc/self/exe";
+}
+
+// Processes killed but not yet collected.
+std::mutex g_leftLock;
+std::vector<int> g_left;
+
+void CollectLeft()
+{
+    const std::lock_guard lock(g_leftLock);
+    std::erase_if(g_left, [](int pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+}  // namespace
+
+bool SanitizerBuild()
+{
+#ifdef KORVATELLE_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
+void UseReaderProgram(const QString& path)
+{
+    ChosenReaderProgram() = QFile::encodeName(path).toStdString();
+}
+
+bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
+                        ReaderProcess& started)
+{
+    CollectLeft();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const int readEnd = HighDuplicate(fds[0]);
+    const int writeEnd = HighDuplicate(fds[1]);
+    const int source = HighDuplicate(input);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const auto closeAll = [&] {
+        for (const int fd : {readEnd, writeEnd, source}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    if (readEnd < 0 || writeEnd < 0 || source < 0) {
+        closeAll();
+        return false;
+    }
+
+    // Everything the child needs is prepared here: after fork it may only make system calls.
+    std::vector<const char*> argv{"korvatelle-reader"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    const rlimit addressSpace{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
+    const bool limitAddressSpace = limits.addressSpaceBytes > 0 && !SanitizerBuild();
+    // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
+    const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
+    const rlimit noCore{0, 0};
+    const std::string program = ReaderProgram();
+    const std::vector<std::string> environment = ChildEnvironment(limits);
+    std::vector<const char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(entry.c_str());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
+            ::_exit(127);
+        // Whatever else the program has open (its own files, descriptors it inherited without
+        // close-on-exec) stays out of the reading process.
+        if (::close_range(3, ~0U, 0) != 0) {
+            for (int fd = 3; fd < 4096; ++fd)
+                ::close(fd);
+        }
+        ::signal(SIGPIPE, SIG_DFL);
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (limitAddressSpace)
+            ::setrlimit(RLIMIT_AS, &addressSpace);
+        if (limits.cpuSeconds > 0)
+            ::setrlimit(RLIMIT_CPU, &cpu);
+        ::execve(program.c_str(), const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
+        ::_exit(127);
+    }
+    ::close(writeEnd);
+    ::close(source);
+    if (pid < 0) {
+        ::close(readEnd);
+        return false;
+    }
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+    started = {pid, readEnd};
+    return true;
+}
+
+bool TryCollect(int pid, int& status)
+{
+    pid_t waited;
+    do
+        waited = ::waitpid(pid, &status, WNOHANG);
+    while (waited < 0 && errno == EINTR);
+    return waited != 0;  // collected, or no such child any more
+}
+
+void KillAndCollect(int pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + kKillWait;
+    int status = 0;
+    while (!TryCollect(pid, status)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const std::lock_guard lock(g_leftLock);
+            g_left.push_back(pid);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}

@@ -1,0 +1,40 @@
+// Starting the reading program (readerworker.h) as a process of its own under limits of address
+// space and CPU time: one descriptor becomes its standard input, a pipe its standard output, and
+// it inherits nothing else but standard error. Used for every piece of PDFium work on a file
+// that comes from outside.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+struct ProcessLimits {
+    // Address space; 0: none. Sanitizer builds, whose shadow memory alone exceeds any sensible
+    // limit, bound the process's resident memory by twice the number instead.
+    quint64 addressSpaceBytes = 0;
+    int cpuSeconds = 0;  // 0: none
+};
+
+struct ReaderProcess {
+    int pid = -1;
+    int pipe = -1;  // the read end of its standard output: non-blocking, close-on-exec
+};
+
+// Starts the reading program with arguments (after the program name) reading input (borrowed).
+bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
+                        ReaderProcess& started);
+
+// Collects the process if it has ended, without waiting; status as waitpid gives it.
+bool TryCollect(int pid, int& status);
+
+// Kills the process and collects it. A process the kernel holds (in an uninterruptible wait) is
+// collected later, by a following call, so that no caller blocks on it.
+void KillAndCollect(int pid);
+
+// True where the address-space limit cannot apply.
+bool SanitizerBuild();
+
+// Reads with the reading program at path, for executables that do not lie beside it (the
+// benchmarks of the build tree measure the reading as the window does it).
+void UseReaderProgram(const QString& path);

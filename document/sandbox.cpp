@@ -1,0 +1,127 @@
+#include "document/sandbox.h"
+
+#include <seccomp.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <string>
+#include <vector>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The folders PDFium looks for system fonts in, and the user's.
+std::vector<std::string> FontFolders()
+{
+    std::vector<std::string> folders{"/usr/share/fonts", "/usr/local/share/fonts", "/usr/share/X11/fonts"};
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        folders.push_back(std::string(home) + "/.fonts");
+        folders.push_back(std::string(home) + "/.local/share/fonts");
+    }
+    return folders;
+}
+
+// Reading files is confined to the font folders. A kernel without Landlock leaves it to the
+// system-call filter, which still refuses every open for writing.
+void ConfineReadsToFonts()
+{
+    constexpr __u64 kHandled = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE
+        | LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_DIR
+        | LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR
+        | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO
+        | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    landlock_ruleset_attr attributes{};
+    attributes.handled_access_fs = kHandled;
+    const int ruleset = int(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+    if (ruleset < 0)
+        return;
+    for (const std::string& folder : FontFolders()) {
+        const int path = ::open(folder.c_str(), O_PATH | O_CLOEXEC);
+        if (path < 0)
+            continue;
+        landlock_path_beneath_attr beneath{};
+        beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+        beneath.parent_fd = path;
+        ::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+        ::close(path);
+    }
+    ::syscall(SYS_landlock_restrict_self, ruleset, 0);
+    ::close(ruleset);
+}
+
+bool Allow(scmp_filter_ctx filter, int call)
+{
+    return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+}
+
+// Opening is allowed for reading only: no write access, no creating, truncating or appending.
+bool AllowReadOnlyOpens(scmp_filter_ctx filter)
+{
+    constexpr scmp_datum_t kWriting = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
+    return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
+                            SCMP_A2(SCMP_CMP_MASKED_EQ, kWriting, 0)) == 0
+        && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, kWriting, 0)) == 0;
+}
+
+bool AllowWritesTo(scmp_filter_ctx filter, int descriptor)
+{
+    for (const int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
+        if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(descriptor))) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EnterReadingSandbox(int messages)
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    ConfineReadsToFonts();
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (!filter)
+        return false;
+    // Reading what is open, allocating, the clock, signals and locks of the C library, limits
+    // (the attachment narrows its own), leaving.
+    static const int kAllowed[] = {
+        SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),
+        SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(statx),
+        SCMP_SYS(getdents64), SCMP_SYS(fcntl), SCMP_SYS(readlink), SCMP_SYS(access), SCMP_SYS(faccessat),
+        SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
+        SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
+        SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
+        SCMP_SYS(clock_nanosleep), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom),
+        SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(setrlimit), SCMP_SYS(prlimit64),
+        SCMP_SYS(getrusage), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
+        SCMP_SYS(sigaltstack), SCMP_SYS(exit), SCMP_SYS(exit_group),
+    };
+    bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
+    for (const int call : kAllowed)
+        ok = ok && Allow(filter, call);
+    ok = ok && AllowReadOnlyOpens(filter) && AllowWritesTo(filter, messages) && AllowWritesTo(filter, STDERR_FILENO);
+    ok = ok && seccomp_load(filter) == 0;
+    seccomp_release(filter);
+    return ok;
+}
+
+bool ProbeSandbox(const char* what)
+{
+    if (std::strcmp(what, "socket") == 0)
+        return ::socket(AF_INET, SOCK_STREAM, 0) >= 0;
+    if (std::strcmp(what, "write") == 0) {
+        const int file = ::open("/tmp/korvatelle-sandbox-probe", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        return file >= 0 && ::close(file) == 0;
+    }
+    if (std::strcmp(what, "exec") == 0) {
+        char* const argv[] = {const_cast<char*>("true"), nullptr};
+        return ::execv("/bin/true", argv) == 0;
+    }
+    return false;
+}
