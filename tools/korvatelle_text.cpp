@@ -8,7 +8,7 @@
 //                      the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
-//   korvatelle-text patch ORIGINAL.pdf EDITED.txt OUT.pdf
+//   korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf
 //                      writes ORIGINAL.pdf with its text changed to the UTF-8 text of EDITED.txt
 //                      in place, keeping its layout
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
@@ -16,6 +16,7 @@
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
+#include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
@@ -25,6 +26,7 @@
 #include "pdfium/scoped.h"
 #include "res/strings.h"
 #include "writer/layoutsave.h"
+#include "writer/replacefile.h"
 #include "writer/textmeasure.h"
 #include "writer/writetextpdf.h"
 
@@ -41,7 +43,7 @@ const char kUsage[] =
     "       korvatelle-text info [--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
-    "       korvatelle-text patch ORIGINAL.pdf EDITED.txt OUT.pdf\n";
+    "       korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf\n";
 
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
@@ -152,23 +154,33 @@ bool ReadTextFile(const QString& path, QString& text)
     return true;
 }
 
-// args: ORIGINAL.pdf EDITED.txt OUT.pdf. Returns 2 for a usage error.
-int Patch(const QStringList& args)
+// args: [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf. Returns 2 for a usage error.
+int Patch(QStringList args)
 {
+    const bool guarded = !args.removeOne(QStringLiteral("--no-guard"));
     if (args.size() != 3)
         return 2;
     QString edited;
     if (!ReadTextFile(args.at(1), edited))
         return 1;
     PdfFile file;  // declared before the document that reads it
-    ScopedPdfDocument document;
-    if (file.Open(args.at(0)))
-        document = file.LoadDocument();
-    if (!document) {
+    if (!file.Open(args.at(0))) {
         PrintError(kOpenFailedText.toString());
         return 1;
     }
-    const LayoutSaveResult result = WriteLayoutPdf(document.get(), edited, args.at(2));
+    LayoutSaveResult result;
+    QByteArray pdf;
+    if (guarded) {
+        LayoutSaveRequest request;
+        request.pdfDescriptor = file.Descriptor();
+        request.editedText = edited;
+        request.fallbackFontPath = MinchoFont().path;
+        result = RunLayoutSave(request, pdf);
+    } else if (ScopedPdfDocument document = file.LoadDocument()) {
+        result = BuildLayoutPdf(document.get(), edited, pdf);
+    }
+    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(args.at(2), pdf))
+        result.status = LayoutSaveStatus::Failed;
     if (result.status == LayoutSaveStatus::Saved)
         return 0;
     PrintError(LayoutSaveMessage(result));
