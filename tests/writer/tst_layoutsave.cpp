@@ -78,6 +78,18 @@ QByteArray SubsetFontPdf()
     return FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL) ? writer.bytes : QByteArray();
 }
 
+// A Japanese line in the whole Mincho font, a Latin line below it, then a second page.
+QByteArray JapanesePdf()
+{
+    PdfBuilder builder;
+    builder.AddPage(595, 842);
+    builder.AddPage(595, 842);
+    builder.AddText(0, QStringLiteral("日本語の行です"), 72, 700, 14, true);
+    builder.AddText(0, QStringLiteral("Untouched line below"), 72, 660, 14);
+    builder.AddText(1, QStringLiteral("Second page stays"), 72, 700, 12);
+    return builder.Bytes();
+}
+
 QString ExtractText(const QByteArray& pdf)
 {
     ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
@@ -196,6 +208,7 @@ class TestLayoutSave : public QObject {
 private slots:
     void changedWordsReadBackAndTheRestStays_data();
     void changedWordsReadBackAndTheRestStays();
+    void refusedPagesAreNamed_data();
     void refusedPagesAreNamed();
     void aSecondRoundPutsTheOldWordsBack();
     void aCutFontLackingTheNewGlyphYieldsToTheFallback();
@@ -227,6 +240,8 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
     QTest::newRow("deleted line") << TwoPages(simple) << "Hello brave world\r\n" << "" << kBandAt700 << page2;
     QTest::newRow("inserted line") << TwoPages(simple) << "Hello brave world" << "Hello brave world\r\nInserted line"
                                    << QRect(0, 120, 595, 48) << page2;
+    QTest::newRow("Japanese in its own embedded font")
+        << JapanesePdf() << QStringLiteral("行") << QStringLiteral("段落") << kBandAt700 << QByteArray("5365636F6E64");
     const QByteArray cut = SubsetFontPdf();
     if (!cut.isEmpty()) {
         QTest::newRow("cut CID font lacking the glyphs")
@@ -264,20 +279,38 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays()
     QCOMPARE(attached, edited);
 }
 
+void TestLayoutSave::refusedPagesAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("firstLine");
+    const QByteArray form = TwoPages("/X1 Do\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
+    QTest::newRow("text inside a form") << form << "Form text" << "New text"
+                                        << "次のページはレイアウトを保って保存できませんでした: 1。";
+    // New lines go down the page at the pitch of the line before them and never leave it.
+    QString many;
+    for (int i = 0; i < 5000; ++i)
+        many += QStringLiteral("\r\nAdded line %1").arg(i);
+    QTest::newRow("lines that would leave the page")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET") << "Second page stays"
+        << "Second page stays" + many << "次のページはレイアウトを保って保存できませんでした: 2。";
+}
+
 void TestLayoutSave::refusedPagesAreNamed()
 {
-    const QByteArray pdf = TwoPages("/X1 Do\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, firstLine);
     const QString original = ExtractText(pdf);
-    QVERIFY(original.contains(QStringLiteral("Form text here")));
+    QVERIFY(original.contains(from));
     ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     QByteArray saved;
-    const LayoutSaveResult result =
-        BuildLayoutPdf(document.get(), QString(original).replace(QStringLiteral("Form text"), QStringLiteral("New text")), saved);
+    const LayoutSaveResult result = BuildLayoutPdf(document.get(), QString(original).replace(from, to), saved);
     QCOMPARE(result.status, LayoutSaveStatus::Refused);
-    QCOMPARE(result.refusedPages, QList<int>{1});
     QVERIFY(saved.isEmpty());
-    QCOMPARE(LayoutSaveMessage(result).section(u'\n', 0, 0),
-             QStringLiteral("次のページはレイアウトを保って保存できませんでした: 1。"));
+    QCOMPARE(LayoutSaveMessage(result).section(u'\n', 0, 0), firstLine);
     QVERIFY(LayoutSaveMessage(result).contains(QStringLiteral("名前を付けて保存")));
 }
 
