@@ -45,6 +45,7 @@ CKorvatelleDlg::CKorvatelleDlg(Platform& platform, QWidget* parent)
     setCentralWidget(m_client);
     BuildMenu();
     MenuAction(ID_EDIT_OCR)->setEnabled(false);  // it needs a document
+    MenuAction(ID_FILE_SAVE_LAYOUT)->setEnabled(false);  // so does this
     resize(kTemplateClientSize.width(), kTemplateClientSize.height() + menuBar()->sizeHint().height());
 }
 

@@ -75,6 +75,7 @@ public slots:
     void OnFileSave();
     void OnFileSaveAs();
     void OnFileSaveA4();
+    void OnFileSaveLayout();
     void OnFileExit();
     void OnOK();
     void OnCancel();
@@ -162,6 +163,9 @@ private:
     enum class ReplaceAnswer { Replace, SaveAs, Stop };
     ReplaceAnswer AskBeforeReplacingOriginal();
     QString DocumentFolder() const;
+    // The layout-keeping save (app/layoutsave.cpp).
+    QString AskLayoutSavePath();
+    bool SaveLayoutToPath(const QString& path);
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
@@ -203,4 +207,7 @@ private:
     int m_saveProgressDelayMs = 500;  // a shorter save passes without a note
     bool m_verticalColumns = false;  // pages set vertically are read in column order
     OpenProgressDialog* m_openProgress = nullptr;
+    // The text was read from the open PDF's pages, or the PDF was written by the layout-keeping
+    // save: that save can put the text back into its pages.
+    bool m_layoutSavable = false;
 };

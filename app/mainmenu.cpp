@@ -16,6 +16,7 @@ const std::initializer_list<Menu> kMainMenu = {
          {ID_FILE_SAVE_AS, "actionFileSaveAs", "名前を付けて保存(&A)...", &CKorvatelleDlg::OnFileSaveAs, "Ctrl+Shift+S"},
          kSeparator,
          {ID_FILE_SAVE_A4, "actionFileSaveA4", "A4で保存", &CKorvatelleDlg::OnFileSaveA4},
+         {ID_FILE_SAVE_LAYOUT, "actionFileSaveLayout", "元のレイアウトで保存(&L)...", &CKorvatelleDlg::OnFileSaveLayout},
          {ID_FILE_EXIT, "actionFileExit", "終了(&X)", &CKorvatelleDlg::OnFileExit, "Ctrl+Q"},
      }},
     {"編集(&E)",

@@ -1,6 +1,7 @@
 // Opening a PDF into the window, and closing it again.
 #include "app/korvatelledlg.h"
 #include "app/waitcursor.h"
+#include "document/attachment.h"
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
@@ -109,6 +110,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
     UpdateLayout();
     m_filePath = path;
     m_askBeforeReplacing = !reading.content.fromAttachment;
+    m_layoutSavable = !reading.content.fromAttachment || HasLayoutSaveMark(m_document.get());
     m_modified = false;
     RefreshImageMenuItem();
     UpdateTitle();

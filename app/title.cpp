@@ -51,6 +51,8 @@ void CKorvatelleDlg::RefreshImageMenuItem()
 {
     if (QAction* recognize = MenuAction(ID_EDIT_OCR))
         recognize->setEnabled(m_document != nullptr);
+    if (QAction* layout = MenuAction(ID_FILE_SAVE_LAYOUT))
+        layout->setEnabled(m_document && !m_imageOnly && m_layoutSavable);
     QAction* item = MenuAction(ID_VIEW_IMAGE_MODE);
     if (!item)
         return;

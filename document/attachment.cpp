@@ -14,7 +14,7 @@ constexpr unsigned long kMinContentBytes = 2;
 constexpr unsigned long kMaxContentBytes = 100000000;
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
-bool HasEditTextName(FPDF_ATTACHMENT attachment)
+bool HasName(FPDF_ATTACHMENT attachment, const char16_t* wantedName)
 {
     const unsigned long length = FPDFAttachment_GetName(attachment, nullptr, 0);
     if (length < kMinNameBytes || length > kMaxNameBytes)
@@ -23,7 +23,7 @@ bool HasEditTextName(FPDF_ATTACHMENT attachment)
     if (FPDFAttachment_GetName(attachment, name.data(), length) == 0)
         return false;
     name.back() = 0;  // the comparison stops at the terminating NUL even if the name lacks one
-    const QString wanted = QString::fromUtf16(kEditTextAttachmentName);
+    const QString wanted = QString::fromUtf16(wantedName);
     for (qsizetype i = 0; i <= wanted.size(); ++i) {
         const FPDF_WCHAR expected = i < wanted.size() ? wanted.at(i).unicode() : 0;
         if (std::size_t(i) >= name.size() || name[i] != expected)
@@ -32,6 +32,11 @@ bool HasEditTextName(FPDF_ATTACHMENT attachment)
             break;
     }
     return true;
+}
+
+bool HasEditTextName(FPDF_ATTACHMENT attachment)
+{
+    return HasName(attachment, kEditTextAttachmentName);
 }
 
 bool ReadContent(FPDF_ATTACHMENT attachment, QString& text)
@@ -69,6 +74,37 @@ bool WriteEditTextAttachment(FPDF_DOCUMENT document, const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i)
         qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 + 2 * i);
     return FPDFAttachment_SetFile(attachment, document, content.constData(), (unsigned long)content.size()) != 0;
+}
+
+bool WriteLayoutSaveMark(FPDF_DOCUMENT document)
+{
+    if (HasLayoutSaveMark(document))
+        return true;
+    const auto name = pdfium::ToWide(QString::fromUtf16(kLayoutSaveMarkName));
+    FPDF_ATTACHMENT attachment = FPDFDoc_AddAttachment(document, name.data());
+    const char content[] = "1";
+    return attachment && FPDFAttachment_SetFile(attachment, document, content, 1) != 0;
+}
+
+bool HasLayoutSaveMark(FPDF_DOCUMENT document)
+{
+    const int count = FPDFDoc_GetAttachmentCount(document);
+    for (int i = 0; i < count; ++i) {
+        FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, i);
+        if (attachment && HasName(attachment, kLayoutSaveMarkName))
+            return true;
+    }
+    return false;
+}
+
+bool RemoveEditTextAttachments(FPDF_DOCUMENT document)
+{
+    for (int i = FPDFDoc_GetAttachmentCount(document) - 1; i >= 0; --i) {
+        FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, i);
+        if (attachment && HasEditTextName(attachment) && !FPDFDoc_DeleteAttachment(document, i))
+            return false;
+    }
+    return true;
 }
 
 bool ReadEditTextAttachment(FPDF_DOCUMENT document, QString& text)

@@ -10,6 +10,16 @@ inline constexpr char16_t kEditTextAttachmentName[] = u"Korvatelle-edit-text-v1.
 // Adds the attachment holding text as UTF-16LE after a byte order mark.
 bool WriteEditTextAttachment(FPDF_DOCUMENT document, const QString& text);
 
+// Name of the embedded file that marks a PDF written by the layout-keeping save, whose pages the
+// edited text can go back into again.
+inline constexpr char16_t kLayoutSaveMarkName[] = u"Korvatelle-layout-v1.txt";
+
+bool WriteLayoutSaveMark(FPDF_DOCUMENT document);
+bool HasLayoutSaveMark(FPDF_DOCUMENT document);
+
+// Removes every attachment of that name, so that a new one can take its place.
+bool RemoveEditTextAttachments(FPDF_DOCUMENT document);
+
 // Finds the attachment by exact name and returns its text. The first attachment of that name
 // alone decides: a damaged one gives false even if a valid one follows. text is written only on
 // success.

@@ -27,7 +27,7 @@ void AppendCodePoint(QString& text, unsigned code)
     text.append(QChar(char16_t(0xDC00 + (code & 0x3FF))));
 }
 
-void PageLineBuilder::Add(unsigned code, double x, double y)
+void PageLineBuilder::Add(unsigned code, double x, double y, int source)
 {
     if (code == 0 || code == 10 || code == 13)
         return;
@@ -41,7 +41,7 @@ void PageLineBuilder::Add(unsigned code, double x, double y)
         TextLine& line = m_lines[nearest->line];
         const double k = double(line.chars.size());
         line.y = (k * line.y + y) / (k + 1);
-        line.chars.push_back({code, x});
+        line.chars.push_back({code, x, source});
         // The mean moved by less than the tolerance: re-sort the entry, reusing its node.
         const auto hint = std::next(nearest);
         auto node = m_byHeight.extract(nearest);
@@ -49,7 +49,7 @@ void PageLineBuilder::Add(unsigned code, double x, double y)
         m_byHeight.insert(hint, std::move(node));
         return;
     }
-    m_lines.push_back({y, {{code, x}}});
+    m_lines.push_back({y, {{code, x, source}}});
     m_byHeight.insert({y, int(m_lines.size() - 1)});
 }
 
@@ -72,7 +72,7 @@ PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(do
     return best;
 }
 
-void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget)
+void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget, std::vector<int>* sources)
 {
     std::sort(m_lines.begin(), m_lines.end(), [](const TextLine& a, const TextLine& b) { return a.y > b.y; });
     double prevY = 0.0;
@@ -85,8 +85,11 @@ void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget)
             for (int e = budget.ForGap(prevY, line.y); e > 0; --e)
                 text.append(u"\r\n");
         }
-        for (const PlacedChar& c : line.chars)
+        for (const PlacedChar& c : line.chars) {
             AppendCodePoint(text, c.code);
+            if (sources)
+                sources->resize(std::size_t(text.size()), c.source);  // line breaks before it stay -1
+        }
         prevY = line.y;
     }
     m_lines.clear();
@@ -111,7 +114,7 @@ void SetPageBox(FPDF_PAGE page, PageLineBuilder& builder)
     builder.SetPageBox(box.bottom, box.top);
 }
 
-void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text)
+void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>* sources = nullptr)
 {
     PageLineBuilder builder;
     SetPageBox(page, builder);
@@ -124,9 +127,9 @@ void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text)
         double y = 0.0;
         if (!FPDFText_GetCharOrigin(textPage, j, &x, &y))
             continue;
-        builder.Add(code, x, y);
+        builder.Add(code, x, y, j);
     }
-    builder.AppendTo(text);
+    builder.AppendTo(text, sources);
 }
 
 // The characters the line rebuild takes, in the same order, with their boxes and orientation.
@@ -182,6 +185,12 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
     for (const PageChar& c : chars)
         builder.Add(c.code, c.x, c.y);
     builder.AppendTo(text);
+}
+
+void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources)
+{
+    AppendLines(page, textPage, text, &sources);
+    sources.resize(std::size_t(text.size()), -1);
 }
 
 void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool verticalColumns)

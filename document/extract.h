@@ -19,17 +19,18 @@ public:
     static constexpr double kCoordinateLimit = 1.0e6;
 
     // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped; a code
-    // beyond U+10FFFF comes out as U+FFFD.
-    void Add(unsigned code, double x, double y);
+    // beyond U+10FFFF comes out as U+FFFD. source is carried to AppendTo's sources.
+    void Add(unsigned code, double x, double y, int source = -1);
 
     // Bounds the empty lines of gaps that reach outside the page's box, bottom to top
     // (EmptyLineBudget).
     void SetPageBox(double bottom, double top) { m_budget.SetBox(bottom, top); }
 
     // Appends the page's lines to text, joined by CR LF plus the empty lines of large gaps; the
-    // second form draws them from a budget the page shares with other parts of its text.
-    void AppendTo(QString& text) { AppendTo(text, m_budget); }
-    void AppendTo(QString& text, EmptyLineBudget& budget);
+    // second form draws them from a budget the page shares with other parts of its text. With
+    // sources, each appended UTF-16 unit gets its character's source there (-1 for line breaks).
+    void AppendTo(QString& text, std::vector<int>* sources = nullptr) { AppendTo(text, m_budget, sources); }
+    void AppendTo(QString& text, EmptyLineBudget& budget, std::vector<int>* sources = nullptr);
 
     bool IsEmpty() const { return m_lines.empty(); }
 
@@ -37,6 +38,7 @@ private:
     struct PlacedChar {
         unsigned code;
         double x;
+        int source;
     };
     struct TextLine {
         double y;
@@ -66,6 +68,10 @@ void AppendCodePoint(QString& text, unsigned code);
 // verticalColumns, a page set vertically (and shown unturned) is read in column order; every
 // other page comes out as rebuilt lines.
 void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns = false);
+
+// The rebuilt lines of a loaded text page, as AppendPageText gives them unturned, with the text
+// page's character index of every UTF-16 unit in sources (-1 for line breaks).
+void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources);
 
 // The text of every page of document, pages separated by CR LF CR LF, with the start offset of
 // each page in pageStarts. Pages that fail to load contribute nothing; there is no failure result.

@@ -1,5 +1,6 @@
 #include "document/readerworker.h"
 
+#include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readermessages.h"
@@ -128,6 +129,8 @@ void NarrowToShare(int parts)
 
 int ReaderWorkerMain(int argc, char** argv)
 {
+    if (IsLayoutSaveWorker(argc, argv))
+        return LayoutSaveWorkerMain(argc, argv);
     // The messages get a descriptor of their own; whatever a library prints goes to stderr.
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)

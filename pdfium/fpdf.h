@@ -19,6 +19,7 @@ struct fpdf_bitmap_t__;
 struct fpdf_font_t__;
 struct fpdf_attachment_t__;
 struct fpdf_xobject_t__;
+struct fpdf_glyphpath_t__;
 
 using FPDF_DOCUMENT = fpdf_document_t__*;
 using FPDF_PAGE = fpdf_page_t__*;
@@ -28,6 +29,7 @@ using FPDF_BITMAP = fpdf_bitmap_t__*;
 using FPDF_FONT = fpdf_font_t__*;
 using FPDF_ATTACHMENT = fpdf_attachment_t__*;
 using FPDF_XOBJECT = fpdf_xobject_t__*;
+using FPDF_GLYPHPATH = fpdf_glyphpath_t__*;
 
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
@@ -77,6 +79,8 @@ FPDF_DOCUMENT FPDF_LoadDocument(FPDF_STRING file_path, FPDF_BYTESTRING password)
 FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS* pFileAccess, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password);
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
+unsigned long FPDF_GetDocPermissions(FPDF_DOCUMENT document);
+int FPDF_GetSecurityHandlerRevision(FPDF_DOCUMENT document);
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
 double FPDF_GetPageWidth(FPDF_PAGE page);
@@ -99,6 +103,8 @@ unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
 FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
 FPDF_BOOL FPDFText_GetMatrix(FPDF_TEXTPAGE text_page, int index, FS_MATRIX* matrix);
+FPDF_PAGEOBJECT FPDFText_GetTextObject(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_IsGenerated(FPDF_TEXTPAGE text_page, int index);
 void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 
 // Rendering
@@ -129,6 +135,29 @@ FPDF_BOOL FPDFPageObj_SetFillColor(FPDF_PAGEOBJECT page_object, unsigned int R, 
 void FPDFPageObj_Transform(FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e,
                            double f);
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+
+// Editing the text of an existing page
+FPDF_BOOL FPDFPage_InsertObjectAtIndex(FPDF_PAGE page, FPDF_PAGEOBJECT page_object, size_t index);
+FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPageObj_GetMatrix(FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix);
+FPDF_BOOL FPDFPageObj_SetMatrix(FPDF_PAGEOBJECT page_object, const FS_MATRIX* matrix);
+FPDF_BOOL FPDFPageObj_GetFillColor(FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B,
+                                   unsigned int* A);
+FPDF_BOOL FPDFPageObj_GetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G,
+                                     unsigned int* B, unsigned int* A);
+FPDF_BOOL FPDFPageObj_SetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B,
+                                     unsigned int A);
+FPDF_BOOL FPDFPageObj_GetStrokeWidth(FPDF_PAGEOBJECT page_object, float* width);
+FPDF_BOOL FPDFPageObj_SetStrokeWidth(FPDF_PAGEOBJECT page_object, float width);
+FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
+FPDF_BOOL FPDFTextObj_GetFontSize(FPDF_PAGEOBJECT text, float* size);
+int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text);
+FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, int render_mode);
+FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positions, size_t count);
+int FPDFFont_GetIsEmbedded(FPDF_FONT font);
+FPDF_BOOL FPDFFont_GetGlyphWidth(FPDF_FONT font, uint32_t glyph, float font_size, float* width);
+FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_size);
+int FPDFGlyphPath_CountGlyphSegments(FPDF_GLYPHPATH glyphpath);
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
@@ -163,6 +192,8 @@ inline constexpr int FPDF_PAGEOBJ_FORM = 5;
 inline constexpr int FPDF_FONT_TRUETYPE = 2;
 inline constexpr int FPDF_ANNOT = 0x01;
 inline constexpr FPDF_DWORD FPDF_NO_INCREMENTAL = 2;
+inline constexpr FPDF_DWORD FPDF_REMOVE_SECURITY = 3;
+inline constexpr unsigned long FPDF_PERM_MODIFY = 0x8;  // the permission flags' bit 4
 inline constexpr int FPDFBitmap_Gray = 1;
 inline constexpr int FPDFBitmap_BGRx = 3;
 inline constexpr unsigned long FPDF_ERR_PASSWORD = 4;

@@ -8,11 +8,15 @@
 //                      the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
+//   korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf
+//                      writes ORIGINAL.pdf with its text changed to the UTF-8 text of EDITED.txt
+//                      in place, keeping its layout
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
+#include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
@@ -21,6 +25,8 @@
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "res/strings.h"
+#include "writer/layoutsave.h"
+#include "writer/replacefile.h"
 #include "writer/textmeasure.h"
 #include "writer/writetextpdf.h"
 
@@ -36,7 +42,8 @@ const char kUsage[] =
     "usage: korvatelle-text extract [--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text info [--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
-    "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
+    "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
+    "       korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf\n";
 
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
@@ -131,6 +138,55 @@ int Info(const QString& path, const ReadFlags& flags)
     return 0;
 }
 
+// The UTF-8 text of a file, without a byte order mark; false when it cannot be read.
+bool ReadTextFile(const QString& path, QString& text)
+{
+    QFile input;
+    PdfFile descriptor;  // any readable file: it only holds the descriptor
+    if (!descriptor.Open(path) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
+        PrintError(QStringLiteral("テキストファイルを開けませんでした。"));
+        return false;
+    }
+    QByteArray bytes = input.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))  // a byte order mark marks the encoding, not the text
+        bytes.remove(0, 3);
+    text = QString::fromUtf8(bytes);
+    return true;
+}
+
+// args: [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf. Returns 2 for a usage error.
+int Patch(QStringList args)
+{
+    const bool guarded = !args.removeOne(QStringLiteral("--no-guard"));
+    if (args.size() != 3)
+        return 2;
+    QString edited;
+    if (!ReadTextFile(args.at(1), edited))
+        return 1;
+    PdfFile file;  // declared before the document that reads it
+    if (!file.Open(args.at(0))) {
+        PrintError(kOpenFailedText.toString());
+        return 1;
+    }
+    LayoutSaveResult result;
+    QByteArray pdf;
+    if (guarded) {
+        LayoutSaveRequest request;
+        request.pdfDescriptor = file.Descriptor();
+        request.editedText = edited;
+        request.fallbackFontPath = MinchoFont().path;
+        result = RunLayoutSave(request, pdf);
+    } else if (ScopedPdfDocument document = file.LoadDocument()) {
+        result = BuildLayoutPdf(document.get(), edited, pdf);
+    }
+    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(args.at(2), pdf))
+        result.status = LayoutSaveStatus::Failed;
+    if (result.status == LayoutSaveStatus::Saved)
+        return 0;
+    PrintError(LayoutSaveMessage(result));
+    return 1;
+}
+
 // args: the words after "write". Returns 2 for a usage error.
 int Write(const QStringList& args)
 {
@@ -152,17 +208,11 @@ int Write(const QStringList& args)
     if (files.size() != 2)
         return 2;
 
-    QFile input;
-    PdfFile descriptor;  // any readable file: it only holds the descriptor
-    if (!descriptor.Open(files.at(0)) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
-        PrintError(QStringLiteral("テキストファイルを開けませんでした。"));
+    QString text;
+    if (!ReadTextFile(files.at(0), text))
         return 1;
-    }
-    QByteArray bytes = input.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))  // a byte order mark marks the encoding, not the text
-        bytes.remove(0, 3);
     const WriterFont font = MinchoFont();
-    const WriteResult result = WriteTextPdf(QString::fromUtf8(bytes), files.at(1), a4, dpi, font);
+    const WriteResult result = WriteTextPdf(text, files.at(1), a4, dpi, font);
     if (result == WriteResult::Written)
         return 0;
     const QString fontMessage = FontFailureMessage(result, font);
@@ -184,8 +234,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         args.append(DecodeFileName(QByteArray(argv[i])));
     PdfiumLibrary library;
-    if (args.size() >= 2 && args.at(1) == QLatin1String("write")) {
-        const int status = Write(args.mid(2));
+    if (args.size() >= 2 && (args.at(1) == QLatin1String("write") || args.at(1) == QLatin1String("patch"))) {
+        const int status = args.at(1) == QLatin1String("write") ? Write(args.mid(2)) : Patch(args.mid(2));
         if (status == 2)
             std::fputs(kUsage, stderr);
         return status;

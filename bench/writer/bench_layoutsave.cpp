@@ -1,0 +1,96 @@
+// The layout-keeping save of one changed word on page 500 of a 1,000-page document against the
+// opening of that document, both through the reading program as the window runs them. Peak
+// memory is the largest resident size of the reading processes (RUSAGE_CHILDREN).
+#include "bench/document/longdocument.h"
+#include "document/guardedreader.h"
+#include "document/layoutsaveworker.h"
+#include "document/pdffile.h"
+#include "document/pdfreader.h"
+#include "document/readerworker.h"
+#include "pdfium/library.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kPages = 1000;
+constexpr int kChangedPage = 500;
+
+QString DocumentPath()
+{
+    return benchdocument::LongDocumentPath(kPages);
+}
+
+long PeakChildKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_OpenGuarded(benchmark::State& state)
+{
+    PdfFile file;
+    file.Open(DocumentPath());
+    for (auto _ : state) {
+        GuardedReader reader;
+        reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits());
+        if (reader.WaitForFinished() != GuardedReader::Outcome::Read)
+            state.SkipWithError("the reading failed");
+    }
+    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+}
+BENCHMARK(BM_OpenGuarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The text the window would hold, with one word of page 500 changed.
+QString EditedText()
+{
+    PdfFile file;
+    file.Open(DocumentPath());
+    ScopedPdfDocument document = file.LoadDocument();
+    const PdfReading reading = ReadPdf(document.get());
+    QString text = reading.content.text;
+    const qsizetype at = text.indexOf(QStringLiteral("quick"), reading.content.pageStarts.at(kChangedPage - 1));
+    return text.replace(at, 5, QStringLiteral("quack"));
+}
+
+void BM_LayoutSaveOneWord(benchmark::State& state)
+{
+    PdfFile file;
+    file.Open(DocumentPath());
+    LayoutSaveRequest request;
+    request.pdfDescriptor = file.Descriptor();
+    request.editedText = EditedText();
+    for (auto _ : state) {
+        QByteArray pdf;
+        const LayoutSaveResult result = RunLayoutSave(request, pdf);
+        if (result.status != LayoutSaveStatus::Saved || result.changedPages != 1)
+            state.SkipWithError("the save failed");
+        benchmark::DoNotOptimize(pdf);
+    }
+    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+}
+BENCHMARK(BM_LayoutSaveOneWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (IsReaderWorker(argc, argv))
+        return ReaderWorkerMain(argc, argv);
+    QCoreApplication application(argc, argv);
+    GuardedReader::UseReaderProgram(QStringLiteral(KORVATELLE_READER_PATH));
+    PdfiumLibrary library;
+    if (DocumentPath().isEmpty()) {
+        std::fputs("bench_layoutsave: the 1,000-page document could not be built\n", stderr);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,209 @@
+#include "document/layoutsaveworker.h"
+
+#include "document/pdffile.h"
+#include "document/readerworker.h"
+#include "document/writeall.h"
+#include "pdfium/library.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kRemoveSecurityArgument[] = "--remove-security";
+constexpr char kFontArgument[] = "--font";  // followed by the fallback font's path
+constexpr int kPollMilliseconds = 100;
+constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
+
+// Records, one a line: "page DONE COUNT", then "result STATUS CHANGED REFUSED BYTES" followed by
+// BYTES bytes of the new file; REFUSED is a comma-separated page list or "-".
+QByteArray ResultLine(const LayoutSaveResult& result, qsizetype bytes)
+{
+    QByteArray refused;
+    for (const int page : result.refusedPages)
+        refused += (refused.isEmpty() ? "" : ",") + QByteArray::number(page);
+    return "result " + QByteArray::number(int(result.status)) + ' ' + QByteArray::number(result.changedPages) + ' '
+        + (refused.isEmpty() ? QByteArray("-") : refused) + ' ' + QByteArray::number(bytes) + '\n';
+}
+
+bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& bytes)
+{
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 5 || fields[0] != "result")
+        return false;
+    bool ok = false;
+    const int status = fields[1].toInt(&ok);
+    if (!ok || status < int(LayoutSaveStatus::Saved) || status > int(LayoutSaveStatus::Failed))
+        return false;
+    result.status = LayoutSaveStatus(status);
+    result.changedPages = fields[2].toInt();
+    result.refusedPages.clear();
+    if (fields[3] != "-") {
+        for (const QByteArray& page : fields[3].split(','))
+            result.refusedPages.append(page.toInt());
+    }
+    bytes = fields[4].toLongLong(&ok);
+    return ok && bytes >= 0;
+}
+
+bool ReadTextFile(const char* path, QString& text)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+}  // namespace
+
+bool IsLayoutSaveWorker(int argc, char** argv)
+{
+    return argc >= 4 && std::strcmp(argv[1], kReaderArgument) == 0 && std::strcmp(argv[2], kLayoutSaveArgument) == 0;
+}
+
+int LayoutSaveWorkerMain(int argc, char** argv)
+{
+    // The records get a descriptor of their own; whatever a library prints goes to stderr.
+    const int out = ::dup(STDOUT_FILENO);
+    if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 1;
+    QString text;
+    if (!IsLayoutSaveWorker(argc, argv) || !ReadTextFile(argv[3], text))
+        return 1;
+    LayoutSaveOptions options;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
+            options.verticalColumns = true;
+        else if (std::strcmp(argv[i], kRemoveSecurityArgument) == 0)
+            options.removeSecurity = true;
+        else if (std::strcmp(argv[i], kFontArgument) == 0 && i + 1 < argc)
+            options.fallbackFont.path = QString::fromLocal8Bit(argv[++i]);
+        else
+            return 1;
+    }
+    PdfiumLibrary library;
+    PdfFile file;  // declared before the document that reads it
+    ScopedPdfDocument document;
+    if (file.Adopt(::dup(STDIN_FILENO)))
+        document = file.LoadDocument();
+    LayoutSaveResult result;
+    QByteArray pdf;
+    if (document) {
+        options.pageDone = [out](int done, int count) {
+            return WriteAll(out, "page " + QByteArray::number(done) + ' ' + QByteArray::number(count) + '\n');
+        };
+        result = BuildLayoutPdf(document.get(), text, pdf, options);
+    }
+    return WriteAll(out, ResultLine(result, pdf.size()) + pdf) ? 0 : 1;
+}
+
+namespace {
+
+// What the parent has read from the process so far.
+class ResultReader {
+public:
+    // Takes what arrived; false when it breaks the record format.
+    bool Take(const QByteArray& bytes, const LayoutSaveRequest& request, bool& cancelled);
+    bool Complete() const { return m_haveResult && m_buffer.size() >= m_bytes; }
+    LayoutSaveResult result;
+    QByteArray Pdf() const { return m_buffer.left(m_bytes); }
+
+private:
+    QByteArray m_buffer;
+    bool m_haveResult = false;
+    qsizetype m_bytes = 0;
+};
+
+bool ResultReader::Take(const QByteArray& bytes, const LayoutSaveRequest& request, bool& cancelled)
+{
+    m_buffer += bytes;
+    while (!m_haveResult) {
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (end < 0)
+            return m_buffer.size() < 4096;
+        const QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        if (line.startsWith("page ")) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() != 3)
+                return false;
+            if (request.progress && !request.progress(fields[1].toInt(), fields[2].toInt()))
+                cancelled = true;
+        } else if (ParseResult(line, result, m_bytes)) {
+            m_haveResult = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf)
+{
+    LayoutSaveResult failed;
+    QTemporaryFile textFile;
+    if (!textFile.open() || textFile.write(request.editedText.toUtf8()) < 0 || !textFile.flush())
+        return failed;
+    std::vector<std::string> arguments = {kReaderArgument, kLayoutSaveArgument,
+                                          QFile::encodeName(textFile.fileName()).toStdString()};
+    if (request.verticalColumns)
+        arguments.push_back(kVerticalColumnsArgument);
+    if (request.removeSecurity)
+        arguments.push_back(kRemoveSecurityArgument);
+    if (!request.fallbackFontPath.isEmpty()) {
+        arguments.push_back(kFontArgument);
+        arguments.push_back(QFile::encodeName(request.fallbackFontPath).toStdString());
+    }
+    ReaderProcess process;
+    if (!StartReaderProcess(request.pdfDescriptor, arguments, request.limits, process))
+        return failed;
+
+    ResultReader reader;
+    bool cancelled = false;
+    bool broken = false;
+    char chunk[65536];
+    while (!cancelled && !broken) {
+        pollfd watched{process.pipe, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, kPollMilliseconds);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0) {
+            if (request.progress && !request.progress(-1, 0))
+                cancelled = true;
+            continue;
+        }
+        const ssize_t got = ::read(process.pipe, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            break;
+        broken = !reader.Take(QByteArray(chunk, qsizetype(got)), request, cancelled);
+    }
+    ::close(process.pipe);
+    if (cancelled || broken || !reader.Complete()) {
+        KillAndCollect(process.pid);
+        if (cancelled)
+            failed.status = LayoutSaveStatus::Cancelled;
+        return failed;
+    }
+    // The process ends right after its last record; one that lingers is ended.
+    int status = 0;
+    for (int waits = 0; !TryCollect(process.pid, status); ++waits) {
+        if (waits == kCollectWaits) {
+            KillAndCollect(process.pid);
+            break;
+        }
+        ::poll(nullptr, 0, kPollMilliseconds / 10);
+    }
+    if (reader.result.status == LayoutSaveStatus::Saved)
+        pdf = reader.Pdf();
+    return reader.result;
+}

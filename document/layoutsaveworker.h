@@ -1,0 +1,36 @@
+// The layout-keeping save of a PDF from outside runs in the reading program (readerprocess.h):
+// started with kReaderArgument and kLayoutSaveArgument, it reads the PDF on its standard input and
+// the edited text from a file, reports each changed page done and ends with the result and the
+// new file's bytes on its standard output. A hostile file fails the save, never the caller.
+#pragma once
+
+#include "document/readerprocess.h"
+#include "writer/layoutsave.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+inline constexpr char kLayoutSaveArgument[] = "--layout-save";
+
+// argv: the program, kReaderArgument, kLayoutSaveArgument, then the worker's own arguments.
+bool IsLayoutSaveWorker(int argc, char** argv);
+int LayoutSaveWorkerMain(int argc, char** argv);
+
+struct LayoutSaveRequest {
+    int pdfDescriptor = -1;  // the opened PDF, borrowed
+    QString editedText;
+    bool verticalColumns = false;
+    bool removeSecurity = false;
+    QString fallbackFontPath;
+    ProcessLimits limits{quint64(1536) << 20, 60};
+    // Called while the save runs, with the changed pages done so far; false cancels. Also called
+    // with done = -1 about ten times a second while no page is done, so that a caller can repaint.
+    std::function<bool(int done, int count)> progress;
+};
+
+// Runs the save in a reading process; pdf gets the new file's bytes when the result is Saved.
+// A process that cannot start, fails or is killed by its limits gives Failed; a cancel gives
+// Cancelled.
+LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf);

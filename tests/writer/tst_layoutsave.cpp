@@ -1,0 +1,358 @@
+#include "document/attachment.h"
+#include "document/extract.h"
+#include "pdfium/scoped.h"
+#include "writer/fontsubset.h"
+#include "writer/layoutsave.h"
+#include "writer/pdfmemorywriter.h"
+#include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
+#include "tests/support/testmain.h"
+
+#include <QFile>
+#include <QRect>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const QByteArray kSecondPage = "BT /F1 12 Tf 72 700 Td (Second page stays) Tj ET";
+const QByteArray kLineBelow = "BT /F1 14 Tf 72 660 Td (Untouched line below) Tj ET";
+const QByteArray kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+// Two pages in Helvetica: page 1 draws content (with /Im1 and /X1 at hand), page 2 kSecondPage.
+QByteArray TwoPages(const QByteArray& content, const QByteArray& pageEntries = {})
+{
+    const QByteArray resources = "/Resources << /Font << /F1 7 0 R >> /XObject << /Im1 8 0 R /X1 9 0 R >> >>";
+    return rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] " + resources + " /Contents 5 0 R " + pageEntries + ">>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] " + resources + " /Contents 6 0 R >>",
+        rawpdf::Stream("", content),
+        rawpdf::Stream("", kSecondPage),
+        kHelvetica,
+        rawpdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                       QByteArray::fromHex("ff0000 00ff00 0000ff ffff00")),
+        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >>",
+                       "BT /F1 14 Tf 72 620 Td (Form text here) Tj ET"),
+    });
+}
+
+void AddText(FPDF_PAGE page, ScopedPdfPageObject object, const QString& text, double x, double y)
+{
+    const std::u16string wide = text.toStdU16String();
+    FPDFText_SetText(object.get(), reinterpret_cast<FPDF_WIDESTRING>(wide.c_str()));
+    FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, x, y);
+    FPDFPage_InsertObject(page, object.release());
+}
+
+const QString kSansPath = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+// A line in DejaVu Sans cut down to its own characters and embedded as a CID font, a line in a
+// standard font below it, then a second page.
+QByteArray SubsetFontPdf()
+{
+    QFile file(kSansPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray subset;
+    if (!SubsetFont(file.readAll(), QStringLiteral("Hello brave world"), subset))
+        return {};
+    ScopedPdfDocument document(FPDF_CreateNewDocument());
+    ScopedPdfFont font(FPDFText_LoadFont(document.get(), reinterpret_cast<const uint8_t*>(subset.constData()),
+                                         uint32_t(subset.size()), FPDF_FONT_TRUETYPE, 1));
+    ScopedPdfPage first(FPDFPage_New(document.get(), 0, 595, 842));
+    ScopedPdfPage second(FPDFPage_New(document.get(), 1, 595, 842));
+    AddText(first.get(), ScopedPdfPageObject(FPDFPageObj_CreateTextObj(document.get(), font.get(), 14)),
+            QStringLiteral("Hello brave world"), 72, 700);
+    AddText(first.get(), ScopedPdfPageObject(FPDFPageObj_NewTextObj(document.get(), "Helvetica", 14)),
+            QStringLiteral("Untouched line below"), 72, 660);
+    AddText(second.get(), ScopedPdfPageObject(FPDFPageObj_NewTextObj(document.get(), "Helvetica", 12)),
+            QStringLiteral("Second page stays"), 72, 700);
+    if (!FPDFPage_GenerateContent(first.get()) || !FPDFPage_GenerateContent(second.get()))
+        return {};
+    PdfMemoryWriter writer;
+    return FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL) ? writer.bytes : QByteArray();
+}
+
+// A Japanese line in the whole Mincho font, a Latin line below it, then a second page.
+QByteArray JapanesePdf()
+{
+    PdfBuilder builder;
+    builder.AddPage(595, 842);
+    builder.AddPage(595, 842);
+    builder.AddText(0, QStringLiteral("日本語の行です"), 72, 700, 14, true);
+    builder.AddText(0, QStringLiteral("Untouched line below"), 72, 660, 14);
+    builder.AddText(1, QStringLiteral("Second page stays"), 72, 700, 12);
+    return builder.Bytes();
+}
+
+QString ExtractText(const QByteArray& pdf)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    QString text;
+    QList<int> pageStarts;
+    if (document)
+        ExtractPdfText(document.get(), text, pageStarts);
+    return text;
+}
+
+// The page rendered at 72 dpi in grey, each pixel the mean of its 3 x 3 neighbourhood, so that
+// anti-aliasing at glyph edges does not count as a change.
+QList<int> BlurredPage(const QByteArray& pdf, int index, QSize& size)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), index) : nullptr);
+    if (!page)
+        return {};
+    // The size as shown: a turned page's width is its box's height.
+    const int width = int(FPDF_GetPageWidth(page.get()));
+    const int height = int(FPDF_GetPageHeight(page.get()));
+    ScopedPdfBitmap bitmap(FPDFBitmap_Create(width, height, 0));
+    FPDFBitmap_FillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFF);
+    FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, width, height, 0, 0);
+    const auto* pixels = static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap.get()));
+    const int stride = FPDFBitmap_GetStride(bitmap.get());
+    auto grey = [&](int x, int y) {
+        const uchar* p = pixels + y * stride + 4 * x;
+        return (p[0] + p[1] + p[2]) / 3;
+    };
+    QList<int> blurred(qsizetype(width) * height, 0);
+    for (int y = 1; y + 1 < height; ++y) {
+        for (int x = 1; x + 1 < width; ++x) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    sum += grey(x + dx, y + dy);
+            blurred[qsizetype(y) * width + x] = sum / 9;
+        }
+    }
+    size = QSize(width, height);
+    return blurred;
+}
+
+// The largest grey difference between the two renderings outside the excluded rectangle.
+int LargestChangeOutside(const QByteArray& before, const QByteArray& after, int page, const QRect& excluded)
+{
+    QSize sizeBefore;
+    QSize sizeAfter;
+    const QList<int> a = BlurredPage(before, page, sizeBefore);
+    const QList<int> b = BlurredPage(after, page, sizeAfter);
+    if (a.isEmpty() || sizeBefore != sizeAfter)
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < sizeBefore.height(); ++y) {
+        for (int x = 0; x < sizeBefore.width(); ++x) {
+            if (!excluded.contains(x, y)) {
+                const qsizetype i = qsizetype(y) * sizeBefore.width() + x;
+                largest = std::max(largest, std::abs(a[i] - b[i]));
+            }
+        }
+    }
+    return largest;
+}
+
+// The data of every stream of the file, inflated where it is compressed.
+QList<QByteArray> DecodedStreams(const QByteArray& pdf)
+{
+    QList<QByteArray> streams;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream", at)) >= 0) {
+        qsizetype start = at + 6;
+        if (pdf.mid(start, 2) == "\r\n")
+            start += 2;
+        else if (pdf.mid(start, 1) == "\n")
+            start += 1;
+        else {
+            at = start;
+            continue;
+        }
+        const qsizetype end = pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        QByteArray data = pdf.mid(start, end - start);
+        QByteArray inflated(1 << 20, '\0');
+        uLongf size = uLongf(inflated.size());
+        if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                       uLong(data.size())) == Z_OK)
+            data = inflated.left(qsizetype(size));
+        streams.append(data.trimmed());
+        at = end + 9;
+    }
+    return streams;
+}
+
+// The decoded content of the original's stream holding needle is a stream of saved too.
+bool KeepsStreamHolding(const QByteArray& original, const QByteArray& saved, const QByteArray& needle)
+{
+    const QList<QByteArray> before = DecodedStreams(original);
+    const auto found = std::find_if(before.begin(), before.end(), [&](const QByteArray& s) { return s.contains(needle); });
+    return found != before.end() && DecodedStreams(saved).contains(*found);
+}
+
+// Anti-aliasing differences at glyph edges stay below this after the blur.
+constexpr int kNoise = 32;
+// The band of a line with its baseline at 700 points, at 72 dpi, on an upright page and one turned
+// a quarter.
+const QRect kBandAt700(0, 120, 595, 32);
+const QRect kTurnedBandAt700(684, 0, 40, 595);
+
+}  // namespace
+
+class TestLayoutSave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void changedWordsReadBackAndTheRestStays_data();
+    void changedWordsReadBackAndTheRestStays();
+    void refusedPagesAreNamed_data();
+    void refusedPagesAreNamed();
+    void aSecondRoundPutsTheOldWordsBack();
+    void aCutFontLackingTheNewGlyphYieldsToTheFallback();
+};
+
+void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QRect>("changedBox");
+    QTest::addColumn<QByteArray>("secondPage");
+
+    const QByteArray simple = "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n" + kLineBelow;
+    const QByteArray page2 = "(Second page stays)";
+    QTest::newRow("simple text") << TwoPages(simple) << "brave" << "bold" << kBandAt700 << page2;
+    QTest::newRow("longer word narrowed") << TwoPages(simple) << "brave" << "courageous" << kBandAt700 << page2;
+    QTest::newRow("kerned TJ") << TwoPages("BT /F1 14 Tf 72 700 Td [(Ke) 120 (rned) -300 (words here)] TJ ET\n" + kLineBelow)
+                               << "words" << "lines" << kBandAt700 << page2;
+    QTest::newRow("turned page") << TwoPages(simple, "/Rotate 90") << "brave" << "bold" << kTurnedBandAt700 << page2;
+    QTest::newRow("image and text")
+        << TwoPages("q 200 0 0 100 72 400 cm /Im1 Do Q\n" + simple) << "brave" << "bold" << kBandAt700 << page2;
+    QTest::newRow("two objects on one line")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Left part) Tj ET BT /F1 14 Tf 160 700 Td (right part) Tj ET\n" + kLineBelow)
+        << "part right" << "side left" << kBandAt700 << page2;
+    QTest::newRow("coloured and scaled text")
+        << TwoPages("BT /F1 10 Tf 1 0 0 rg 1.4 0 0 1.4 72 700 Tm (Hello brave world) Tj ET\n" + kLineBelow)
+        << "brave" << "bold" << kBandAt700 << page2;
+    QTest::newRow("deleted line") << TwoPages(simple) << "Hello brave world\r\n" << "" << kBandAt700 << page2;
+    QTest::newRow("inserted line") << TwoPages(simple) << "Hello brave world" << "Hello brave world\r\nInserted line"
+                                   << QRect(0, 120, 595, 48) << page2;
+    QTest::newRow("Japanese in its own embedded font")
+        << JapanesePdf() << QStringLiteral("行") << QStringLiteral("段落") << kBandAt700 << QByteArray("5365636F6E64");
+    const QByteArray cut = SubsetFontPdf();
+    if (!cut.isEmpty()) {
+        QTest::newRow("cut CID font lacking the glyphs")
+            << cut << QStringLiteral("brave") << QStringLiteral("fuzzy") << kBandAt700
+            << QByteArray("5365636F6E64");
+    }
+}
+
+void TestLayoutSave::changedWordsReadBackAndTheRestStays()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QRect, changedBox);
+    QFETCH(QByteArray, secondPage);
+
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(from), qPrintable(original));
+    const QString edited = QString(original).replace(from, to);
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    QByteArray saved;
+    const LayoutSaveResult result = BuildLayoutPdf(document.get(), edited, saved);
+    QCOMPARE(result.status, LayoutSaveStatus::Saved);
+    QCOMPARE(result.changedPages, 1);
+
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(!ExtractText(saved).contains(from.trimmed()) || to.contains(from.trimmed()));
+    QVERIFY2(LargestChangeOutside(pdf, saved, 0, changedBox) < kNoise, "page 1 changed outside the line");
+    QCOMPARE(LargestChangeOutside(pdf, saved, 1, QRect()), 0);
+    QVERIFY2(KeepsStreamHolding(pdf, saved, secondPage), "page 2's content changed");
+
+    ScopedPdfDocument reopened(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
+    QString attached;
+    QVERIFY(ReadEditTextAttachment(reopened.get(), attached));
+    QCOMPARE(attached, edited);
+}
+
+void TestLayoutSave::refusedPagesAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("firstLine");
+    const QByteArray form = TwoPages("/X1 Do\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
+    QTest::newRow("text inside a form") << form << "Form text" << "New text"
+                                        << "次のページはレイアウトを保って保存できませんでした: 1。";
+    // New lines go down the page at the pitch of the line before them and never leave it.
+    QString many;
+    for (int i = 0; i < 5000; ++i)
+        many += QStringLiteral("\r\nAdded line %1").arg(i);
+    QTest::newRow("lines that would leave the page")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET") << "Second page stays"
+        << "Second page stays" + many << "次のページはレイアウトを保って保存できませんでした: 2。";
+}
+
+void TestLayoutSave::refusedPagesAreNamed()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, firstLine);
+    const QString original = ExtractText(pdf);
+    QVERIFY(original.contains(from));
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    QByteArray saved;
+    const LayoutSaveResult result = BuildLayoutPdf(document.get(), QString(original).replace(from, to), saved);
+    QCOMPARE(result.status, LayoutSaveStatus::Refused);
+    QVERIFY(saved.isEmpty());
+    QCOMPARE(LayoutSaveMessage(result).section(u'\n', 0, 0), firstLine);
+    QVERIFY(LayoutSaveMessage(result).contains(QStringLiteral("名前を付けて保存")));
+}
+
+void TestLayoutSave::aSecondRoundPutsTheOldWordsBack()
+{
+    const QByteArray pdf = TwoPages("BT /F1 14 Tf 72 700 Td [(Ke) 120 (rned) -300 (brave words)] TJ ET\n" + kLineBelow);
+    const QString original = ExtractText(pdf);
+    QByteArray first;
+    {
+        ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+        const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("clever"));
+        QCOMPARE(BuildLayoutPdf(document.get(), edited, first).status, LayoutSaveStatus::Saved);
+    }
+    // The second round starts from what the window shows for that file: its attachment.
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(first.constData(), std::size_t(first.size()), nullptr));
+    QString attached;
+    QVERIFY(ReadEditTextAttachment(document.get(), attached));
+    QByteArray second;
+    const QString restored = attached.replace(QStringLiteral("clever"), QStringLiteral("brave"));
+    QCOMPARE(BuildLayoutPdf(document.get(), restored, second).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(second).simplified(), original.simplified());
+    QVERIFY(LargestChangeOutside(pdf, second, 0, kBandAt700) < kNoise);
+}
+
+void TestLayoutSave::aCutFontLackingTheNewGlyphYieldsToTheFallback()
+{
+    const QByteArray pdf = SubsetFontPdf();
+    if (pdf.isEmpty())
+        QSKIP("DejaVu Sans is not installed");
+    // Characters the cut font holds stay in it: the file gains no second font.
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    QByteArray kept;
+    const QString original = ExtractText(pdf);
+    QCOMPARE(BuildLayoutPdf(document.get(), QString(original).replace(QStringLiteral("brave"), QStringLiteral("below")), kept).status,
+             LayoutSaveStatus::Saved);
+    QCOMPARE(kept.count("/FontFile2"), pdf.count("/FontFile2"));
+    ScopedPdfDocument again(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    QByteArray fallback;
+    QCOMPARE(BuildLayoutPdf(again.get(), QString(original).replace(QStringLiteral("brave"), QStringLiteral("fuzzy")), fallback).status,
+             LayoutSaveStatus::Saved);
+    QCOMPARE(fallback.count("/FontFile2"), pdf.count("/FontFile2") + 1);
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
+#include "tst_layoutsave.moc"

@@ -1,0 +1,428 @@
+#include "writer/layoutsave.h"
+
+#include "document/attachment.h"
+#include "document/cleantext.h"
+#include "document/extract.h"
+#include "pdfium/scoped.h"
+#include "writer/fontsubset.h"
+#include "writer/linediff.h"
+#include "writer/pagerewrite.h"
+#include "writer/pdfmemorywriter.h"
+#include "writer/replacefile.h"
+
+#include <QFile>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// The text of the document as the opening extraction gives it, line by line, each line knowing
+// its page and where its characters came from.
+struct SourceDocument {
+    std::vector<SourceLine> lines;
+    std::vector<int> linePage;
+    std::vector<int> pageFirstLine;  // lines of page p: [pageFirstLine[p], pageFirstLine[p + 1])
+    std::vector<bool> unmapped;      // read in columns: its characters cannot be placed
+};
+
+// CleanText, keeping each unit's source beside it.
+void CleanWithSources(QString& text, std::vector<int>& sources)
+{
+    QString cleaned = text;
+    CleanText(cleaned);
+    if (cleaned.size() == text.size())
+        return;
+    QString kept;
+    std::vector<int> keptSources;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString unit(text.at(i));
+        CleanText(unit);
+        if (unit.isEmpty())
+            continue;
+        kept += unit;
+        keptSources.push_back(sources[std::size_t(i)]);
+    }
+    text = kept;
+    sources = std::move(keptSources);
+}
+
+void AddLines(SourceDocument& source, int page, const QString& text, const std::vector<int>& sources)
+{
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(u"\r\n", start);
+        const qsizetype stop = end < 0 ? text.size() : end;
+        SourceLine line{text.mid(start, stop - start),
+                        std::vector<int>(sources.begin() + start, sources.begin() + stop)};
+        source.lines.push_back(std::move(line));
+        source.linePage.push_back(page);
+        if (end < 0)
+            return;
+        start = end + 2;
+    }
+}
+
+SourceDocument ReadSource(FPDF_DOCUMENT document, bool verticalColumns)
+{
+    SourceDocument source;
+    const int pageCount = FPDF_GetPageCount(document);
+    for (int i = 0; i < pageCount; ++i) {
+        source.pageFirstLine.push_back(int(source.lines.size()));
+        QString text;
+        std::vector<int> sources;
+        bool unmapped = false;
+        ScopedPdfPage page(FPDF_LoadPage(document, i));
+        if (page) {
+            ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
+            if (textPage)
+                AppendPageLines(page.get(), textPage.get(), text, sources);
+            if (verticalColumns) {
+                QString columns;
+                AppendPageText(page.get(), columns, true);
+                if (columns != text) {
+                    text = columns;
+                    sources.assign(std::size_t(text.size()), -1);
+                    unmapped = true;
+                }
+            }
+        }
+        CleanWithSources(text, sources);
+        AddLines(source, i, text, sources);
+        source.unmapped.push_back(unmapped || !page);
+        // The page separator's empty line counts to the page before it.
+        if (i < pageCount - 1) {
+            source.lines.push_back({});
+            source.linePage.push_back(i);
+        }
+    }
+    source.pageFirstLine.push_back(int(source.lines.size()));
+    return source;
+}
+
+QStringList EditedLines(const QString& editedText)
+{
+    QString text = NormalizeLineBreaks(editedText);
+    CleanText(text);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+struct PagePlan {
+    PageEdits edits;
+    QStringList expected;  // the page's edited lines
+    bool changed = false;
+    bool refused = false;
+};
+
+bool HasSource(const SourceLine& line)
+{
+    return !line.sources.empty() && line.sources.front() >= 0;
+}
+
+class Planner {
+public:
+    Planner(const SourceDocument& source, const QStringList& edited) : m_source(source), m_edited(edited)
+    {
+        m_pages.resize(source.unmapped.size());
+    }
+
+    std::vector<PagePlan> Plan();
+
+private:
+    int Local(int line) const { return line - m_source.pageFirstLine[std::size_t(m_source.linePage[std::size_t(line)])]; }
+    void Change(int oldLine, const QString& text);
+    void Insert(int afterOld, const QString& text);
+
+    const SourceDocument& m_source;
+    const QStringList& m_edited;
+    std::vector<PagePlan> m_pages;
+    std::map<std::pair<int, int>, std::size_t> m_insertionAt;  // (page, anchor line) -> insertion
+};
+
+void Planner::Change(int oldLine, const QString& text)
+{
+    const int page = m_source.linePage[std::size_t(oldLine)];
+    PagePlan& plan = m_pages[std::size_t(page)];
+    const SourceLine& line = m_source.lines[std::size_t(oldLine)];
+    if (line.text == text)
+        return;
+    if (m_source.unmapped[std::size_t(page)]) {
+        plan.refused = true;
+        return;
+    }
+    const ChangedSpan span = FindChangedSpan(line.text, text);
+    plan.edits.runs.push_back({Local(oldLine), span.from, span.oldEnd, text.mid(span.from, span.newEnd - span.from)});
+    plan.changed = true;
+}
+
+void Planner::Insert(int afterOld, const QString& text)
+{
+    const int page = afterOld >= 0 ? m_source.linePage[std::size_t(afterOld)] : 0;
+    PagePlan& plan = m_pages[std::size_t(page)];
+    plan.expected.append(text);
+    const int first = m_source.pageFirstLine[std::size_t(page)];
+    const int end = m_source.pageFirstLine[std::size_t(page) + 1];
+    int anchor = -1;
+    bool above = false;
+    for (int k = std::min(afterOld, end - 1); k >= first && anchor < 0; --k) {
+        if (HasSource(m_source.lines[std::size_t(k)]))
+            anchor = k;
+    }
+    for (int k = first; k < end && anchor < 0; ++k) {
+        if (HasSource(m_source.lines[std::size_t(k)])) {
+            anchor = k;
+            above = true;
+        }
+    }
+    if (anchor < 0 || m_source.unmapped[std::size_t(page)]) {
+        plan.refused = plan.refused || !text.trimmed().isEmpty();
+        return;
+    }
+    const auto key = std::make_pair(page, above ? -1 - anchor : anchor);
+    auto found = m_insertionAt.find(key);
+    if (found == m_insertionAt.end()) {
+        found = m_insertionAt.emplace(key, plan.edits.insertions.size()).first;
+        plan.edits.insertions.push_back({anchor - first, above, {}});
+    }
+    plan.edits.insertions[found->second].texts.append(text);
+    plan.changed = plan.changed || !text.trimmed().isEmpty();
+}
+
+std::vector<PagePlan> Planner::Plan()
+{
+    QStringList oldLines;
+    oldLines.reserve(qsizetype(m_source.lines.size()));
+    for (const SourceLine& line : m_source.lines)
+        oldLines.append(line.text);
+    for (const LineStep& step : AlignLines(oldLines, m_edited)) {
+        switch (step.kind) {
+        case LineStep::Equal:
+            m_pages[std::size_t(m_source.linePage[std::size_t(step.oldLine)])].expected.append(m_edited.at(step.newLine));
+            break;
+        case LineStep::Change:
+            m_pages[std::size_t(m_source.linePage[std::size_t(step.oldLine)])].expected.append(m_edited.at(step.newLine));
+            Change(step.oldLine, m_edited.at(step.newLine));
+            break;
+        case LineStep::Delete:
+            Change(step.oldLine, QString());
+            break;
+        case LineStep::Insert:
+            Insert(step.oldLine, m_edited.at(step.newLine));
+            break;
+        }
+    }
+    return std::move(m_pages);
+}
+
+QString WithoutWhiteSpace(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+// White space is left out of the comparison: whether the text page finds a space between two
+// words depends on gaps that content generation may round differently, on lines nobody touched.
+bool SameText(const QString& pageText, const QStringList& expected)
+{
+    QString cleaned = pageText;
+    CleanText(cleaned);
+    return WithoutWhiteSpace(cleaned) == WithoutWhiteSpace(expected.join(QString()));
+}
+
+bool PageReadsAs(FPDF_PAGE page, const QStringList& expected)
+{
+    QString text;
+    AppendPageText(page, text);
+    return SameText(text, expected);
+}
+
+std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
+{
+    return {source.lines.begin() + source.pageFirstLine[std::size_t(page)],
+            source.lines.begin() + source.pageFirstLine[std::size_t(page) + 1]};
+}
+
+// The fallback font, cut once to every character that new text brings.
+class FallbackLoader {
+public:
+    FallbackLoader(FPDF_DOCUMENT document, const WriterFont& font, const QString& characters)
+        : m_document(document), m_font(font), m_characters(characters)
+    {
+    }
+
+    FPDF_FONT Get()
+    {
+        if (m_tried)
+            return m_loaded.get();
+        m_tried = true;
+        QFile file(m_font.path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        QByteArray bytes = file.readAll();
+        QByteArray subset;
+        if (SubsetFont(bytes, m_characters, subset))
+            bytes = subset;
+        m_loaded.reset(FPDFText_LoadFont(m_document, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                         uint32_t(bytes.size()), FPDF_FONT_TRUETYPE, 1));
+        return m_loaded.get();
+    }
+
+private:
+    FPDF_DOCUMENT m_document;
+    WriterFont m_font;
+    QString m_characters;
+    bool m_tried = false;
+    ScopedPdfFont m_loaded;
+};
+
+QString NewCharacters(const std::vector<PagePlan>& plans)
+{
+    std::set<char32_t> seen;
+    for (const PagePlan& plan : plans) {
+        for (const PageEdits::Run& run : plan.edits.runs)
+            for (const char32_t c : run.text.toUcs4())
+                seen.insert(c);
+        for (const PageEdits::Insertion& insertion : plan.edits.insertions)
+            for (const QString& text : insertion.texts)
+                for (const char32_t c : text.toUcs4())
+                    seen.insert(c);
+    }
+    QString characters;
+    for (const char32_t c : seen)
+        characters += QString::fromUcs4(&c, 1);
+    return characters;
+}
+
+// Rewrites one page and generates its content when it reads back as planned; a page that does
+// not is dropped unchanged (closed without its content generated).
+bool RewritePage(FPDF_DOCUMENT document, int index, const SourceDocument& source, const PagePlan& plan,
+                 const FallbackFont& fallback, bool fallbackOnly)
+{
+    ScopedPdfPage page(FPDF_LoadPage(document, index));
+    if (!page)
+        return false;
+    const std::vector<SourceLine> lines = PageLines(source, index);
+    if (!RewritePageText(document, page.get(), lines, plan.edits, fallback, fallbackOnly))
+        return false;
+    if (!PageReadsAs(page.get(), plan.expected))
+        return false;
+    return FPDFPage_GenerateContent(page.get()) != 0;
+}
+
+// The saved bytes read again: every changed page must give its edited text.
+bool CheckSaved(const QByteArray& pdf, int pageCount, const std::vector<PagePlan>& plans, QList<int>& refused)
+{
+    ScopedPdfDocument saved(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    if (!saved || FPDF_GetPageCount(saved.get()) != pageCount)
+        return false;
+    for (int i = 0; i < pageCount; ++i) {
+        if (!plans[std::size_t(i)].changed)
+            continue;
+        ScopedPdfPage page(FPDF_LoadPage(saved.get(), i));
+        if (!page || !PageReadsAs(page.get(), plans[std::size_t(i)].expected))
+            refused.append(i + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedText, QByteArray& pdf,
+                                const LayoutSaveOptions& options)
+{
+    LayoutSaveResult result;
+    if (!(FPDF_GetDocPermissions(document) & FPDF_PERM_MODIFY)) {
+        result.status = LayoutSaveStatus::Forbidden;
+        return result;
+    }
+    const bool encrypted = FPDF_GetSecurityHandlerRevision(document) >= 0;
+    if (encrypted && !options.removeSecurity) {
+        result.status = LayoutSaveStatus::Encrypted;
+        return result;
+    }
+    const int pageCount = FPDF_GetPageCount(document);
+    if (pageCount <= 0)
+        return result;
+
+    const SourceDocument source = ReadSource(document, options.verticalColumns);
+    const std::vector<PagePlan> plans = Planner(source, EditedLines(editedText)).Plan();
+    FallbackLoader loader(document, options.fallbackFont, NewCharacters(plans));
+    const FallbackFont fallback = [&loader] { return loader.Get(); };
+
+    for (const PagePlan& plan : plans)
+        result.changedPages += plan.changed || plan.refused ? 1 : 0;
+    int done = 0;
+    for (int i = 0; i < pageCount; ++i) {
+        const PagePlan& plan = plans[std::size_t(i)];
+        if (!plan.changed && !plan.refused)
+            continue;
+        // A page the original fonts cannot redo is tried once more with all new text in the
+        // fallback font.
+        if (plan.refused
+            || (!RewritePage(document, i, source, plan, fallback, false)
+                && !RewritePage(document, i, source, plan, fallback, true)))
+            result.refusedPages.append(i + 1);
+        if (options.pageDone && !options.pageDone(++done, result.changedPages)) {
+            result.status = LayoutSaveStatus::Cancelled;
+            return result;
+        }
+    }
+    if (!result.refusedPages.isEmpty()) {
+        result.status = LayoutSaveStatus::Refused;
+        return result;
+    }
+    if (!RemoveEditTextAttachments(document) || !WriteEditTextAttachment(document, editedText)
+        || !WriteLayoutSaveMark(document))
+        return result;
+    PdfMemoryWriter writer;
+    if (!FPDF_SaveAsCopy(document, &writer, encrypted ? FPDF_REMOVE_SECURITY : FPDF_NO_INCREMENTAL))
+        return result;
+    if (!CheckSaved(writer.bytes, pageCount, plans, result.refusedPages))
+        return result;
+    if (!result.refusedPages.isEmpty()) {
+        result.status = LayoutSaveStatus::Refused;
+        return result;
+    }
+    pdf = std::move(writer.bytes);
+    result.status = LayoutSaveStatus::Saved;
+    return result;
+}
+
+LayoutSaveResult WriteLayoutPdf(FPDF_DOCUMENT document, const QString& editedText, const QString& path,
+                                const LayoutSaveOptions& options)
+{
+    QByteArray pdf;
+    LayoutSaveResult result = BuildLayoutPdf(document, editedText, pdf, options);
+    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(path, pdf))
+        result.status = LayoutSaveStatus::Failed;
+    return result;
+}
+
+QString LayoutSaveMessage(const LayoutSaveResult& result)
+{
+    switch (result.status) {
+    case LayoutSaveStatus::Saved:
+    case LayoutSaveStatus::Cancelled:
+        return {};
+    case LayoutSaveStatus::Refused: {
+        QStringList pages;
+        for (const int page : result.refusedPages)
+            pages.append(QString::number(page));
+        return QStringLiteral("次のページはレイアウトを保って保存できませんでした: %1。\n"
+                              "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。")
+            .arg(pages.join(QStringLiteral(", ")));
+    }
+    case LayoutSaveStatus::Forbidden:
+        return QStringLiteral("このPDFは作成者によって変更が禁止されているため、元のレイアウトで保存できません。");
+    case LayoutSaveStatus::Encrypted:
+        return QStringLiteral("暗号化されたPDFは、暗号化を解除しなければ元のレイアウトで保存できません。");
+    case LayoutSaveStatus::Failed:
+        break;
+    }
+    return QStringLiteral("元のレイアウトでのPDF保存に失敗しました。");
+}

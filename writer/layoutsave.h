@@ -1,0 +1,49 @@
+// Saves an edited text into the pages of the PDF it was read from: pages whose text did not
+// change keep their content, changed words are replaced in place, and the edited text goes in
+// as the edited-text attachment.
+#pragma once
+
+#include "pdfium/fpdf.h"
+#include "writer/writetextpdf.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+enum class LayoutSaveStatus {
+    Saved,
+    Refused,    // pages that would not read back as edited; nothing is written
+    Forbidden,  // the document's permissions forbid changing it
+    Encrypted,  // saving would drop the encryption, which the caller did not allow
+    Cancelled,
+    Failed,
+};
+
+struct LayoutSaveOptions {
+    bool verticalColumns = false;  // the text was read with pages set vertically in column order
+    bool removeSecurity = false;   // an encrypted document may be saved unencrypted
+    WriterFont fallbackFont = MinchoFont();
+    std::function<bool(int done, int count)> pageDone;  // changed pages done; false cancels
+};
+
+struct LayoutSaveResult {
+    LayoutSaveStatus status = LayoutSaveStatus::Failed;
+    QList<int> refusedPages;  // numbered from 1
+    int changedPages = 0;
+};
+
+// The patched PDF of document (loaded, and changed by this call) as bytes. editedText is the
+// whole editor text; the text document gives by extraction is what it is compared with. The bytes
+// are read back and every changed page must give the edited text again (white space aside), else
+// the result is Refused with those pages.
+LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedText, QByteArray& pdf,
+                                const LayoutSaveOptions& options = {});
+
+// Builds the PDF and replaces path with it; path is untouched on every failure.
+LayoutSaveResult WriteLayoutPdf(FPDF_DOCUMENT document, const QString& editedText, const QString& path,
+                                const LayoutSaveOptions& options = {});
+
+// The message for a failed result, empty for Saved and Cancelled.
+QString LayoutSaveMessage(const LayoutSaveResult& result);

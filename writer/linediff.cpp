@@ -1,0 +1,156 @@
+#include "writer/linediff.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Cells of the subsequence table beyond this are paired in order instead: 64 MB of counts.
+constexpr qint64 kMaxTableCells = 16'000'000;
+
+struct Block {
+    int oldFirst;
+    int oldEnd;
+    int newFirst;
+    int newEnd;
+};
+
+// Pairs the unmatched lines between two matches: changes first, then deletions or insertions.
+void EmitGap(const Block& gap, std::vector<LineStep>& steps)
+{
+    const int paired = std::min(gap.oldEnd - gap.oldFirst, gap.newEnd - gap.newFirst);
+    for (int k = 0; k < paired; ++k)
+        steps.push_back({LineStep::Change, gap.oldFirst + k, gap.newFirst + k});
+    for (int o = gap.oldFirst + paired; o < gap.oldEnd; ++o)
+        steps.push_back({LineStep::Delete, o, -1});
+    for (int n = gap.newFirst + paired; n < gap.newEnd; ++n)
+        steps.push_back({LineStep::Insert, gap.oldEnd - 1, n});
+}
+
+void AlignMiddle(const QStringList& oldKeys, const QStringList& newKeys, const Block& block,
+                 std::vector<LineStep>& steps)
+{
+    const int rows = block.oldEnd - block.oldFirst;
+    const int cols = block.newEnd - block.newFirst;
+    if (rows == 0 || cols == 0 || qint64(rows + 1) * (cols + 1) > kMaxTableCells) {
+        EmitGap(block, steps);
+        return;
+    }
+    // table[i][j]: the longest common subsequence of the old lines from i and the new from j.
+    const int width = cols + 1;
+    std::vector<uint32_t> table(std::size_t(rows + 1) * std::size_t(width), 0);
+    for (int i = rows - 1; i >= 0; --i) {
+        for (int j = cols - 1; j >= 0; --j) {
+            uint32_t& cell = table[std::size_t(i) * width + j];
+            if (oldKeys.at(block.oldFirst + i) == newKeys.at(block.newFirst + j))
+                cell = table[std::size_t(i + 1) * width + j + 1] + 1;
+            else
+                cell = std::max(table[std::size_t(i + 1) * width + j], table[std::size_t(i) * width + j + 1]);
+        }
+    }
+    int i = 0;
+    int j = 0;
+    Block gap{block.oldFirst, block.oldFirst, block.newFirst, block.newFirst};
+    while (i < rows && j < cols) {
+        if (oldKeys.at(block.oldFirst + i) == newKeys.at(block.newFirst + j)) {
+            gap.oldEnd = block.oldFirst + i;
+            gap.newEnd = block.newFirst + j;
+            EmitGap(gap, steps);
+            steps.push_back({LineStep::Equal, block.oldFirst + i, block.newFirst + j});
+            ++i;
+            ++j;
+            gap = {block.oldFirst + i, block.oldFirst + i, block.newFirst + j, block.newFirst + j};
+        } else if (table[std::size_t(i + 1) * width + j] >= table[std::size_t(i) * width + j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    gap.oldEnd = block.oldEnd;
+    gap.newEnd = block.newEnd;
+    EmitGap(gap, steps);
+}
+
+// Letters and digits of scripts that separate words by spaces: a change takes their whole word.
+bool IsWordUnit(QChar c)
+{
+    return c.unicode() < 0x2E80 && (c.isLetterOrNumber() || c.isMark());
+}
+
+}  // namespace
+
+QString CollapseWhiteSpace(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool space = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            space = !out.isEmpty();
+            continue;
+        }
+        if (space)
+            out += u' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+std::vector<LineStep> AlignLines(const QStringList& oldLines, const QStringList& newLines)
+{
+    QStringList oldKeys;
+    QStringList newKeys;
+    oldKeys.reserve(oldLines.size());
+    newKeys.reserve(newLines.size());
+    for (const QString& line : oldLines)
+        oldKeys.append(CollapseWhiteSpace(line));
+    for (const QString& line : newLines)
+        newKeys.append(CollapseWhiteSpace(line));
+
+    const int oldCount = int(oldKeys.size());
+    const int newCount = int(newKeys.size());
+    int head = 0;
+    while (head < oldCount && head < newCount && oldKeys.at(head) == newKeys.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && oldKeys.at(oldCount - 1 - tail) == newKeys.at(newCount - 1 - tail))
+        ++tail;
+
+    std::vector<LineStep> steps;
+    steps.reserve(std::size_t(std::max(oldCount, newCount)) + 1);
+    for (int k = 0; k < head; ++k)
+        steps.push_back({LineStep::Equal, k, k});
+    AlignMiddle(oldKeys, newKeys, {head, oldCount - tail, head, newCount - tail}, steps);
+    for (int k = tail; k > 0; --k)
+        steps.push_back({LineStep::Equal, oldCount - k, newCount - k});
+    return steps;
+}
+
+ChangedSpan FindChangedSpan(const QString& oldLine, const QString& newLine)
+{
+    const int oldSize = int(oldLine.size());
+    const int newSize = int(newLine.size());
+    int from = 0;
+    while (from < oldSize && from < newSize && oldLine.at(from) == newLine.at(from))
+        ++from;
+    if (from > 0 && from < std::max(oldSize, newSize)
+        && ((from < oldSize && oldLine.at(from).isLowSurrogate()) || (from < newSize && newLine.at(from).isLowSurrogate())))
+        --from;
+    int tail = 0;
+    while (tail < oldSize - from && tail < newSize - from
+           && oldLine.at(oldSize - 1 - tail) == newLine.at(newSize - 1 - tail))
+        ++tail;
+    if (tail > 0 && oldLine.at(oldSize - tail).isLowSurrogate())
+        --tail;
+    // A word changes as a whole: its new form then takes all of the old one's room.
+    while (from > 0 && IsWordUnit(oldLine.at(from - 1))
+           && ((from < oldSize && IsWordUnit(oldLine.at(from))) || (from < newSize && IsWordUnit(newLine.at(from)))))
+        --from;
+    while (tail > 0 && IsWordUnit(oldLine.at(oldSize - tail))
+           && ((tail < oldSize - from && IsWordUnit(oldLine.at(oldSize - tail - 1)))
+               || (tail < newSize - from && IsWordUnit(newLine.at(newSize - tail - 1)))))
+        --tail;
+    return {from, oldSize - tail, newSize - tail};
+}

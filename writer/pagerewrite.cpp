@@ -1,0 +1,518 @@
+#include "writer/pagerewrite.h"
+
+#include "pdfium/scoped.h"
+#include "pdfium/strings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+// A replacement is narrowed down to this share of its natural width, then runs on.
+constexpr double kMinCompression = 0.7;
+// Inserted baselines closer than this would join a neighbouring line when the page is read.
+constexpr double kMinLineStep = 2.5;
+// Pitch of an inserted line after a lone line, in font sizes.
+constexpr double kDefaultPitch = 1.2;
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct PageChar {
+    FPDF_PAGEOBJECT object = nullptr;
+    unsigned code = 0;
+    Point origin;
+};
+
+struct TextStyle {
+    FPDF_FONT font = nullptr;
+    float size = 0.0f;
+    FS_MATRIX matrix{1, 0, 0, 1, 0, 0};
+    unsigned fill[4] = {0, 0, 0, 255};
+    unsigned stroke[4] = {0, 0, 0, 255};
+    float strokeWidth = 1.0f;
+    int renderMode = 0;
+};
+
+// Objects go in line by line from the top, and along each line in reading order: the text page
+// takes its spaces and line breaks from the order of the objects.
+struct OrderKey {
+    double line;
+    double along;
+    bool operator<(const OrderKey& other) const
+    {
+        return line < other.line || (line == other.line && along < other.along);
+    }
+};
+
+OrderKey KeyOf(const FS_MATRIX& m, Point p)
+{
+    const double across = std::hypot(m.c, m.d);
+    const double length = std::hypot(m.a, m.b);
+    const double down = across > 0 ? -(p.x * m.c + p.y * m.d) / across : 0.0;
+    return {std::round(down), length > 0 ? (p.x * m.a + p.y * m.b) / length : 0.0};
+}
+
+// What goes in where an original object stood: its kept characters and new text beside it.
+struct Placement {
+    std::vector<std::pair<OrderKey, ScopedPdfPageObject>> objects;
+    bool remove = false;
+};
+
+std::vector<PageChar> ReadChars(FPDF_TEXTPAGE textPage)
+{
+    const int count = std::max(FPDFText_CountChars(textPage), 0);
+    std::vector<PageChar> chars(static_cast<std::size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        PageChar& c = chars[std::size_t(j)];
+        // Spaces the text page adds for wide gaps name a neighbour's object but are not in it.
+        if (FPDFText_IsGenerated(textPage, j) != 1)
+            c.object = FPDFText_GetTextObject(textPage, j);
+        c.code = FPDFText_GetUnicode(textPage, j);
+        FPDFText_GetCharOrigin(textPage, j, &c.origin.x, &c.origin.y);
+    }
+    return chars;
+}
+
+bool ReadStyle(FPDF_PAGEOBJECT object, TextStyle& style)
+{
+    style.font = FPDFTextObj_GetFont(object);
+    if (!style.font || !FPDFTextObj_GetFontSize(object, &style.size) || !FPDFPageObj_GetMatrix(object, &style.matrix))
+        return false;
+    FPDFPageObj_GetFillColor(object, &style.fill[0], &style.fill[1], &style.fill[2], &style.fill[3]);
+    FPDFPageObj_GetStrokeColor(object, &style.stroke[0], &style.stroke[1], &style.stroke[2], &style.stroke[3]);
+    FPDFPageObj_GetStrokeWidth(object, &style.strokeWidth);
+    style.renderMode = std::max(FPDFTextObj_GetTextRenderMode(object), 0);
+    return true;
+}
+
+double Determinant(const FS_MATRIX& m)
+{
+    return double(m.a) * m.d - double(m.b) * m.c;
+}
+
+// The distance from a to b along the text's own x axis, in the object's units before its matrix.
+double TextAdvance(const FS_MATRIX& m, Point a, Point b)
+{
+    const double det = Determinant(m);
+    if (det == 0.0)
+        return 0.0;
+    const double vx = b.x - a.x;
+    const double vy = b.y - a.y;
+    return (vx * m.d - vy * m.c) / det;
+}
+
+float GlyphWidth(FPDF_FONT font, unsigned code, float size)
+{
+    float width = 0.0f;
+    return FPDFFont_GetGlyphWidth(font, code, size, &width) ? width : 0.0f;
+}
+
+double TextWidth(FPDF_FONT font, const QString& text, float size)
+{
+    double width = 0.0;
+    for (const char32_t c : text.toUcs4())
+        width += GlyphWidth(font, c, size);
+    return width;
+}
+
+int Segments(FPDF_FONT font, char32_t c)
+{
+    FPDF_GLYPHPATH path = FPDFFont_GetGlyphPath(font, c, 1.0f);
+    return path ? FPDFGlyphPath_CountGlyphSegments(path) : -1;
+}
+
+// Whether font has a glyph for every character of text. A character the font cannot encode is
+// drawn with its missing-glyph shape, the one a noncharacter gets; an embedded font cut down to
+// the characters of its document has no outline or no width where a glyph was left out.
+bool FontDraws(FPDF_FONT font, const QString& text)
+{
+    constexpr char32_t kNoCharacter = 0xFFFF;
+    const float missingWidth = GlyphWidth(font, kNoCharacter, 1.0f);
+    const int missingSegments = Segments(font, kNoCharacter);
+    const bool embedded = FPDFFont_GetIsEmbedded(font) != 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isSpace(c))
+            continue;
+        const float width = GlyphWidth(font, c, 1.0f);
+        const int segments = Segments(font, c);
+        if (width <= 0.0f || (embedded && segments <= 0) || (width == missingWidth && segments == missingSegments))
+            return false;
+    }
+    return true;
+}
+
+ScopedPdfPageObject MakeText(FPDF_DOCUMENT document, const TextStyle& style, FPDF_FONT font, const QString& text,
+                             const FS_MATRIX& matrix)
+{
+    ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, style.size));
+    if (!object)
+        return {};
+    const auto wide = pdfium::ToWide(text);
+    if (!FPDFText_SetText(object.get(), wide.data()) || !FPDFPageObj_SetMatrix(object.get(), &matrix))
+        return {};
+    FPDFPageObj_SetFillColor(object.get(), style.fill[0], style.fill[1], style.fill[2], style.fill[3]);
+    FPDFPageObj_SetStrokeColor(object.get(), style.stroke[0], style.stroke[1], style.stroke[2], style.stroke[3]);
+    FPDFPageObj_SetStrokeWidth(object.get(), style.strokeWidth);
+    if (style.renderMode != 0 && !FPDFTextObj_SetTextRenderMode(object.get(), style.renderMode))
+        return {};
+    return object;
+}
+
+FS_MATRIX At(FS_MATRIX m, Point origin)
+{
+    m.e = float(origin.x);
+    m.f = float(origin.y);
+    return m;
+}
+
+class PageRewriter {
+public:
+    PageRewriter(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
+                 const FallbackFont& fallback, bool fallbackOnly)
+        : m_document(document), m_page(page), m_lines(lines), m_fallback(fallback), m_fallbackOnly(fallbackOnly)
+    {
+    }
+
+    bool Plan(const PageEdits& edits);
+    bool Apply();
+
+private:
+    int Source(int line, int unit) const;
+    FPDF_PAGEOBJECT StyleObject(int line, int from, int to) const;
+    bool IsPlaced(FPDF_PAGEOBJECT object) const { return m_objectIndex.count(object) > 0; }
+    FPDF_FONT ChooseFont(const TextStyle& style, const QString& text) const;
+    bool PlanRun(const PageEdits::Run& run);
+    void MoveRestOfLine(int line, int from, Point delta);
+    Point OriginOf(int index) const;
+    bool PlanInsertion(const PageEdits::Insertion& insertion);
+    bool RebuildTouched();
+    ScopedPdfPageObject RebuildStretch(const TextStyle& style, const std::vector<int>& indices) const;
+    std::optional<Point> LineOrigin(int line) const;
+
+    FPDF_DOCUMENT m_document;
+    FPDF_PAGE m_page;
+    const std::vector<SourceLine>& m_lines;
+    const FallbackFont& m_fallback;
+    bool m_fallbackOnly;
+    std::vector<PageChar> m_chars;
+    std::map<FPDF_PAGEOBJECT, int> m_objectIndex;  // the page's own objects, not those inside forms
+    std::set<int> m_removed;                       // text page indices leaving the page
+    std::map<int, Point> m_moved;                  // text page indices set further along their line
+    std::map<FPDF_PAGEOBJECT, Placement> m_placements;
+};
+
+int PageRewriter::Source(int line, int unit) const
+{
+    const auto& sources = m_lines[std::size_t(line)].sources;
+    return unit >= 0 && std::size_t(unit) < sources.size() ? sources[std::size_t(unit)] : -1;
+}
+
+// The object whose look new text in [from, to) takes: the first replaced character's, else the
+// nearest character's of the line.
+FPDF_PAGEOBJECT PageRewriter::StyleObject(int line, int from, int to) const
+{
+    const int size = int(m_lines[std::size_t(line)].sources.size());
+    auto objectAt = [&](int unit) -> FPDF_PAGEOBJECT {
+        const int source = Source(line, unit);
+        return source >= 0 && std::size_t(source) < m_chars.size() ? m_chars[std::size_t(source)].object : nullptr;
+    };
+    for (int u = from; u < to; ++u) {
+        if (FPDF_PAGEOBJECT object = objectAt(u))
+            return object;
+    }
+    for (int d = 1; d < size; ++d) {
+        if (FPDF_PAGEOBJECT object = objectAt(from - d))
+            return object;
+        if (FPDF_PAGEOBJECT object = objectAt(to - 1 + d))
+            return object;
+    }
+    return nullptr;
+}
+
+FPDF_FONT PageRewriter::ChooseFont(const TextStyle& style, const QString& text) const
+{
+    if (!m_fallbackOnly && FontDraws(style.font, text))
+        return style.font;
+    return m_fallback();
+}
+
+std::optional<Point> PageRewriter::LineOrigin(int line) const
+{
+    const int source = Source(line, 0);
+    if (source < 0 || std::size_t(source) >= m_chars.size())
+        return std::nullopt;
+    return m_chars[std::size_t(source)].origin;
+}
+
+void PageRewriter::MoveRestOfLine(int line, int from, Point delta)
+{
+    const int size = int(m_lines[std::size_t(line)].sources.size());
+    for (int u = from; u < size; ++u) {
+        const int source = Source(line, u);
+        if (source >= 0 && std::size_t(source) < m_chars.size() && m_chars[std::size_t(source)].object)
+            m_moved[source] = delta;
+    }
+}
+
+bool PageRewriter::PlanRun(const PageEdits::Run& edit)
+{
+    PageEdits::Run run = edit;
+    const QString& lineText = m_lines[std::size_t(run.line)].text;
+    // Text put between two characters takes the place of its neighbour too, so that it has a
+    // position of its own and a stretch to fit into.
+    if (run.from == run.to) {
+        if (run.from > 0) {
+            const int width = run.from > 1 && lineText.at(run.from - 1).isLowSurrogate() ? 2 : 1;
+            run.from -= width;
+            run.text = lineText.mid(run.from, width) + run.text;
+        } else if (run.to < lineText.size()) {
+            const int width = lineText.at(run.to).isHighSurrogate() && run.to + 1 < lineText.size() ? 2 : 1;
+            run.text += lineText.mid(run.to, width);
+            run.to += width;
+        } else {
+            return run.text.isEmpty();
+        }
+    }
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (source < 0 || std::size_t(source) >= m_chars.size())
+            return false;
+        m_removed.insert(source);
+    }
+    if (run.text.isEmpty())
+        return true;
+
+    FPDF_PAGEOBJECT styleObject = StyleObject(run.line, run.from, run.to);
+    TextStyle style;
+    if (!styleObject || !IsPlaced(styleObject) || !ReadStyle(styleObject, style))
+        return false;
+    FPDF_FONT font = ChooseFont(style, run.text);
+    if (!font)
+        return false;
+
+    const PageChar& first = m_chars[std::size_t(Source(run.line, run.from))];
+    double available = 0.0;
+    const int next = Source(run.line, run.to);
+    if (next >= 0) {
+        available = TextAdvance(style.matrix, first.origin, m_chars[std::size_t(next)].origin);
+    } else {
+        const PageChar& last = m_chars[std::size_t(Source(run.line, run.to - 1))];
+        FPDF_FONT lastFont = last.object ? FPDFTextObj_GetFont(last.object) : nullptr;
+        available = TextAdvance(style.matrix, first.origin, last.origin)
+            + GlyphWidth(lastFont ? lastFont : style.font, last.code, style.size);
+    }
+    const double natural = TextWidth(font, run.text, style.size);
+    FS_MATRIX matrix = At(style.matrix, first.origin);
+    if (natural > 0.0 && available > 0.0 && natural > available) {
+        const double scale = std::max(available / natural, kMinCompression);
+        matrix.a = float(matrix.a * scale);
+        matrix.b = float(matrix.b * scale);
+        // What still does not fit pushes the rest of the line along, so that it is not overprinted.
+        const double overflow = natural * scale - available;
+        if (overflow > 0.0)
+            MoveRestOfLine(run.line, run.to, {style.matrix.a * overflow, style.matrix.b * overflow});
+    }
+    ScopedPdfPageObject object = MakeText(m_document, style, font, run.text, matrix);
+    if (!object)
+        return false;
+    m_placements[styleObject].objects.emplace_back(KeyOf(style.matrix, first.origin), std::move(object));
+    return true;
+}
+
+bool PageRewriter::PlanInsertion(const PageEdits::Insertion& insertion)
+{
+    const std::optional<Point> anchor = LineOrigin(insertion.anchor);
+    if (!anchor)
+        return false;
+    FPDF_PAGEOBJECT styleObject = m_chars[std::size_t(Source(insertion.anchor, 0))].object;
+    TextStyle style;
+    if (!styleObject || !IsPlaced(styleObject) || !ReadStyle(styleObject, style))
+        return false;
+    // Lines step along the text's own downward direction, so turned text stays turned.
+    const double upLength = std::hypot(style.matrix.c, style.matrix.d);
+    if (upLength == 0.0)
+        return false;
+    const Point up{style.matrix.c / upLength, style.matrix.d / upLength};
+    auto height = [&](Point p) { return (p.x - anchor->x) * up.x + (p.y - anchor->y) * up.y; };
+
+    std::optional<double> before;  // height of the nearest line above, and below
+    std::optional<double> after;
+    for (int k = insertion.anchor - 1; k >= 0 && !before; --k) {
+        if (const auto origin = LineOrigin(k); origin && height(*origin) > 0)
+            before = height(*origin);
+    }
+    for (int k = insertion.anchor + 1; k < int(m_lines.size()) && !after; ++k) {
+        if (const auto origin = LineOrigin(k); origin && height(*origin) < 0)
+            after = -height(*origin);
+    }
+    double pitch = insertion.above ? after.value_or(0.0) : before.value_or(0.0);
+    if (pitch <= 0.0)
+        pitch = kDefaultPitch * style.size * upLength;
+    const int count = int(insertion.texts.size());
+    const std::optional<double> room = insertion.above ? before : after;
+    const double step = room ? std::min(pitch, *room / (count + 1)) : pitch;
+    if (step < kMinLineStep)
+        return false;
+
+    FS_RECTF box{};
+    if (!FPDF_GetPageBoundingBox(m_page, &box))
+        return false;
+    for (int t = 0; t < count; ++t) {
+        const double offset = insertion.above ? step * (count - t) : -step * (t + 1);
+        const Point origin{anchor->x + up.x * offset, anchor->y + up.y * offset};
+        if (origin.x < std::min(box.left, box.right) || origin.x > std::max(box.left, box.right)
+            || origin.y < std::min(box.bottom, box.top) || origin.y > std::max(box.bottom, box.top))
+            return false;
+        const QString& text = insertion.texts.at(t);
+        if (text.trimmed().isEmpty())
+            continue;
+        FPDF_FONT font = ChooseFont(style, text);
+        if (!font)
+            return false;
+        ScopedPdfPageObject object = MakeText(m_document, style, font, text, At(style.matrix, origin));
+        if (!object)
+            return false;
+        m_placements[styleObject].objects.emplace_back(KeyOf(style.matrix, origin), std::move(object));
+    }
+    return true;
+}
+
+Point PageRewriter::OriginOf(int index) const
+{
+    Point origin = m_chars[std::size_t(index)].origin;
+    if (const auto moved = m_moved.find(index); moved != m_moved.end()) {
+        origin.x += moved->second.x;
+        origin.y += moved->second.y;
+    }
+    return origin;
+}
+
+ScopedPdfPageObject PageRewriter::RebuildStretch(const TextStyle& style, const std::vector<int>& indices) const
+{
+    QString text;
+    for (const int index : indices) {
+        const unsigned code = m_chars[std::size_t(index)].code;
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return {};
+        const char32_t c = code;
+        text += QString::fromUcs4(&c, 1);
+    }
+    const Point first = OriginOf(indices.front());
+    ScopedPdfPageObject rebuilt = MakeText(m_document, style, style.font, text, At(style.matrix, first));
+    if (!rebuilt)
+        return {};
+    std::vector<float> positions;
+    positions.reserve(indices.size());
+    for (std::size_t k = 1; k < indices.size(); ++k)
+        positions.push_back(float(TextAdvance(style.matrix, first, OriginOf(indices[k]))));
+    if (!positions.empty() && !FPDFText_SetPositions(rebuilt.get(), positions.data(), positions.size()))
+        return {};
+    return rebuilt;
+}
+
+// Every object that loses characters is replaced by one holding the rest of them, each at its
+// old origin, in its own font, size and matrix.
+bool PageRewriter::RebuildTouched()
+{
+    std::map<FPDF_PAGEOBJECT, std::vector<int>> kept;
+    std::set<FPDF_PAGEOBJECT> touched;
+    for (const int index : m_removed) {
+        if (FPDF_PAGEOBJECT object = m_chars[std::size_t(index)].object)
+            touched.insert(object);
+    }
+    for (const auto& [index, delta] : m_moved)
+        touched.insert(m_chars[std::size_t(index)].object);
+    for (std::size_t j = 0; j < m_chars.size(); ++j) {
+        if (touched.count(m_chars[j].object) && !m_removed.count(int(j)))
+            kept[m_chars[j].object].push_back(int(j));
+    }
+    for (FPDF_PAGEOBJECT object : touched) {
+        if (!IsPlaced(object))
+            return false;
+        Placement& placement = m_placements[object];
+        placement.remove = true;
+        const auto found = kept.find(object);
+        if (found == kept.end())
+            continue;
+        TextStyle style;
+        if (!ReadStyle(object, style))
+            return false;
+        // One object for each stretch of consecutive characters: a stretch that reached across
+        // the removed ones would bring a gap wide enough for the text page to move its spaces.
+        const std::vector<int>& indices = found->second;
+        for (std::size_t first = 0; first < indices.size();) {
+            std::size_t end = first + 1;
+            while (end < indices.size() && indices[end] == indices[end - 1] + 1)
+                ++end;
+            ScopedPdfPageObject rebuilt = RebuildStretch(style, {indices.begin() + first, indices.begin() + end});
+            if (!rebuilt)
+                return false;
+            placement.objects.emplace_back(KeyOf(style.matrix, OriginOf(indices[first])), std::move(rebuilt));
+            first = end;
+        }
+    }
+    return true;
+}
+
+bool PageRewriter::Plan(const PageEdits& edits)
+{
+    const int objectCount = FPDFPage_CountObjects(m_page);
+    for (int i = 0; i < objectCount; ++i)
+        m_objectIndex.emplace(FPDFPage_GetObject(m_page, i), i);
+    ScopedPdfTextPage textPage(FPDFText_LoadPage(m_page));
+    if (!textPage)
+        return false;
+    m_chars = ReadChars(textPage.get());
+    for (const PageEdits::Run& run : edits.runs) {
+        if (!PlanRun(run))
+            return false;
+    }
+    for (const PageEdits::Insertion& insertion : edits.insertions) {
+        if (!PlanInsertion(insertion))
+            return false;
+    }
+    return RebuildTouched();
+}
+
+bool PageRewriter::Apply()
+{
+    // From the last object back, so that the indices of those before stay valid.
+    std::vector<std::pair<int, FPDF_PAGEOBJECT>> order;
+    for (const auto& [object, placement] : m_placements)
+        order.emplace_back(m_objectIndex.at(object), object);
+    std::sort(order.rbegin(), order.rend());
+    for (const auto& [index, object] : order) {
+        Placement& placement = m_placements[object];
+        std::size_t at = std::size_t(index) + 1;
+        if (placement.remove) {
+            if (!FPDFPage_RemoveObject(m_page, object))
+                return false;
+            ScopedPdfPageObject removed(object);
+            at = std::size_t(index);
+        }
+        std::stable_sort(placement.objects.begin(), placement.objects.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [key, inserted] : placement.objects) {
+            // The page owns the object from here on, also when the call fails.
+            if (!FPDFPage_InsertObjectAtIndex(m_page, inserted.release(), at))
+                return false;
+            ++at;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RewritePageText(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
+                     const PageEdits& edits, const FallbackFont& fallback, bool fallbackOnly)
+{
+    PageRewriter rewriter(document, page, lines, fallback, fallbackOnly);
+    return rewriter.Plan(edits) && rewriter.Apply();
+}

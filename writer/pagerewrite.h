@@ -1,0 +1,47 @@
+// Replaces stretches of a page's text in place: the old characters leave the page's objects, the
+// new ones take their position, size, colour and render mode.
+#pragma once
+
+#include "pdfium/fpdf.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// A rebuilt line of the page with the text page character index of each UTF-16 unit.
+struct SourceLine {
+    QString text;
+    std::vector<int> sources;
+};
+
+struct PageEdits {
+    // Units [from, to) of line become text; an empty text deletes them.
+    struct Run {
+        int line;
+        int from;
+        int to;
+        QString text;
+    };
+    // New lines after line anchor, at its pitch (before it with above).
+    struct Insertion {
+        int anchor;
+        bool above;
+        QStringList texts;
+    };
+    std::vector<Run> runs;
+    std::vector<Insertion> insertions;
+};
+
+// Gives the font that draws any new character, loaded on the first call; null if it cannot be.
+using FallbackFont = std::function<FPDF_FONT()>;
+
+// Applies edits to the loaded page's objects (not yet to its content). lines are the page's lines
+// as its text page numbered them. New text is set in the font of the characters it replaces when
+// that font draws all of it, else (and always with fallbackOnly) in the fallback font; a run
+// wider than the stretch it replaces is narrowed down to 70 % of its width. Returns false for
+// what cannot be rewritten in place (text inside form objects, characters without Unicode in a
+// touched object, inserted lines that would leave the page); the page must then be reloaded.
+bool RewritePageText(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
+                     const PageEdits& edits, const FallbackFont& fallback, bool fallbackOnly);
