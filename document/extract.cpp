@@ -1,6 +1,7 @@
 #include "document/extract.h"
 
 #include "document/columns.h"
+#include "document/textcolumns.h"
 #include "pdfium/scoped.h"
 
 #include <algorithm>
@@ -162,12 +163,12 @@ std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage)
 
 }  // namespace
 
-void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
+void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder)
 {
     ScopedPdfTextPage textPage(FPDFText_LoadPage(page));
     if (!textPage)
         return;
-    if (!verticalColumns) {
+    if (!readingOrder) {
         AppendLines(page, textPage.get(), text);
         return;
     }
@@ -177,6 +178,10 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
         AppendColumns(chars, text, BoundingBox(page));
         return;
     }
+    if (const std::vector<Gutter> gutters = FindGutters(chars); !gutters.empty()) {
+        AppendTextColumns(chars, gutters, text, BoundingBox(page));
+        return;
+    }
     PageLineBuilder builder;
     SetPageBox(page, builder);
     for (const PageChar& c : chars)
@@ -184,7 +189,7 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
     builder.AppendTo(text);
 }
 
-void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool verticalColumns)
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool readingOrder)
 {
     text.clear();
     pageStarts.clear();
@@ -197,7 +202,7 @@ void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStart
         ScopedPdfPage page(FPDF_LoadPage(document, i));
         if (!page)
             continue;
-        AppendPageText(page.get(), text, verticalColumns);
+        AppendPageText(page.get(), text, readingOrder);
         page.reset();
         if (i < pageCount - 1)
             text.append(u"\r\n\r\n");
