@@ -16,6 +16,7 @@ constexpr double kNarrowestColumn = 8.0;   // narrower blocks are cells, labels 
 constexpr double kFullLine = 0.75;         // a line this share of its column's width fills it
 constexpr double kFilledShare = 0.5;       // of a column's lines that fill it
 constexpr int kFewestLines = 3;            // a column holds at least this many lines
+constexpr double kLoosestPitch = 1.6;      // set lines follow closer; table rows and fields often not
 constexpr double kGroupGap = 2.5;          // an empty strip this high across the page ends a group
 constexpr double kMostBins = 4000.0;       // bounds the coverage profile on huge or odd pages
 constexpr std::size_t kMostCandidates = 6; // the widest strips tried, in every combination
@@ -239,18 +240,42 @@ std::vector<Gutter> CandidateGutters(const Layout& layout)
 
 struct ColumnLines {
     std::vector<Span> lines;  // the extent of each row's text in the column
+    std::vector<double> steps;  // from each line's baseline to the next one's
+    double lastY = 0.0;
     double left = PageLineBuilder::kCoordinateLimit;
     double right = -PageLineBuilder::kCoordinateLimit;
 };
 
-// Every column wide and filled like set text, along enough of the text's height.
+// Every column wide, filled and with lines as close as set text, along enough of the text's
+// height.
 bool AreTextColumns(const Layout& layout, const std::vector<Gutter>& gutters)
 {
     std::vector<ColumnLines> columns(gutters.size() + 1);
     double clear = 0.0;
+    // Rows in groups of kFewestLines or more: a grid of cells set apart row by row reads as groups
+    // of a row each.
+    double grouped = 0.0;
+    double groupHeight = 0.0;
+    int groupRows = 0;
+    const Row* previous = nullptr;
+    const auto endGroup = [&] {
+        if (groupRows >= kFewestLines)
+            grouped += groupHeight;
+        groupHeight = 0.0;
+        groupRows = 0;
+    };
     for (const Row& row : layout.rows) {
-        if (row.spans.empty() || Crosses(row, gutters))
+        if (row.spans.empty())
             continue;
+        if (Crosses(row, gutters)) {
+            endGroup();
+            continue;
+        }
+        if (previous && previous->y - row.y > kGroupGap * layout.em + row.em)
+            endGroup();
+        previous = &row;
+        ++groupRows;
+        groupHeight += row.em;
         clear += row.em;
         std::vector<Span> extents(columns.size(), {PageLineBuilder::kCoordinateLimit, -PageLineBuilder::kCoordinateLimit});
         for (const Span& span : row.spans) {
@@ -264,12 +289,16 @@ bool AreTextColumns(const Layout& layout, const std::vector<Gutter>& gutters)
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (extents[c].right < extents[c].left)
                 continue;
+            if (!columns[c].lines.empty())
+                columns[c].steps.push_back(columns[c].lastY - row.y);
+            columns[c].lastY = row.y;
             columns[c].lines.push_back(extents[c]);
             columns[c].left = std::min(columns[c].left, extents[c].left);
             columns[c].right = std::max(columns[c].right, extents[c].right);
         }
     }
-    if (clear < kClearShare * layout.height)
+    endGroup();
+    if (clear < kClearShare * layout.height || grouped < kClearShare * clear)
         return false;
     for (const ColumnLines& column : columns) {
         const double width = column.right - column.left;
@@ -278,6 +307,11 @@ bool AreTextColumns(const Layout& layout, const std::vector<Gutter>& gutters)
         const auto filled = std::count_if(column.lines.begin(), column.lines.end(),
                                           [&](const Span& line) { return line.right - line.left >= kFullLine * width; });
         if (double(filled) < kFilledShare * double(column.lines.size()))
+            return false;
+        std::vector<double> steps = column.steps;
+        auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+        std::nth_element(steps.begin(), middle, steps.end());
+        if (*middle > kLoosestPitch * layout.em)
             return false;
     }
     return true;

@@ -246,7 +246,21 @@ void TestColumns::readingKind_data()
         wideTable = Join({wideTable, Across(Filled(QStringLiteral("Thing"), 50.0 + 45.0 * (row % 4)), 50, y, 10, 5),
                           Across(Filled(QStringLiteral("Notes"), 120.0 + 40.0 * ((row + 1) % 3)), 280, y, 10, 5)});
     }
+    Chars spacedCells;
+    for (int row = 0; row < 6; ++row) {
+        const double y = 700 - 24.0 * row;
+        spacedCells = Join({spacedCells, Across(QStringLiteral("Radio button, choice %1").arg(row), 50, y, 10, 5),
+                            Across(QStringLiteral("Radio button, choice %1").arg(row + 6), 250, y, 10, 5)});
+    }
+    Chars grid;
+    for (int row = 0; row < 12; ++row) {
+        const double y = 700 - 12.0 * row - 30.0 * (row / 2);  // cells of two lines, set apart
+        grid = Join({grid, Across(Filled(QStringLiteral("Cell"), 150), 50, y, 10, 5), Across(Filled(QStringLiteral("Cell"), 150), 220, y, 10, 5),
+                     Across(Filled(QStringLiteral("Cell"), 150), 390, y, 10, 5)});
+    }
     QTest::newRow("table") << table << QStringLiteral("lines");
+    QTest::newRow("grid of filled cells set apart row by row") << grid << QStringLiteral("lines");
+    QTest::newRow("filled cells in rows spaced apart") << spacedCells << QStringLiteral("lines");
     QTest::newRow("table of wide ragged cells") << wideTable << QStringLiteral("lines");
 
     Chars form;
