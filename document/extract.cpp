@@ -178,10 +178,8 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder)
         AppendColumns(chars, text, BoundingBox(page));
         return;
     }
-    if (const std::vector<Gutter> gutters = FindGutters(chars); !gutters.empty()) {
-        AppendTextColumns(chars, gutters, text, BoundingBox(page));
+    if (AppendTextColumns(chars, text, BoundingBox(page)))
         return;
-    }
     PageLineBuilder builder;
     SetPageBox(page, builder);
     for (const PageChar& c : chars)

@@ -41,7 +41,7 @@ struct Span {
 struct Row {
     double y = 0.0;  // mean baseline
     double em = 0.0;
-    std::vector<int> items;   // into the items, in text order
+    std::vector<int> items;   // into the items, top first
     std::vector<Span> spans;  // visible characters merged, left to right
 };
 
@@ -94,15 +94,16 @@ double MedianEm(const std::vector<Item>& items)
     return *middle;
 }
 
-void MakeSpans(const std::vector<Item>& items, double pageEm, Row& row)
+// visible: scratch space, kept from row to row.
+void MakeSpans(const std::vector<Item>& items, double pageEm, Row& row, std::vector<int>& visible)
 {
-    std::vector<int> visible;
+    visible.clear();
     for (const int i : row.items) {
         if (items[std::size_t(i)].visible)
             visible.push_back(i);
     }
-    std::stable_sort(visible.begin(), visible.end(),
-                     [&](int a, int b) { return items[std::size_t(a)].left < items[std::size_t(b)].left; });
+    std::sort(visible.begin(), visible.end(),
+              [&](int a, int b) { return items[std::size_t(a)].left < items[std::size_t(b)].left; });
     double spanEm = 0.0;
     for (const int i : visible) {
         const Item& item = items[std::size_t(i)];
@@ -129,8 +130,9 @@ Layout MakeLayout(const std::vector<PageChar>& chars)
     std::vector<int> order(items.size());
     for (int i = 0; i < int(order.size()); ++i)
         order[std::size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return items[std::size_t(a)].y > items[std::size_t(b)].y; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return items[std::size_t(a)].y > items[std::size_t(b)].y || (items[std::size_t(a)].y == items[std::size_t(b)].y && a < b);
+    });
     double rowTop = 0.0;
     for (const int i : order) {
         const double y = items[std::size_t(i)].y;
@@ -140,13 +142,23 @@ Layout MakeLayout(const std::vector<PageChar>& chars)
         }
         layout.rows.back().items.push_back(i);
     }
+    // Boxes of some fonts (Type 3 among them) are far smaller than their lines: the closer rows'
+    // pitch (the lower quartile, as headings and gaps widen the rest) bounds the em from below.
+    std::vector<double> steps;
+    for (std::size_t r = 1; r < layout.rows.size(); ++r)
+        steps.push_back(items[std::size_t(layout.rows[r - 1].items.front())].y - items[std::size_t(layout.rows[r].items.front())].y);
+    if (!steps.empty()) {
+        auto quartile = steps.begin() + std::ptrdiff_t(steps.size() / 4);
+        std::nth_element(steps.begin(), quartile, steps.end());
+        layout.em = std::max(layout.em, *quartile / kLoosestPitch);
+    }
+    std::vector<int> visible;
     for (Row& row : layout.rows) {
-        std::sort(row.items.begin(), row.items.end());
         double sum = 0.0;
         for (const int i : row.items)
             sum += items[std::size_t(i)].y;
         row.y = sum / double(row.items.size());
-        MakeSpans(items, layout.em, row);
+        MakeSpans(items, layout.em, row, visible);
         layout.height += row.em;
     }
     return layout;
@@ -390,11 +402,8 @@ void WriteGroup(const Layout& layout, const std::vector<int>& rows, const std::v
     writer.SetBottom(layout.rows[std::size_t(rows.back())].y);
 }
 
-}  // namespace
-
-std::vector<Gutter> FindGutters(const std::vector<PageChar>& chars)
+std::vector<Gutter> FindGutters(const Layout& layout)
 {
-    const Layout layout = MakeLayout(chars);
     if (!(layout.em > 0.0))
         return {};
     std::vector<Gutter> candidates = CandidateGutters(layout);
@@ -420,10 +429,19 @@ std::vector<Gutter> FindGutters(const std::vector<PageChar>& chars)
     return best;
 }
 
-void AppendTextColumns(const std::vector<PageChar>& chars, const std::vector<Gutter>& gutters, QString& text,
-                       const PageBox& box)
+}  // namespace
+
+std::vector<Gutter> FindGutters(const std::vector<PageChar>& chars)
+{
+    return FindGutters(MakeLayout(chars));
+}
+
+bool AppendTextColumns(const std::vector<PageChar>& chars, QString& text, const PageBox& box)
 {
     const Layout layout = MakeLayout(chars);
+    const std::vector<Gutter> gutters = FindGutters(layout);
+    if (gutters.empty())
+        return false;
     PieceWriter writer(chars, text, box);
     std::vector<int> group;
     std::vector<int> across;
@@ -459,4 +477,5 @@ void AppendTextColumns(const std::vector<PageChar>& chars, const std::vector<Gut
     }
     flushGroup();
     flushAcross();
+    return true;
 }

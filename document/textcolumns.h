@@ -16,14 +16,15 @@ struct Gutter {
 
 // The gutters of a page set in columns, left to right; none for any other page. A gutter is an
 // empty strip at least 0.8 em wide that no row of text crosses along at least half of the text's
-// height, with text on both sides. Every column it makes must be at least 8 em wide and filled:
-// most of its lines span three quarters of it. So tables and forms (narrow or ragged cells), and
-// indents (nothing on one side), find none.
+// height, with text on both sides. Every column it makes must be at least 8 em wide, filled (most
+// of its lines span three quarters of it) and set as text: lines at most 1.6 em apart as a rule,
+// most of them in runs of three or more between empty strips across the page. So tables, grids
+// and forms (narrow, ragged or spaced-out cells) and indents (nothing on one side) find none.
 std::vector<Gutter> FindGutters(const std::vector<PageChar>& chars);
 
-// Appends the page's text in reading order. Rows that cross a gutter (titles, headings across,
-// captions, page numbers) and empty strips across the whole page split it into groups, read
-// top to bottom; a group's columns are read left to right. Lines and the empty lines of gaps
-// within each piece are rebuilt as on any other page; a column ends without empty lines.
-void AppendTextColumns(const std::vector<PageChar>& chars, const std::vector<Gutter>& gutters, QString& text,
-                       const PageBox& box = {});
+// For a page set in columns (FindGutters), appends its text in reading order and returns true;
+// appends nothing to any other page and returns false. Rows that cross a gutter (titles,
+// headings across, captions, page numbers) and empty strips across the whole page split it into
+// groups, read top to bottom; a group's columns are read left to right. Lines and the empty lines
+// of gaps within each piece are rebuilt as on any other page; a column ends without empty lines.
+bool AppendTextColumns(const std::vector<PageChar>& chars, QString& text, const PageBox& box = {});

@@ -342,10 +342,8 @@ void TestColumns::textColumns()
 {
     QFETCH(Chars, chars);
     QFETCH(QString, expected);
-    const std::vector<Gutter> gutters = FindGutters(chars);
-    QVERIFY(!gutters.empty());
     QString text;
-    AppendTextColumns(chars, gutters, text);
+    QVERIFY(AppendTextColumns(chars, text));
     QCOMPARE(text, expected);
 }
 
