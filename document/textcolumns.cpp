@@ -17,6 +17,7 @@ constexpr double kFullLine = 0.75;         // a line this share of its column's 
 constexpr double kFilledShare = 0.5;       // of a column's lines that fill it
 constexpr int kFewestLines = 3;            // a column holds at least this many lines
 constexpr double kLoosestPitch = 1.6;      // set lines follow closer; table rows and fields often not
+constexpr double kBrokenBoxes = 2.5;       // rows this many ems apart tell of boxes smaller than their glyphs
 constexpr double kGroupGap = 2.5;          // an empty strip this high across the page ends a group
 constexpr double kMostBins = 4000.0;       // bounds the coverage profile on huge or odd pages
 constexpr std::size_t kMostCandidates = 6; // the widest strips tried, in every combination
@@ -142,15 +143,17 @@ Layout MakeLayout(const std::vector<PageChar>& chars)
         }
         layout.rows.back().items.push_back(i);
     }
-    // Boxes of some fonts (Type 3 among them) are far smaller than their lines: the closer rows'
-    // pitch (the lower quartile, as headings and gaps widen the rest) bounds the em from below.
+    // Boxes of some fonts (Type 3 among them) are far smaller than their lines: where the closer
+    // rows' pitch (the lower quartile, as headings and gaps widen the rest) is more than even
+    // double spacing, it bounds the em from below.
     std::vector<double> steps;
     for (std::size_t r = 1; r < layout.rows.size(); ++r)
         steps.push_back(items[std::size_t(layout.rows[r - 1].items.front())].y - items[std::size_t(layout.rows[r].items.front())].y);
     if (!steps.empty()) {
         auto quartile = steps.begin() + std::ptrdiff_t(steps.size() / 4);
         std::nth_element(steps.begin(), quartile, steps.end());
-        layout.em = std::max(layout.em, *quartile / kLoosestPitch);
+        if (*quartile > kBrokenBoxes * layout.em)
+            layout.em = *quartile / kLoosestPitch;
     }
     std::vector<int> visible;
     for (Row& row : layout.rows) {

@@ -249,8 +249,8 @@ void TestColumns::readingKind_data()
     Chars spacedCells;
     for (int row = 0; row < 6; ++row) {
         const double y = 700 - 24.0 * row;
-        spacedCells = Join({spacedCells, Across(QStringLiteral("Radio button, choice %1").arg(row), 50, y, 10, 5),
-                            Across(QStringLiteral("Radio button, choice %1").arg(row + 6), 250, y, 10, 5)});
+        spacedCells = Join({spacedCells, Across(Filled(QStringLiteral("Choice"), 180), 50, y, 10, 5),
+                            Across(Filled(QStringLiteral("Choice"), 180), 250, y, 10, 5)});
     }
     Chars grid;
     for (int row = 0; row < 12; ++row) {
