@@ -405,11 +405,46 @@ void WriteGroup(const Layout& layout, const std::vector<int>& rows, const std::v
     writer.SetBottom(layout.rows[std::size_t(rows.back())].y);
 }
 
+// Whether a strip left out of the gutters splits the column it lies in row by row, as the
+// gaps between a table's cells do: of the column's lines, at least kFewestLines and half have
+// text on both sides of it and none across it.
+bool SplitsColumn(const Layout& layout, const std::vector<Gutter>& gutters, const Gutter& strip)
+{
+    const int column = ColumnOf(strip.left + (strip.right - strip.left) / 2, gutters);
+    if (column < 0)
+        return false;
+    int lines = 0;
+    int split = 0;
+    for (const Row& row : layout.rows) {
+        if (row.spans.empty() || Crosses(row, gutters))
+            continue;
+        bool inColumn = false;
+        bool left = false;
+        bool right = false;
+        bool across = false;
+        for (const Span& span : row.spans) {
+            if (ColumnOf(span.left + (span.right - span.left) / 2, gutters) != column)
+                continue;
+            inColumn = true;
+            if (span.right <= strip.left)
+                left = true;
+            else if (span.left >= strip.right)
+                right = true;
+            else
+                across = true;
+        }
+        lines += inColumn ? 1 : 0;
+        split += left && right && !across ? 1 : 0;
+    }
+    return split >= kFewestLines && 2 * split >= lines;
+}
+
 std::vector<Gutter> FindGutters(const Layout& layout)
 {
     if (!(layout.em > 0.0))
         return {};
-    std::vector<Gutter> candidates = CandidateGutters(layout);
+    const std::vector<Gutter> strips = CandidateGutters(layout);
+    std::vector<Gutter> candidates = strips;
     if (candidates.size() > kMostCandidates) {
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const Gutter& a, const Gutter& b) { return a.right - a.left > b.right - b.left; });
@@ -417,7 +452,8 @@ std::vector<Gutter> FindGutters(const Layout& layout)
         std::sort(candidates.begin(), candidates.end(), [](const Gutter& a, const Gutter& b) { return a.left < b.left; });
     }
     // A strip inside a column (where a short line ends under a long heading) is no gutter: of
-    // the sets of strips that make text columns, the one with the most.
+    // the sets of strips that make text columns, the one with the most. A set whose columns a
+    // strip left out splits row by row is a table's.
     std::vector<Gutter> best;
     const unsigned sets = 1u << candidates.size();
     for (unsigned set = 1; set < sets; ++set) {
@@ -426,7 +462,14 @@ std::vector<Gutter> FindGutters(const Layout& layout)
             if (set & (1u << k))
                 gutters.push_back(candidates[k]);
         }
-        if (gutters.size() > best.size() && AreTextColumns(layout, gutters))
+        if (gutters.size() <= best.size() || !AreTextColumns(layout, gutters))
+            continue;
+        const bool table = std::any_of(strips.begin(), strips.end(), [&](const Gutter& strip) {
+            return std::none_of(gutters.begin(), gutters.end(),
+                                [&](const Gutter& g) { return g.left == strip.left && g.right == strip.right; })
+                && SplitsColumn(layout, gutters, strip);
+        });
+        if (!table)
             best = std::move(gutters);
     }
     return best;

@@ -258,7 +258,16 @@ void TestColumns::readingKind_data()
         grid = Join({grid, Across(Filled(QStringLiteral("Cell"), 150), 50, y, 10, 5), Across(Filled(QStringLiteral("Cell"), 150), 220, y, 10, 5),
                      Across(Filled(QStringLiteral("Cell"), 150), 390, y, 10, 5)});
     }
+    // Dates two by two, as wide as a column of text and filled: the strip between the two dates
+    // splits every row.
+    Chars dates;
+    for (int row = 0; row < 12; ++row) {
+        const double y = 700 - 12.0 * row;
+        dates = Join({dates, Across(QStringLiteral("06/22/2015"), 50, y, 10, 5), Across(QStringLiteral("03/25/2016"), 110, y, 10, 5),
+                      Across(QStringLiteral("Maxim Integrated Products"), 180, y, 10, 5), Across(QStringLiteral("San Jose"), 320, y, 10, 5)});
+    }
     QTest::newRow("table") << table << QStringLiteral("lines");
+    QTest::newRow("table of cells as wide as columns, split row by row") << dates << QStringLiteral("lines");
     QTest::newRow("grid of filled cells set apart row by row") << grid << QStringLiteral("lines");
     QTest::newRow("filled cells in rows spaced apart") << spacedCells << QStringLiteral("lines");
     QTest::newRow("table of wide ragged cells") << wideTable << QStringLiteral("lines");
