@@ -28,7 +28,7 @@ const std::initializer_list<Menu> kMainMenu = {
     {"表示(&V)",
      {
          {ID_VIEW_IMAGE_MODE, "actionViewImageMode", "画像表示(&M)", &CKorvatelleDlg::OnImageMode, nullptr, true},
-         {ID_VIEW_VERTICAL_COLUMNS, "actionViewVerticalColumns", "縦書きを列ごとに読む(&T)",
+         {ID_VIEW_VERTICAL_COLUMNS, "actionViewVerticalColumns", "段組み・縦書きを読み順で読む(&T)",
           &CKorvatelleDlg::OnVerticalColumns, nullptr, true},
          kSeparator,
          {ID_VIEW_ZOOM_IN, "actionViewZoomIn", "拡大(&I)", &CKorvatelleDlg::OnZoomIn, "Ctrl++; Ctrl+="},

@@ -17,6 +17,7 @@ constexpr double kWordGap = 1.0;            // a wider gap ends a horizontal pie
 constexpr double kColumnWidth = 1.6;        // a horizontal piece this narrow is set across a column
 constexpr double kColumnTolerance = 0.5;    // half an em: columns cannot be nearer than one em
 constexpr double kBandGap = 1.5;            // an empty strip this high across the page ends a band
+constexpr double kSpaceGap = 0.5;           // a step this much longer than a column's usual one is a space
 constexpr int kShortestColumnRun = 3;
 
 struct Glyph {
@@ -115,7 +116,8 @@ struct Unit {
     double bottom;
     double top;
     double em;
-    bool wide = false;  // a horizontal piece wider than a column
+    bool wide = false;   // a horizontal piece wider than a column
+    bool blank = false;  // a lone space: placed loosely, it sets nothing and its gap speaks for it
 
     double CentreX() const { return left + (right - left) / 2; }
     double CentreY() const { return bottom + (top - bottom) / 2; }
@@ -134,6 +136,7 @@ Unit MakeUnit(const std::vector<Glyph>& glyphs, std::vector<int> members)
         unit.em = std::max(unit.em, g.Em());
     }
     unit.wide = members.size() > 1 && unit.right - unit.left > kColumnWidth * unit.em;
+    unit.blank = members.size() == 1 && first.code == ' ';
     unit.glyphs = std::move(members);
     return unit;
 }
@@ -171,7 +174,7 @@ double MedianEm(const std::vector<Unit>& units)
 {
     std::vector<double> ems;
     for (const Unit& unit : units) {
-        if (unit.em > 0.0)
+        if (unit.em > 0.0 && !unit.blank)
             ems.push_back(unit.em);
     }
     if (ems.empty())
@@ -197,6 +200,8 @@ std::vector<Band> MakeBands(const std::vector<Unit>& units, double em)
     std::vector<Band> bands;
     for (const int i : order) {
         const Unit& unit = units[i];
+        if (unit.blank)
+            continue;
         if (bands.empty() || unit.top < bands.back().bottom - kBandGap * em) {
             bands.push_back({{i}, unit.bottom, unit.top});
             continue;
@@ -212,9 +217,35 @@ struct Column {
     double em;
     int centred;  // how many units set x
     std::vector<int> units;
+    double top = 0.0;
 };
 
-// Column units grouped by centre line, right to left; each column's units top to bottom.
+bool SameSize(double a, double b)
+{
+    return a < kSizeRatio * b && b < kSizeRatio * a;
+}
+
+// The column a unit joins: of those whose centre line lies within half an em of the unit's,
+// the nearest of the unit's size; -1 for none.
+int ColumnFor(const std::vector<Column>& columns, const Unit& unit)
+{
+    const double x = unit.CentreX();
+    int best = -1;
+    for (int c = int(columns.size()) - 1; c >= 0; --c) {
+        const Column& column = columns[std::size_t(c)];
+        const double tolerance = kColumnTolerance * std::max(unit.em, column.em);
+        if (column.x - x >= kColumnTolerance * kSizeRatio * std::max(unit.em, column.em))
+            break;  // columns come right to left: the rest lie further right
+        if (std::fabs(x - column.x) < tolerance && SameSize(unit.em, column.em)
+            && (best < 0 || std::fabs(x - column.x) < std::fabs(x - columns[std::size_t(best)].x)))
+            best = c;
+    }
+    return best;
+}
+
+// Column units grouped by centre line and size, right to left; each column's units top to
+// bottom. A heading in another size on a column's centre line is a column of its own, read
+// before the column when it stands above it.
 std::vector<Column> MakeColumns(const std::vector<Unit>& units, std::vector<int> members)
 {
     std::stable_sort(members.begin(), members.end(),
@@ -223,30 +254,49 @@ std::vector<Column> MakeColumns(const std::vector<Unit>& units, std::vector<int>
     for (const int i : members) {
         const Unit& unit = units[i];
         const double x = unit.CentreX();
-        if (!columns.empty()) {
-            Column& column = columns.back();
-            const double tolerance = kColumnTolerance * std::max(unit.em, column.em);
-            if (std::fabs(x - column.x) < tolerance) {
-                column.x = (double(column.centred) * column.x + x) / double(column.centred + 1);
-                ++column.centred;
-                column.em = std::max(column.em, unit.em);
-                column.units.push_back(i);
-                continue;
-            }
-            // A box wider than its advance (PDFium's for the ideographic space) still lies
-            // across its column's centre line; it joins without moving that line.
-            if (unit.left <= column.x && column.x <= unit.right) {
-                column.units.push_back(i);
-                continue;
-            }
+        if (const int c = ColumnFor(columns, unit); c >= 0) {
+            Column& column = columns[std::size_t(c)];
+            column.x = (double(column.centred) * column.x + x) / double(column.centred + 1);
+            ++column.centred;
+            column.em = std::max(column.em, unit.em);
+            column.units.push_back(i);
+            continue;
+        }
+        // A box wider than its advance (PDFium's for the ideographic space) still lies across
+        // its column's centre line; it joins without moving that line.
+        if (!columns.empty() && SameSize(unit.em, columns.back().em) && unit.left <= columns.back().x
+            && columns.back().x <= unit.right) {
+            columns.back().units.push_back(i);
+            continue;
         }
         columns.push_back({x, unit.em, 1, {i}});
     }
     for (Column& column : columns) {
         std::stable_sort(column.units.begin(), column.units.end(),
                          [&](int a, int b) { return units[a].CentreY() > units[b].CentreY(); });
+        column.top = units[column.units.front()].top;
+    }
+    // Columns on one centre line: the upper first.
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+        Column& a = columns[c - 1];
+        Column& b = columns[c];
+        if (std::fabs(a.x - b.x) < kColumnTolerance * std::max(a.em, b.em) && b.top > a.top)
+            std::swap(a, b);
     }
     return columns;
+}
+
+// The median step from one unit's centre to the next down a column; 0 for fewer than two.
+double UsualStep(const std::vector<Unit>& units, const Column& column)
+{
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < column.units.size(); ++k)
+        steps.push_back(units[column.units[k - 1]].CentreY() - units[column.units[k]].CentreY());
+    if (steps.empty())
+        return 0.0;
+    auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
 }
 
 // Writes the page's lines: each after a line break, except the first, plus the empty lines of
@@ -267,11 +317,17 @@ public:
     // The gap between a column at x = a and the next at x = b.
     void SetGapAcross(double a, double b) { m_empty = m_widths.ForGap(a, b); }
 
+    // Characters joined without spaces, as set tight or tracked; a space only where a step is
+    // longer than the column's usual one by kSpaceGap.
     void Column(const std::vector<Glyph>& glyphs, const std::vector<Unit>& units, const ::Column& column)
     {
         StartLine();
-        for (const int u : column.units) {
-            for (const int i : units[u].glyphs)
+        const double usual = UsualStep(units, column);
+        for (std::size_t k = 0; k < column.units.size(); ++k) {
+            const Unit& unit = units[column.units[k]];
+            if (k > 0 && units[column.units[k - 1]].CentreY() - unit.CentreY() > usual + kSpaceGap * column.em)
+                m_text.append(u' ');
+            for (const int i : unit.glyphs)
                 AppendCodePoint(m_text, glyphs[i].code);
         }
     }

@@ -1,6 +1,7 @@
 #include "document/extract.h"
 
 #include "document/columns.h"
+#include "document/textcolumns.h"
 #include "pdfium/scoped.h"
 
 #include <algorithm>
@@ -165,12 +166,12 @@ std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage)
 
 }  // namespace
 
-void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
+void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder)
 {
     ScopedPdfTextPage textPage(FPDFText_LoadPage(page));
     if (!textPage)
         return;
-    if (!verticalColumns) {
+    if (!readingOrder) {
         AppendLines(page, textPage.get(), text);
         return;
     }
@@ -180,6 +181,8 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns)
         AppendColumns(chars, text, BoundingBox(page));
         return;
     }
+    if (AppendTextColumns(chars, text, BoundingBox(page)))
+        return;
     PageLineBuilder builder;
     SetPageBox(page, builder);
     for (const PageChar& c : chars)
@@ -193,7 +196,7 @@ void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std:
     sources.resize(std::size_t(text.size()), -1);
 }
 
-void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool verticalColumns)
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool readingOrder)
 {
     text.clear();
     pageStarts.clear();
@@ -206,7 +209,7 @@ void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStart
         ScopedPdfPage page(FPDF_LoadPage(document, i));
         if (!page)
             continue;
-        AppendPageText(page.get(), text, verticalColumns);
+        AppendPageText(page.get(), text, readingOrder);
         page.reset();
         if (i < pageCount - 1)
             text.append(u"\r\n\r\n");

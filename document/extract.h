@@ -65,9 +65,9 @@ private:
 void AppendCodePoint(QString& text, unsigned code);
 
 // Appends the text of one loaded page (its lines, without the separator) to text. With
-// verticalColumns, a page set vertically (and shown unturned) is read in column order; every
-// other page comes out as rebuilt lines.
-void AppendPageText(FPDF_PAGE page, QString& text, bool verticalColumns = false);
+// readingOrder, a page set vertically (and shown unturned) or set in horizontal columns is read
+// in column order; every other page comes out as rebuilt lines.
+void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder = false);
 
 // The rebuilt lines of a loaded text page, as AppendPageText gives them unturned, with the text
 // page's character index of every UTF-16 unit in sources (-1 for line breaks).
@@ -75,4 +75,4 @@ void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std:
 
 // The text of every page of document, pages separated by CR LF CR LF, with the start offset of
 // each page in pageStarts. Pages that fail to load contribute nothing; there is no failure result.
-void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool verticalColumns = false);
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool readingOrder = false);

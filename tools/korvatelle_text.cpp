@@ -1,8 +1,9 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
-//   korvatelle-text extract [--vertical] [--no-guard] FILE.pdf
-//                      the text the editor shows after opening FILE.pdf; --vertical reads pages
-//                      set vertically in column order
-//   korvatelle-text info [--vertical] [--no-guard] FILE.pdf
+//   korvatelle-text extract [--columns|--vertical] [--no-guard] FILE.pdf
+//                      the text the editor shows after opening FILE.pdf; --columns (or
+//                      --vertical) reads pages set in columns, vertical or horizontal, in
+//                      reading order
+//   korvatelle-text info [--columns|--vertical] [--no-guard] FILE.pdf
 //                      state=text|split|image pages=N source=attachment|extraction
 //   korvatelle-text ocr [--no-guard] FILE.pdf
 //                      the text character recognition reads from the page images
@@ -39,8 +40,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: korvatelle-text extract [--vertical] [--no-guard] FILE.pdf\n"
-    "       korvatelle-text info [--vertical] [--no-guard] FILE.pdf\n"
+    "usage: korvatelle-text extract [--columns|--vertical] [--no-guard] FILE.pdf\n"
+    "       korvatelle-text info [--columns|--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
     "       korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf\n";
@@ -243,7 +244,8 @@ int main(int argc, char* argv[])
     ReadFlags flags;
     QStringList files;
     for (qsizetype i = 2; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--vertical") && args.at(1) != QLatin1String("ocr"))
+        if ((args.at(i) == QLatin1String("--columns") || args.at(i) == QLatin1String("--vertical"))
+            && args.at(1) != QLatin1String("ocr"))
             flags.options.verticalColumns = true;
         else if (args.at(i) == QLatin1String("--no-guard"))
             flags.guarded = false;

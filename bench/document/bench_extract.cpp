@@ -2,7 +2,8 @@
 // an open in one pass against the image scan and extraction one after the other, and in its
 // guarded process against the same in this one; the line lookup on pages with thousands of lines.
 // Column reading: on against off for the horizontal document, and a vertical Japanese document
-// against a horizontal one of the same size and font, both read with it on.
+// and one set in two columns against a horizontal one of the same size and font, all read with it
+// on.
 // The *Cpu cases count CPU time of this process and of the reading process together, side by
 // side, for 300 and 1,000 pages: what the guard costs in work, whatever else the machine runs.
 #include "bench/document/longdocument.h"
@@ -32,15 +33,19 @@ QString LongDocumentPath()
     return benchdocument::LongDocumentPath(kPages);
 }
 
-// 2,000 characters a page either way: 50 columns of 40 characters, or 40 lines of 50.
+// 2,000 characters a page every way: 50 columns of 40 characters, 40 lines of 50, or two columns
+// of 40 lines of 25.
 constexpr int kColumns = 50;
 constexpr int kColumnLength = 40;
 
-// The 300-page Japanese document set vertically or horizontally; empty when it could not be built.
-QString JapaneseDocumentPath(bool vertical)
+enum class Setting { Horizontal, Vertical, TwoColumns };
+
+// The 300-page Japanese document; empty when it could not be built.
+QString JapaneseDocumentPath(Setting setting)
 {
     static const QTemporaryDir dir;
-    const QString path = dir.filePath(vertical ? QStringLiteral("vertical.pdf") : QStringLiteral("horizontal.pdf"));
+    const bool vertical = setting == Setting::Vertical;
+    const QString path = dir.filePath(QStringLiteral("japanese%1.pdf").arg(int(setting)));
     if (QFile::exists(path))
         return path;
     const QString text = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣い"
@@ -50,10 +55,15 @@ QString JapaneseDocumentPath(bool vertical)
         japanesepdf::Page page;
         for (int k = 0; k < (vertical ? kColumns : kColumnLength); ++k) {
             const QString run = text.mid(k % 10, vertical ? kColumnLength : kColumns);
-            if (vertical)
+            if (vertical) {
                 page.runs.append({run, 560 - 10.5 * k, 800, 9, japanesepdf::Direction::Vertical});
-            else
+            } else if (setting == Setting::TwoColumns) {
+                for (int half = 0; half < 2; ++half)
+                    page.runs.append({run.mid(half * kColumns / 2, kColumns / 2), 40 + 270.0 * half, 800 - 15.0 * k, 10,
+                                      japanesepdf::Direction::Horizontal});
+            } else {
                 page.runs.append({run, 40, 800 - 15.0 * k, 10, japanesepdf::Direction::Horizontal});
+            }
         }
         pages.append(page);
     }
@@ -66,9 +76,9 @@ QString JapaneseDocumentPath(bool vertical)
 struct LongDocument {
     ScopedPdfDocument document;
     LongDocument() { document.reset(FPDF_LoadDocument(LongDocumentPath().toUtf8().constData(), nullptr)); }
-    explicit LongDocument(bool vertical)
+    explicit LongDocument(Setting setting)
     {
-        document.reset(FPDF_LoadDocument(JapaneseDocumentPath(vertical).toUtf8().constData(), nullptr));
+        document.reset(FPDF_LoadDocument(JapaneseDocumentPath(setting).toUtf8().constData(), nullptr));
     }
 };
 
@@ -118,12 +128,13 @@ void BM_ExtractPdfText(benchmark::State& state)
 }
 BENCHMARK(BM_ExtractPdfText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Arg: the Japanese document set horizontally (0) or vertically (1), read with column reading on.
+// Arg: the Japanese document set horizontally (0), vertically (1) or in two columns (2), read
+// with column reading on.
 void BM_ExtractJapanese(benchmark::State& state)
 {
-    Extract(state, LongDocument(state.range(0) != 0), true);
+    Extract(state, LongDocument(Setting(state.range(0))), true);
 }
-BENCHMARK(BM_ExtractJapanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ExtractJapanese)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The reading of an open as it was: the image scan loads every page, then extraction again.
 void BM_ReadTwoPasses(benchmark::State& state)

@@ -1,5 +1,6 @@
-// The 表示 menu's item for reading vertical pages in column order: its state, where it is kept,
-// and the reading again of an open document when it is switched.
+// The 表示 menu's item for reading pages set in columns, vertical or horizontal, in reading
+// order: its state, where it is kept, and the reading again of an open document when it is
+// switched.
 #include "app/korvatelledlg.h"
 #include "editor/editorcontrol.h"
 #include "res/resource.h"
@@ -30,6 +31,7 @@ private slots:
     void itemFollowsTheProfile_data();
     void itemFollowsTheProfile();
     void switchingReadsTheDocumentAgain();
+    void horizontalColumnsFollowTheItem();
     void modifiedText_data();
     void modifiedText();
     void withoutDocumentOnlyTheSettingChanges();
@@ -121,6 +123,21 @@ void TestColumnsItem::switchingReadsTheDocumentAgain()
     // Off again: the line rebuild, exactly as before.
     Click();
     QVERIFY(!Item()->isChecked());
+    QCOMPARE(Text(), lines);
+}
+
+void TestColumnsItem::horizontalColumnsFollowTheItem()
+{
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("二段組み.pdf"), fixtures::TwoColumnPdf());
+    Start();
+    QVERIFY(m_window->OpenPdf(path));
+    const QString lines = Text();
+    QVERIFY(lines.contains(QStringLiteral("左の段は上から下右の段の一行目です。")));
+
+    Click();
+    QCOMPARE(Text(), fixtures::TwoColumnText());
+    QVERIFY(!m_window->IsModified());
+    Click();
     QCOMPARE(Text(), lines);
 }
 

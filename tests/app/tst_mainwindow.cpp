@@ -123,7 +123,7 @@ void TestMainWindow::menuTable()
         QStringLiteral("編集(&E)"), QStringLiteral("40105 検索(&F)... Ctrl+F"), QStringLiteral("40106 置き換え(&R)... Ctrl+H"),
         QStringLiteral("40108 文字認識(&O)"),
         QStringLiteral("表示(&V)"), QStringLiteral("40107 画像表示(&M)"),
-        QStringLiteral("40109 縦書きを列ごとに読む(&T)"), QStringLiteral("-"),
+        QStringLiteral("40109 段組み・縦書きを読み順で読む(&T)"), QStringLiteral("-"),
         QStringLiteral("40101 拡大(&I) Ctrl++; Ctrl+="), QStringLiteral("40102 縮小(&O) Ctrl+-"),
         QStringLiteral("40103 100%(&1) Ctrl+0"),
     };

@@ -1,5 +1,6 @@
 #include "document/columns.h"
 #include "document/extract.h"
+#include "document/textcolumns.h"
 #include "pdfium/scoped.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/japanesepdf.h"
@@ -9,14 +10,31 @@ namespace {
 
 using Chars = std::vector<PageChar>;
 
-// A run set vertically: em squares one below the other from top, centred on cx.
-Chars Down(const QString& text, double cx, double top, double em = 10.0)
+// A run set vertically: em squares one below the other from top, centred on cx, step apart
+// (an em unless set tight or tracked).
+Chars Down(const QString& text, double cx, double top, double em = 10.0, double step = 0.0)
 {
+    if (step == 0.0)
+        step = em;
     Chars chars;
     double y = top;
     for (const char32_t code : text.toUcs4()) {
         chars.push_back({code, cx - em / 2, y - 0.88 * em, cx - em / 2, cx + em / 2, y - em, y, true});
-        y -= em;
+        y -= step;
+    }
+    return chars;
+}
+
+// Spaces of the text page between the characters of a vertical run, their boxes beside it.
+Chars WithLooseSpaces(const Chars& run)
+{
+    Chars chars;
+    for (const PageChar& c : run) {
+        if (!chars.empty()) {
+            const double right = c.right + 4;
+            chars.push_back({' ', right, c.top, right, right + 3, c.top - 2, c.top + 6, true});
+        }
+        chars.push_back(c);
     }
     return chars;
 }
@@ -30,6 +48,33 @@ Chars Across(const QString& text, double x, double baseline, double em = 10.0, d
     for (const char32_t code : text.toUcs4()) {
         chars.push_back({code, x, baseline, x, x + advance, baseline - 0.12 * em, baseline + 0.88 * em, true});
         x += advance;
+    }
+    return chars;
+}
+
+// A line of words that fills width: name, then "word" repeated, half-width characters.
+QString Filled(const QString& name, double width)
+{
+    QString line = name;
+    while (line.size() < int(width / 5))
+        line += QStringLiteral(" word");
+    return line.left(int(width / 5));
+}
+
+// Lines of set text, 12 apart from the baseline top; lines lists what they read.
+Chars Block(const QString& name, double x, double top, int count, double width, QStringList* lines = nullptr)
+{
+    Chars chars;
+    for (int k = 0; k < count; ++k) {
+        const QString line = Filled(name + QString::number(k), width);
+        chars = [&] {
+            Chars all = chars;
+            const Chars more = Across(line, x, top - 12.0 * k, 10, 5);
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        }();
+        if (lines)
+            lines->append(line);
     }
     return chars;
 }
@@ -84,6 +129,11 @@ private slots:
     void initTestCase();
     void detection_data();
     void detection();
+    void readingKind_data();
+    void readingKind();
+    void textColumns_data();
+    void textColumns();
+    void twoColumnPageReadsInColumnOrder();
     void layout_data();
     void layout();
     void verticalPageReadsInColumnOrder();
@@ -91,6 +141,18 @@ private slots:
     void pagesNotTakenForVertical_data();
     void pagesNotTakenForVertical();
 };
+
+namespace {
+
+QString ReadingKind(const Chars& chars)
+{
+    if (IsVerticalPage(chars))
+        return QStringLiteral("vertical");
+    const std::size_t gutters = FindGutters(chars).size();
+    return gutters == 0 ? QStringLiteral("lines") : QStringLiteral("%1 columns").arg(gutters + 1);
+}
+
+}  // namespace
 
 void TestColumns::initTestCase()
 {
@@ -150,6 +212,160 @@ void TestColumns::detection()
     QCOMPARE(IsVerticalPage(chars), vertical);
 }
 
+void TestColumns::readingKind_data()
+{
+    QTest::addColumn<Chars>("chars");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("two columns") << Join({Block(QStringLiteral("L"), 50, 700, 12, 200), Block(QStringLiteral("R"), 270, 700, 12, 200)})
+                                 << QStringLiteral("2 columns");
+    QTest::newRow("two columns on baselines of their own")
+        << Join({Block(QStringLiteral("L"), 50, 700, 12, 200), Block(QStringLiteral("R"), 270, 694, 11, 200)})
+        << QStringLiteral("2 columns");
+    QTest::newRow("three columns")
+        << Join({Block(QStringLiteral("A"), 50, 700, 10, 130), Block(QStringLiteral("B"), 200, 700, 10, 130),
+                 Block(QStringLiteral("C"), 350, 700, 9, 130)})
+        << QStringLiteral("3 columns");
+    QTest::newRow("a heading across, a page number under the gutter")
+        << Join({Across(QStringLiteral("A heading across both columns"), 150, 730, 16, 8), Block(QStringLiteral("L"), 50, 700, 10, 200),
+                 Block(QStringLiteral("R"), 270, 700, 10, 200), Across(QStringLiteral("- 3 -"), 250, 560, 10, 5)})
+        << QStringLiteral("2 columns");
+    QTest::newRow("one column") << Block(QStringLiteral("P"), 50, 700, 20, 420) << QStringLiteral("lines");
+    QTest::newRow("columns on a fifth of the page only")
+        << Join({Block(QStringLiteral("P"), 50, 700, 16, 420), Block(QStringLiteral("L"), 50, 500, 4, 200),
+                 Block(QStringLiteral("R"), 270, 500, 4, 200)})
+        << QStringLiteral("lines");
+
+    // Cells aligned row by row: short or ragged, they fill no column.
+    Chars table;
+    Chars wideTable;
+    for (int row = 0; row < 10; ++row) {
+        const double y = 700 - 14.0 * row;
+        table = Join({table, Across(QStringLiteral("Item %1").arg(row), 50, y, 10, 5), Across(QStringLiteral("12.50"), 250, y, 10, 5),
+                      Across(QStringLiteral("3 pcs"), 400, y, 10, 5)});
+        wideTable = Join({wideTable, Across(Filled(QStringLiteral("Thing"), 50.0 + 45.0 * (row % 4)), 50, y, 10, 5),
+                          Across(Filled(QStringLiteral("Notes"), 120.0 + 40.0 * ((row + 1) % 3)), 280, y, 10, 5)});
+    }
+    Chars spacedCells;
+    for (int row = 0; row < 6; ++row) {
+        const double y = 700 - 24.0 * row;
+        spacedCells = Join({spacedCells, Across(Filled(QStringLiteral("Choice"), 180), 50, y, 10, 5),
+                            Across(Filled(QStringLiteral("Choice"), 180), 250, y, 10, 5)});
+    }
+    Chars grid;
+    for (int row = 0; row < 12; ++row) {
+        const double y = 700 - 12.0 * row - 30.0 * (row / 2);  // cells of two lines, set apart
+        grid = Join({grid, Across(Filled(QStringLiteral("Cell"), 150), 50, y, 10, 5), Across(Filled(QStringLiteral("Cell"), 150), 220, y, 10, 5),
+                     Across(Filled(QStringLiteral("Cell"), 150), 390, y, 10, 5)});
+    }
+    // Dates two by two, as wide as a column of text and filled: the strip between the two dates
+    // splits every row.
+    Chars dates;
+    for (int row = 0; row < 12; ++row) {
+        const double y = 700 - 12.0 * row;
+        dates = Join({dates, Across(QStringLiteral("06/22/2015"), 50, y, 10, 5), Across(QStringLiteral("03/25/2016"), 110, y, 10, 5),
+                      Across(QStringLiteral("Maxim Integrated Products"), 180, y, 10, 5), Across(QStringLiteral("San Jose"), 320, y, 10, 5)});
+    }
+    QTest::newRow("table") << table << QStringLiteral("lines");
+    QTest::newRow("table of cells as wide as columns, split row by row") << dates << QStringLiteral("lines");
+    QTest::newRow("grid of filled cells set apart row by row") << grid << QStringLiteral("lines");
+    QTest::newRow("filled cells in rows spaced apart") << spacedCells << QStringLiteral("lines");
+    QTest::newRow("table of wide ragged cells") << wideTable << QStringLiteral("lines");
+
+    Chars form;
+    const QStringList labels{QStringLiteral("Name:"), QStringLiteral("Address:"), QStringLiteral("Phone:"), QStringLiteral("Date:")};
+    for (int row = 0; row < 8; ++row) {
+        const double y = 700 - 24.0 * row;
+        form = Join({form, Across(labels.at(row % 4), 50, y, 10, 5), Across(QString(40, u'_'), 150, y, 10, 5)});
+    }
+    QTest::newRow("form") << form << QStringLiteral("lines");
+    QTest::newRow("a wide indent")
+        << Join({Block(QStringLiteral("P"), 50, 700, 6, 420), Block(QStringLiteral("Q"), 200, 628, 14, 270)})
+        << QStringLiteral("lines");
+    Chars numbered;
+    for (int row = 0; row < 12; ++row) {
+        const double y = 700 - 12.0 * row;
+        if (row % 3 == 0)
+            numbered = Join({numbered, Across(QStringLiteral("%1.").arg(row / 3 + 1), 50, y, 10, 5)});
+        numbered = Join({numbered, Across(Filled(QStringLiteral("Item"), 380), 90, y, 10, 5)});
+    }
+    QTest::newRow("numbers hanging in an indent") << numbered << QStringLiteral("lines");
+
+    QTest::newRow("vertical columns")
+        << Join({Down(QStringLiteral("雪の朝、町はまだ眠っていた。"), 500, 780), Down(QStringLiteral("川の水は冷たく、"), 482.5, 780)})
+        << QStringLiteral("vertical");
+    QTest::newRow("tight vertical run with the text page's spaces")
+        << WithLooseSpaces(Down(QStringLiteral("あのイーハトーヴォのすきとおった風"), 500, 780, 10, 9)) << QStringLiteral("vertical");
+    QTest::newRow("tracked vertical run") << Down(QStringLiteral("あのイーハトーヴォのすきとおった風"), 500, 780, 10, 12.5)
+                                          << QStringLiteral("vertical");
+}
+
+void TestColumns::readingKind()
+{
+    QFETCH(Chars, chars);
+    QFETCH(QString, kind);
+    QCOMPARE(ReadingKind(chars), kind);
+}
+
+void TestColumns::textColumns_data()
+{
+    QTest::addColumn<Chars>("chars");
+    QTest::addColumn<QString>("expected");
+
+    QStringList left;
+    QStringList right;
+    const Chars two = Join({Block(QStringLiteral("L"), 50, 700, 6, 200, &left), Block(QStringLiteral("R"), 270, 700, 4, 200, &right)});
+    QTest::newRow("two columns, the right one shorter") << two << (left + right).join(QStringLiteral("\r\n"));
+
+    QStringList a;
+    QStringList b;
+    QStringList c;
+    const Chars three = Join({Block(QStringLiteral("A"), 50, 700, 5, 130, &a), Block(QStringLiteral("B"), 200, 700, 5, 130, &b),
+                              Block(QStringLiteral("C"), 350, 700, 5, 130, &c)});
+    QTest::newRow("three columns") << three << (a + b + c).join(QStringLiteral("\r\n"));
+
+    // Groups of columns between pieces across: each group's columns in turn, the pieces in
+    // their place, the gaps' empty lines as on any page.
+    QStringList upperLeft;
+    QStringList upperRight;
+    QStringList lowerLeft;
+    QStringList lowerRight;
+    const Chars groups = Join({Across(QStringLiteral("Title across"), 200, 740, 16, 8),
+                               Block(QStringLiteral("UL"), 50, 700, 5, 200, &upperLeft), Block(QStringLiteral("UR"), 270, 700, 5, 200, &upperRight),
+                               Across(QStringLiteral("Heading across the columns"), 150, 640, 10, 6),
+                               Block(QStringLiteral("LL"), 50, 628, 5, 200, &lowerLeft), Block(QStringLiteral("LR"), 270, 628, 5, 200, &lowerRight),
+                               Across(QStringLiteral("A note"), 50, 530, 10, 5), Across(QStringLiteral("- 3 -"), 250, 500, 10, 5)});
+    QTest::newRow("groups between pieces across")
+        << groups
+        << (QStringList{QStringLiteral("Title across"), QString()} + upperLeft + upperRight
+            + QStringList{QStringLiteral("Heading across the columns")} + lowerLeft + lowerRight
+            + QStringList{QString(), QString(), QStringLiteral("A note"), QString(), QStringLiteral("- 3 -")})
+               .join(QStringLiteral("\r\n"));
+    // A space in the gutter joined the two halves of a row; in columns it belongs to neither.
+    Chars spaced = two;
+    spaced.push_back({' ', 255, 700, 255, 265, 698.8, 708.8, true});
+    QTest::newRow("a space in the gutter") << spaced << (left + right).join(QStringLiteral("\r\n"));
+}
+
+void TestColumns::textColumns()
+{
+    QFETCH(Chars, chars);
+    QFETCH(QString, expected);
+    QString text;
+    QVERIFY(AppendTextColumns(chars, text));
+    QCOMPARE(text, expected);
+}
+
+void TestColumns::twoColumnPageReadsInColumnOrder()
+{
+    const Document pdf(fixtures::TwoColumnPdf());
+    QVERIFY(pdf.document);
+    QCOMPARE(pdf.Text(true), fixtures::TwoColumnText());
+    // Unasked, each line joins the rows of both columns.
+    const QString lines = pdf.Text(false);
+    QVERIFY2(lines.contains(QStringLiteral("左の段の一行目です。左の段は上から下右の段の一行目です。右の段も上から下")), qPrintable(lines));
+}
+
 void TestColumns::layout_data()
 {
     QTest::addColumn<Chars>("chars");
@@ -172,6 +388,16 @@ void TestColumns::layout_data()
     QTest::newRow("a note close under the columns comes after them")
         << Join({Across(QStringLiteral("注記あり"), 440, 662), Down(QStringLiteral("あいう"), 500, 700), Down(QStringLiteral("えお"), 482.5, 700)})
         << Lines({"あいう", "えお", "注記あり"});
+    QTest::newRow("a tight run joins without the text page's spaces")
+        << WithLooseSpaces(Down(QStringLiteral("あのイーハトーヴォ"), 500, 700, 10, 9)) << QStringLiteral("あのイーハトーヴォ");
+    QTest::newRow("a tracked run too")
+        << WithLooseSpaces(Down(QStringLiteral("あのイーハトーヴォ"), 500, 700, 10, 13)) << QStringLiteral("あのイーハトーヴォ");
+    QTest::newRow("a step wider than the column's usual one is a space")
+        << Join({Down(QStringLiteral("春夏秋"), 500, 700, 10, 9), Down(QStringLiteral("冬雪"), 500, 665, 10, 9)})
+        << QStringLiteral("春夏秋 冬雪");
+    QTest::newRow("a heading in another size above a column")
+        << Join({Down(QStringLiteral("見出し"), 500, 760, 16), Down(QStringLiteral("本文の列です"), 500, 710), Down(QStringLiteral("次の列"), 482.5, 760)})
+        << Lines({"見出し", "本文の列です", "次の列"});
     QTest::newRow("two digits across a column")
         << Join({Down(QStringLiteral("第"), 500, 700), Across(QStringLiteral("12"), 495, 681.2, 10, 5), Down(QStringLiteral("回"), 500, 680)})
         << QStringLiteral("第12回");

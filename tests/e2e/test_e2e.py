@@ -402,20 +402,21 @@ class EndToEnd(unittest.TestCase):
 
 
     # 14 -----------------------------------------------------------------------------------
-    def test_14_read_vertical_columns_from_the_view_menu(self):
+    def test_14_read_columns_in_reading_order_from_the_view_menu(self):
         path = os.path.join(self.dir, "縦書き.pdf")
         if subprocess.run([MAKESAMPLE, path, "vertical"], timeout=60).returncode != 0:
             self.skipTest("the Mincho font file of the fixtures is not installed")
         home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
         app = self.start(path, home=home)
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 2 ページ  -  100%")
+        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
         app.key("ctrl+a", "ctrl+c")
         lines = app.clipboard_text().replace("\r\n", "\n")
         self.assertTrue(lines.startswith("四季の随筆\n\n\n冬秋夏春\n"), lines[:40])  # a character per line
+        self.assertIn("左の段の一行目です。左の段は上から下右の段の一行目です。", lines)  # the columns' rows joined
 
         app.key("alt+v")
         self.shot(app, "14-view-menu.png")
-        app.key("t")  # 縦書きを列ごとに読む(&T)
+        app.key("t")  # 段組み・縦書きを読み順で読む(&T)
         columns = ["春の野に出て若菜摘む。", "夏は夜、月の頃はさらなり。", "秋は夕暮れ、山の端近う。", "冬はつとめて、雪の降りたる。"]
 
         def read_again():
@@ -429,7 +430,11 @@ class EndToEnd(unittest.TestCase):
                                   check=True).stdout.decode().replace("\r\n", "\n")
         self.assertEqual(text.rstrip("\n"), expected.rstrip("\n"))
         self.assertEqual(text.split("\n")[:8], ["四季の随筆", "", "", *columns, ""])
-        self.assertTrue(text.endswith("二ページ目は横書きです。"))
+        self.assertIn("\n二ページ目は横書きです。\n", text)
+        self.assertTrue(text.endswith("\n".join(["三ページ目は二段組みです。", "", "左の段の一行目です。左の段は上から下",
+                                                  "へ読み、読み終えたら右の段の一番上へ", "移ります。",
+                                                  "右の段の一行目です。右の段も上から下", "へ読みます。最後まで読んだら次の頁へ",
+                                                  "右の段の最後の行です。"])), text[-200:])
         self.assertFalse(title_parts(app.title())[3])  # read, not edited
 
         # The setting outlives the run: the next start reads columns at once.

@@ -94,8 +94,8 @@ QByteArray VerticalPdf()
                                       QStringLiteral("川の水は冷たく、橋の上に人影はない。"),
                                       QStringLiteral("　駅までの道は")},
                                      500, 780);
-    page.runs.append({QStringLiteral("12"), 460, 691.2, 10, Direction::Horizontal});  // the eighth place
-    page.runs.append({QStringLiteral("分ほどである。"), 465, 690, 10, Direction::Vertical});
+    page.runs.append({QStringLiteral("12"), 460, 701.2, 10, Direction::Horizontal});  // the eighth place
+    page.runs.append({QStringLiteral("分ほどである。"), 465, 700, 10, Direction::Vertical});
     page.runs.append({QStringLiteral("古い時計塔が朝を告げた。"), 447.5, 780, 10, Direction::Vertical});
     page.runs.append({QStringLiteral("とけいとう"), 455, 757.5, 5, Direction::Vertical});  // beside 時計塔
     page.runs.append({QStringLiteral("随筆　冬の町"), 60, 800, 8, Direction::Horizontal});
@@ -115,6 +115,30 @@ QByteArray MixedDirectionPdf()
     horizontal.runs = {{QStringLiteral("二ページ目は横書きです。"), 60, 780, 12, Direction::Horizontal},
                        {QStringLiteral("二行目の文。"), 60, 762, 12, Direction::Horizontal}};
     return japanesepdf::Build({vertical, horizontal});
+}
+
+QByteArray TwoColumnPdf()
+{
+    using japanesepdf::Direction;
+    japanesepdf::Page page;
+    // Columns 180 units wide with a gutter of 24 between them.
+    page.runs = japanesepdf::Lines({QStringLiteral("左の段の一行目です。左の段は上から下"), QStringLiteral("へ読み、読み終えたら右の段の一番上へ"),
+                                    QStringLiteral("移ります。")},
+                                   60, 750);
+    page.runs += japanesepdf::Lines({QStringLiteral("右の段の一行目です。右の段も上から下"), QStringLiteral("へ読みます。最後まで読んだら下の注へ"),
+                                     QStringLiteral("進みます。")},
+                                    264, 750);
+    page.runs.prepend({QStringLiteral("二段組みの報告"), 200, 780, 16, Direction::Horizontal});
+    page.runs.append({QStringLiteral("注：段の間の溝は二字分です。"), 60, 670, 10, Direction::Horizontal});
+    page.runs.append({QStringLiteral("- 1 -"), 240, 640, 10, Direction::Horizontal});
+    return japanesepdf::Build({page});
+}
+
+QString TwoColumnText()
+{
+    return QStringLiteral("二段組みの報告\r\n\r\n左の段の一行目です。左の段は上から下\r\nへ読み、読み終えたら右の段の一番上へ\r\n移ります。\r\n"
+                          "右の段の一行目です。右の段も上から下\r\nへ読みます。最後まで読んだら下の注へ\r\n進みます。\r\n\r\n\r\n"
+                          "注：段の間の溝は二字分です。\r\n\r\n- 1 -");
 }
 
 QString Write(const QString& folder, const QString& name, const QByteArray& bytes)

@@ -33,6 +33,13 @@ QByteArray VerticalPdf();
 // 川沿いの道を歩くと、, 古い橋が見えてくる。), then a horizontal page ("二ページ目は横書きです。",
 // "二行目の文。").
 QByteArray MixedDirectionPdf();
+// A horizontal page in two columns under a title across them, a note under the left column
+// and a page number across the gutter. In reading order (TwoColumnText):
+//   二段組みの報告 / (empty) / 左の段の一行目です。左の段は上から下 / へ読み、読み終えたら右の段の一番上へ /
+//   移ります。 / 右の段の一行目です。右の段も上から下 / へ読みます。最後まで読んだら下の注へ /
+//   進みます。 / (empty) / (empty) / 注：段の間の溝は二字分です。 / (empty) / - 1 -
+QByteArray TwoColumnPdf();
+QString TwoColumnText();
 
 // Writes bytes to folder/name and returns the path.
 QString Write(const QString& folder, const QString& name, const QByteArray& bytes);

@@ -156,6 +156,14 @@ QList<Run> Columns(const QStringList& columns, double right, double top, double 
     return runs;
 }
 
+QList<Run> Lines(const QStringList& lines, double x, double top, double size, double pitch)
+{
+    QList<Run> runs;
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        runs.append({lines.at(k), x, top - double(k) * pitch, size, Direction::Horizontal});
+    return runs;
+}
+
 QByteArray Build(const QList<Page>& pages)
 {
     const QByteArray& fontData = FontData();
@@ -184,7 +192,10 @@ QByteArray Build(const QList<Page>& pages)
             case Direction::Horizontal: content += "BT /FH " + size + " Tf 1 0 0 1 " + at; break;
             case Direction::TurnedDown: content += "BT /FH " + size + " Tf 0 -1 1 0 " + at; break;
             }
-            content += " Tm <" + codes + "> Tj ET\n";
+            if (run.spacing != 0.0)
+                content += " Tm " + Number(run.spacing) + " Tc <" + codes + "> Tj ET\n";
+            else
+                content += " Tm <" + codes + "> Tj ET\n";
         }
         contents.append(content);
     }

@@ -23,6 +23,7 @@ struct Run {
     double y = 0.0;
     double size = 10.0;
     Direction direction = Direction::Vertical;
+    double spacing = 0.0;  // added after each character (Tc): negative sets tight, positive tracks
 };
 
 struct Page {
@@ -35,6 +36,9 @@ struct Page {
 // Columns set vertically from right to left: column k's centre line lies k × pitch left of
 // right, and every column starts at top.
 QList<Run> Columns(const QStringList& columns, double right, double top, double size = 10.0, double pitch = 17.5);
+
+// Horizontal lines from the baseline top down, pitch apart, each starting at x.
+QList<Run> Lines(const QStringList& lines, double x, double top, double size = 10.0, double pitch = 15.0);
 
 // The whole file; empty when the font file cannot be read or lacks a character's glyph.
 QByteArray Build(const QList<Page>& pages);

@@ -58,7 +58,15 @@ QByteArray VerticalSample()
     vertical.runs.append({QStringLiteral("- 1 -"), 285, 420, 9, Direction::Horizontal});
     japanesepdf::Page horizontal;
     horizontal.runs = {{QStringLiteral("二ページ目は横書きです。"), 60, 780, 12, Direction::Horizontal}};
-    return japanesepdf::Build({vertical, horizontal});
+    japanesepdf::Page columns;
+    columns.runs = japanesepdf::Lines({QStringLiteral("左の段の一行目です。左の段は上から下"), QStringLiteral("へ読み、読み終えたら右の段の一番上へ"),
+                                       QStringLiteral("移ります。")},
+                                      60, 750);
+    columns.runs += japanesepdf::Lines({QStringLiteral("右の段の一行目です。右の段も上から下"), QStringLiteral("へ読みます。最後まで読んだら次の頁へ"),
+                                        QStringLiteral("右の段の最後の行です。")},
+                                       264, 750);
+    columns.runs.prepend({QStringLiteral("三ページ目は二段組みです。"), 150, 780, 16, Direction::Horizontal});
+    return japanesepdf::Build({vertical, horizontal, columns});
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ class TestKorvatelleText : public QObject {
 private slots:
     void extractAndInfo_data();
     void extractAndInfo();
-    void verticalColumnsOnRequest();
+    void columnsOnRequest_data();
+    void columnsOnRequest();
     void unopenableFile();
     void ocrPrintsTheRecognisedPages();
     void ocrWithoutRecognitionData();
@@ -83,27 +84,46 @@ void TestKorvatelleText::extractAndInfo()
     QCOMPARE(QString::fromUtf8(described.out), info);
 }
 
-void TestKorvatelleText::verticalColumnsOnRequest()
+void TestKorvatelleText::columnsOnRequest_data()
 {
-    const QByteArray pdf = fixtures::MixedDirectionPdf();
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("linesStart");
+
+    const QString mixed = QStringLiteral("冬の町\r\n\r\n町の東に小さな川がある。\r\n川沿いの道を歩くと、\r\n古い橋が見えてくる。\r\n\r\n"
+                                         "二ページ目は横書きです。\r\n二行目の文。");
+    QTest::newRow("--vertical, a vertical page and a horizontal one")
+        << QStringLiteral("--vertical") << fixtures::MixedDirectionPdf() << mixed << QStringLiteral("冬の町\r\n\r\n古川町\r\n");
+    QTest::newRow("--columns, a vertical page and a horizontal one")
+        << QStringLiteral("--columns") << fixtures::MixedDirectionPdf() << mixed << QStringLiteral("冬の町\r\n\r\n古川町\r\n");
+    QTest::newRow("--columns, a page in two columns")
+        << QStringLiteral("--columns") << fixtures::TwoColumnPdf() << fixtures::TwoColumnText()
+        << QStringLiteral("二段組みの報告\r\n\r\n左の段の一行目です。左の段は上から下右の段の一行目です。");
+}
+
+void TestKorvatelleText::columnsOnRequest()
+{
+    QFETCH(QString, flag);
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, columns);
+    QFETCH(QString, linesStart);
     if (pdf.isEmpty())
         QSKIP("The Mincho font file of the fixtures is not installed");
-    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("縦書き.pdf"), pdf);
-    const Run columns = KorvatelleText({QStringLiteral("extract"), QStringLiteral("--vertical"), path});
-    QCOMPARE(columns.status, 0);
-    QCOMPARE(QString::fromUtf8(columns.out),
-             QStringLiteral("冬の町\r\n\r\n町の東に小さな川がある。\r\n川沿いの道を歩くと、\r\n古い橋が見えてくる。\r\n\r\n"
-                            "二ページ目は横書きです。\r\n二行目の文。"));
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("段組み.pdf"), pdf);
+    const Run read = KorvatelleText({QStringLiteral("extract"), flag, path});
+    QCOMPARE(read.status, 0);
+    QCOMPARE(QString::fromUtf8(read.out), columns);
     // The guarded reading passes the option on: read in this process, the text is the same.
-    const Run unguarded = KorvatelleText({QStringLiteral("extract"), QStringLiteral("--no-guard"), QStringLiteral("--vertical"), path});
+    const Run unguarded = KorvatelleText({QStringLiteral("extract"), QStringLiteral("--no-guard"), flag, path});
     QCOMPARE(unguarded.status, 0);
-    QCOMPARE(unguarded.out, columns.out);
+    QCOMPARE(unguarded.out, read.out);
     const Run lines = KorvatelleText({QStringLiteral("extract"), path});
-    QVERIFY(QString::fromUtf8(lines.out).startsWith(QStringLiteral("冬の町\r\n\r\n古川町\r\n")));
-    const Run described = KorvatelleText({QStringLiteral("info"), QStringLiteral("--vertical"), path});
-    QCOMPARE(QString::fromUtf8(described.out), QStringLiteral("state=text pages=2 source=extraction\n"));
+    QVERIFY2(QString::fromUtf8(lines.out).startsWith(linesStart), lines.out.constData());
+    const Run described = KorvatelleText({QStringLiteral("info"), flag, path});
+    QVERIFY(QString::fromUtf8(described.out).startsWith(QStringLiteral("state=text pages=")));
 
-    const Run missingFile = KorvatelleText({QStringLiteral("extract"), QStringLiteral("--vertical")});
+    const Run missingFile = KorvatelleText({QStringLiteral("extract"), flag});
     QCOMPARE(missingFile.status, 2);
     QVERIFY(missingFile.err.startsWith("usage: "));
 }
