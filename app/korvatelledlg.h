@@ -4,11 +4,13 @@
 
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
+#include "document/recoverycopy.h"
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "writer/writetextpdf.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -23,7 +25,9 @@ class EditorControl;
 class OpenProgressDialog;
 class Platform;
 class QAction;
+class QTimer;
 class RecognitionRun;
+class RecoveryStore;
 class SplitterBar;
 
 class CKorvatelleDlg : public QMainWindow {
@@ -59,6 +63,10 @@ public:
     // The limits the reading of a file runs under; tests lower them.
     void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
     void SetSaveProgressDelay(int ms) { m_saveProgressDelayMs = ms; }
+    // The folder recovery copies of an unsaved text are kept in; empty, as by default: none are.
+    // Set before OnInitDialog, which offers a copy an ended process left there.
+    void SetRecoveryFolder(const QString& folder) { m_recoveryFolder = folder; }
+    void SetRecoveryDelay(int ms) { m_recoveryDelayMs = ms; }
     // The progress dialog while an open is under way, else null.
     OpenProgressDialog* OpenProgress() const { return m_openProgress; }
 
@@ -161,6 +169,13 @@ private:
     enum class ReplaceAnswer { Replace, SaveAs, Stop };
     ReplaceAnswer AskBeforeReplacingOriginal();
     QString DocumentFolder() const;
+    void ShowUntitledText(const QString& text);
+    // Recovery copy (app/recoverycommands.cpp)
+    bool OfferRecovery();
+    void RestoreRecoveryCopy(const RecoveryCopy& copy);
+    void ScheduleRecoveryCopy();
+    void WriteRecoveryCopy();
+    void DropRecoveryCopy();
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
@@ -202,4 +217,10 @@ private:
     int m_saveProgressDelayMs = 500;  // a shorter save passes without a note
     bool m_verticalColumns = false;  // pages set vertically are read in column order
     OpenProgressDialog* m_openProgress = nullptr;
+    FileStamp m_fileStamp;  // of m_filePath when it was opened or saved
+    QString m_recoveryFolder;
+    std::unique_ptr<RecoveryStore> m_recovery;  // while copies are kept
+    QTimer* m_recoveryTimer = nullptr;
+    int m_recoveryDelayMs = 2000;  // after the last change: typing goes on undisturbed
+    QElapsedTimer m_recoveryDue;    // since the first change the timer waits to copy
 };
