@@ -10,7 +10,6 @@
 #include "pdfium/scoped.h"
 #include "writer/writetextpdf.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -222,5 +221,4 @@ private:
     std::unique_ptr<RecoveryStore> m_recovery;  // while copies are kept
     QTimer* m_recoveryTimer = nullptr;
     int m_recoveryDelayMs = 2000;  // after the last change: typing goes on undisturbed
-    QElapsedTimer m_recoveryDue;    // since the first change the timer waits to copy
 };

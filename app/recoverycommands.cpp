@@ -10,14 +10,9 @@
 #include <QAction>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 const QString kRecoverQuestion = QStringLiteral("前回、保存されていない編集内容があります。復元しますか？");
-
-// Someone typing without a pause still gets a copy this long after the first change it lacks.
-constexpr qint64 kRecoveryLatestMs = 20000;
 
 }  // namespace
 
@@ -65,14 +60,12 @@ void CKorvatelleDlg::RestoreRecoveryCopy(const RecoveryCopy& copy)
     UpdateTitle();
 }
 
+// Every change puts the copy off: the snapshot of a text at the editor's limits takes a tenth of a
+// second or more, which must fall in a pause, never between two keystrokes.
 void CKorvatelleDlg::ScheduleRecoveryCopy()
 {
-    if (!m_recoveryTimer)
-        return;
-    if (!m_recoveryTimer->isActive())
-        m_recoveryDue.start();
-    const qint64 left = kRecoveryLatestMs - m_recoveryDue.elapsed();
-    m_recoveryTimer->start(int(std::clamp<qint64>(left, 0, m_recoveryDelayMs)));
+    if (m_recoveryTimer)
+        m_recoveryTimer->start(m_recoveryDelayMs);
 }
 
 // Only the text's snapshot is taken here; the store encodes and writes it on its own thread.
