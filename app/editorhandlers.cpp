@@ -52,6 +52,7 @@ void CKorvatelleDlg::OnEditorChange()
     if (m_initializing || !changed)
         return;
     m_modified = true;
+    ScheduleRecoveryCopy();
     // The index UpdatePageIndex(GetEditorText()) builds, taken from the editor's lines without
     // copying the whole text at every keystroke.
     m_pageStarts = m_editor->LineStartsEvery(kLinesPerPage);

@@ -2,6 +2,7 @@
 
 #include "app/korvatelledlg.h"
 #include "document/filename.h"
+#include "document/recoverycopy.h"
 #include "platform/translation.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int CKorvatelleApp::InitInstance(QApplication& application, int argc, char** arg
     // Without the translation the standard buttons and file dialogs stay in English.
     InstallQtJapanese(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     CKorvatelleDlg window(m_platform);
+    window.SetRecoveryFolder(RecoveryFolder());
     // The file names as the system gave them, whatever their encoding.
     QStringList args;
     for (int i = 1; i < argc; ++i)

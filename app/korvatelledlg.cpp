@@ -6,6 +6,7 @@
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "app/recognitionrun.h"
+#include "document/recoverystore.h"
 #include "platform/platform.h"
 #include "app/mainmenu.h"
 #include "res/resource.h"
@@ -122,7 +123,9 @@ bool CKorvatelleDlg::OnInitDialog(const QStringList& args)
     m_initializing = false;
     m_modified = false;
 
-    if (!args.isEmpty())
+    // A restored text takes the window in place of a file named on the command line: opening
+    // that file would put the restored text at stake again at once.
+    if (!OfferRecovery() && !args.isEmpty())
         OpenPdf(args.first());
     UpdateTitle();
     m_editor->setFocus();
@@ -220,6 +223,7 @@ void CKorvatelleDlg::closeEvent(QCloseEvent* event)
         return;
     }
     m_ending = true;
+    DropRecoveryCopy();  // saved, or given up by the answer No
     OnDestroy();
     event->accept();
 }
@@ -233,6 +237,7 @@ void CKorvatelleDlg::OnDestroy()
     m_recognition.reset();  // its workers stop before the document goes
     ClosePdf();
     m_pdfium.reset();
+    m_recovery.reset();  // a copy not dropped stays for the next start
 }
 
 void CKorvatelleDlg::keyPressEvent(QKeyEvent* event)

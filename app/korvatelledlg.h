@@ -4,6 +4,7 @@
 
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
+#include "document/recoverycopy.h"
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
@@ -23,7 +24,9 @@ class EditorControl;
 class OpenProgressDialog;
 class Platform;
 class QAction;
+class QTimer;
 class RecognitionRun;
+class RecoveryStore;
 class SplitterBar;
 
 class CKorvatelleDlg : public QMainWindow {
@@ -59,6 +62,10 @@ public:
     // The limits the reading of a file runs under; tests lower them.
     void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
     void SetSaveProgressDelay(int ms) { m_saveProgressDelayMs = ms; }
+    // The folder recovery copies of an unsaved text are kept in; empty, as by default: none are.
+    // Set before OnInitDialog, which offers a copy an ended process left there.
+    void SetRecoveryFolder(const QString& folder) { m_recoveryFolder = folder; }
+    void SetRecoveryDelay(int ms) { m_recoveryDelayMs = ms; }
     // The progress dialog while an open is under way, else null.
     OpenProgressDialog* OpenProgress() const { return m_openProgress; }
 
@@ -166,6 +173,13 @@ private:
     // The layout-keeping save (app/layoutsave.cpp).
     QString AskLayoutSavePath();
     bool SaveLayoutToPath(const QString& path);
+    void ShowUntitledText(const QString& text);
+    // Recovery copy (app/recoverycommands.cpp)
+    bool OfferRecovery();
+    void RestoreRecoveryCopy(const RecoveryCopy& copy);
+    void ScheduleRecoveryCopy();
+    void WriteRecoveryCopy();
+    void DropRecoveryCopy();
 
     // State, in the order the rest of the program knows it.
     QList<int> m_pageStarts;
@@ -210,4 +224,9 @@ private:
     // The text was read from the open PDF's pages, or the PDF was written by the layout-keeping
     // save: that save can put the text back into its pages.
     bool m_layoutSavable = false;
+    FileStamp m_fileStamp;  // of m_filePath when it was opened or saved
+    QString m_recoveryFolder;
+    std::unique_ptr<RecoveryStore> m_recovery;  // while copies are kept
+    QTimer* m_recoveryTimer = nullptr;
+    int m_recoveryDelayMs = 2000;  // after the last change: typing goes on undisturbed
 };

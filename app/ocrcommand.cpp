@@ -64,6 +64,7 @@ void CKorvatelleDlg::ShowRecognizedText(const QString& text, const QList<int>& p
     m_splitView = true;
     FillEditor(text);
     m_modified = true;
+    ScheduleRecoveryCopy();
     m_pageStarts = pageStarts;
     m_pageCount = FPDF_GetPageCount(m_document.get());
     m_currentPage = 1;

@@ -41,7 +41,10 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
     // otherwise be replaced without a word.
     if (!ConfirmSaveChanges())
         return false;
-    return ReadIntoWindow(path);
+    if (!ReadIntoWindow(path))
+        return false;
+    DropRecoveryCopy();
+    return true;
 }
 
 // The open after the question: the previous document is closed whatever the outcome.
@@ -109,6 +112,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
     }
     UpdateLayout();
     m_filePath = path;
+    m_fileStamp = StampOfFile(EncodeFileName(path));
     m_askBeforeReplacing = !reading.content.fromAttachment;
     m_layoutSavable = !reading.content.fromAttachment || HasLayoutSaveMark(m_document.get());
     m_modified = false;
@@ -131,8 +135,8 @@ void CKorvatelleDlg::OnVerticalColumns()
     m_verticalColumns = !m_verticalColumns;
     item->setChecked(m_verticalColumns);
     m_platform.WriteVerticalColumns(m_verticalColumns);
-    if (reread)
-        ReadIntoWindow(QString(m_filePath));  // a copy: the open assigns m_filePath
+    if (reread && ReadIntoWindow(QString(m_filePath)))  // a copy: the open assigns m_filePath
+        DropRecoveryCopy();
 }
 
 // Reads the file in a guarded process. The window stays responsive meanwhile: a wait cursor

@@ -104,6 +104,7 @@ bool CKorvatelleDlg::SavePdfToPath(const QString& path, bool a4Layout)
     m_filePath = path;
     m_askBeforeReplacing = false;
     m_modified = false;
+    DropRecoveryCopy();
     UpdatePageIndex(text);
     UpdateTitle();
     return true;

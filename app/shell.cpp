@@ -44,9 +44,16 @@ void CKorvatelleDlg::OnFileNew()
 {
     if (!ConfirmSaveChanges())
         return;
+    ShowUntitledText(QString());
+    DropRecoveryCopy();
+}
+
+// The text alone in the editor, with no file, as not modified.
+void CKorvatelleDlg::ShowUntitledText(const QString& text)
+{
     ClosePdf();
     m_initializing = true;
-    m_editor->SetWindowText(QString());
+    m_editor->SetWindowText(text);
     m_initializing = false;
     m_filePath.clear();
     m_askBeforeReplacing = false;

@@ -49,6 +49,12 @@ Platform::Answer QtPlatform::AskYesNoCancel(QWidget* owner, const QString& text)
     }
 }
 
+Platform::Answer QtPlatform::AskYesNo(QWidget* owner, const QString& text)
+{
+    const auto answer = QMessageBox::question(owner, Caption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder)
 {
     const DialogFolder start(DialogStartFolder(documentFolder, ReadProfileLastFolder()));

@@ -8,6 +8,7 @@ class QtPlatform : public Platform {
 public:
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
+    Answer AskYesNo(QWidget* owner, const QString& text) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;

@@ -31,6 +31,8 @@ void TestKorvatelleApp::startOpensTheNamedFileWithJapaneseStandardButtons()
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")))
         QSKIP("Qt's Japanese translation (qt6-translations-l10n) is not installed");
     QTemporaryDir folder;
+    QTemporaryDir state;  // the start keeps its recovery copies here, not in the user's own folder
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     QByteArray name = QFile::encodeName(folder.path()) + "/\x82\xa0\x82\xa2.pdf";  // あい
     const QByteArray pdf = fixtures::TextPdf();
     const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -72,6 +74,7 @@ void TestKorvatelleApp::startOpensTheNamedFileWithJapaneseStandardButtons()
     app.InitInstance(*qApp, 2, argv);
 
     QCOMPARE(noButton, QStringLiteral("いいえ(&N)"));
+    QVERIFY(QFileInfo(state.path() + QStringLiteral("/korvatelle/recovery")).isDir());
     QCOMPARE(filePath, DecodeFileName(name));
     QCOMPARE(text, QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
     const QString failures = platform.Verify();

@@ -48,9 +48,11 @@ class XServer:
 
 
 class App:
-    """One run of the program with its own HOME, so placement and registration stay private."""
+    """One run of the program with its own HOME, so placement, registration and recovery copies
+    stay private. Without wait_window, a question asked before the window shows can be answered
+    first; find the window afterwards."""
 
-    def __init__(self, server, executable, args=(), home=None, extra_env=None):
+    def __init__(self, server, executable, args=(), home=None, extra_env=None, wait_window=True):
         self.server = server
         self.home = home or tempfile.mkdtemp(prefix="korvatelle-home-")
         env = dict(os.environ)
@@ -65,7 +67,7 @@ class App:
         self.env = env
         self.process = subprocess.Popen([executable, *args], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.window = self.find_window(r"^Korvatelle  -  ")
+        self.window = self.find_window(r"^Korvatelle  -  ") if wait_window else None
 
     # --- windows -------------------------------------------------------------------------
     def xdotool(self, *args, check=True):

@@ -54,8 +54,8 @@ class EndToEnd(unittest.TestCase):
         for app in self.apps:
             app.kill()
 
-    def start(self, *args, home=None, extra_env=None):
-        app = App(self.server, KORVATELLE, args, home=home, extra_env=extra_env)
+    def start(self, *args, home=None, extra_env=None, wait_window=True):
+        app = App(self.server, KORVATELLE, args, home=home, extra_env=extra_env, wait_window=wait_window)
         self.apps.append(app)
         return app
 
@@ -456,6 +456,42 @@ class EndToEnd(unittest.TestCase):
         expected = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
                                   check=True).stdout.decode().replace("\r\n", "\n")
         self.assertEqual(app.clipboard_text().replace("\r\n", "\n"), expected)
+
+    # 16 -----------------------------------------------------------------------------------
+    def test_16_unsaved_text_comes_back_after_the_window_is_killed(self):
+        home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
+        folder = os.path.join(home, ".local", "state", "korvatelle", "recovery")
+        app = self.start(home=home)
+        app.wait_title(TITLE)
+        app.type("lost and found  ")
+        app.key("Return")
+        app.key("Return")
+        app.type("third line")
+        app.wait_title(r" \*$")
+        copy = os.path.join(folder, f"{app.process.pid}.recovery")
+        wait_until(lambda: os.path.exists(copy), what="the recovery copy")
+        self.assertEqual(os.stat(copy).st_mode & 0o777, 0o600)
+        app.kill()  # SIGKILL: nothing of the window's own runs
+
+        again = self.start(home=home, wait_window=False)
+        question = again.find_window(r"^korvatelle$")
+        time.sleep(0.5)
+        self.shot(again, "16-recover-question.png")
+        self.assertIn("復元しますか", again.read_window(question, 50, 35))
+        again.key("alt+y", window=question)  # はい(&Y)
+        again.window = again.find_window(r"^Korvatelle  -  ")
+        self.assertTrue(title_parts(again.wait_title(TITLE))[3])
+        again.key("ctrl+a", "ctrl+c")
+        self.assertEqual(again.clipboard_text(), "lost and found  \n\nthird line")
+        # The copy is the new window's own now; the ended process's lock went with it.
+        pid = again.process.pid
+        self.assertEqual(sorted(os.listdir(folder)), [f"{pid}.lock", f"{pid}.recovery"])
+
+        # Closing without saving gives the text up: nothing is offered at the next start.
+        again.request_close()
+        again.key("alt+n", window=again.find_window(r"^korvatelle$"))
+        self.assertEqual(again.wait_exit(), 0)
+        self.assertEqual(os.listdir(folder), [])
 
 
 def error_rate(reference, recognised):

@@ -11,6 +11,7 @@ QString KindName(ScriptedPlatform::Kind kind)
     switch (kind) {
     case ScriptedPlatform::Kind::Warning: return QStringLiteral("warning");
     case ScriptedPlatform::Kind::Question: return QStringLiteral("question");
+    case ScriptedPlatform::Kind::YesNoQuestion: return QStringLiteral("yes/no question");
     case ScriptedPlatform::Kind::OpenDialog: return QStringLiteral("open dialog");
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
@@ -21,7 +22,7 @@ QString KindName(ScriptedPlatform::Kind kind)
 bool IsMessage(ScriptedPlatform::Kind kind)
 {
     return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question
-           || kind == ScriptedPlatform::Kind::Overwrite;
+           || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Overwrite;
 }
 
 }  // namespace
@@ -34,6 +35,11 @@ void ScriptedPlatform::ExpectWarning(const QString& text)
 void ScriptedPlatform::ExpectQuestion(const QString& text, Answer answer)
 {
     m_queue.append({Kind::Question, text, answer, {}});
+}
+
+void ScriptedPlatform::ExpectYesNoQuestion(const QString& text, Answer answer)
+{
+    m_queue.append({Kind::YesNoQuestion, text, answer, {}});
 }
 
 void ScriptedPlatform::ExpectOpenDialog(const QString& chosenPath)
@@ -79,6 +85,12 @@ Platform::Answer ScriptedPlatform::AskYesNoCancel(QWidget*, const QString& text)
 {
     Expected expected;
     return Take(Kind::Question, text, expected) ? expected.answer : Answer::Cancel;
+}
+
+Platform::Answer ScriptedPlatform::AskYesNo(QWidget*, const QString& text)
+{
+    Expected expected;
+    return Take(Kind::YesNoQuestion, text, expected) ? expected.answer : Answer::No;
 }
 
 QString ScriptedPlatform::GetOpenPdfPath(QWidget*, const QString& documentFolder)

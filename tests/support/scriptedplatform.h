@@ -12,7 +12,7 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, OpenDialog, SaveDialog, Overwrite };
+    enum class Kind { Warning, Question, YesNoQuestion, OpenDialog, SaveDialog, Overwrite };
 
     struct Record {
         Kind kind;
@@ -23,6 +23,7 @@ public:
 
     void ExpectWarning(const QString& text);
     void ExpectQuestion(const QString& text, Answer answer);
+    void ExpectYesNoQuestion(const QString& text, Answer answer);  // unexpected: answered No
     // The dialogs give the chosen path back as the real platform does: a name that Qt's dialog
     // would show in lossy form (U+FFFD for stray bytes) is resolved against the folder.
     void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
@@ -45,6 +46,7 @@ public:
 
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
+    Answer AskYesNo(QWidget* owner, const QString& text) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
