@@ -49,6 +49,7 @@ public:
     void UpdateLayout();
     void UpdateTitle();
     void RefreshImageMenuItem();
+    void RefreshCommandMenuItems();
 
     // Saving (app/savecommands.cpp)
     QString GetEditorText() const;
@@ -83,6 +84,14 @@ public slots:
     void OnZoomIn();
     void OnZoomOut();
     void OnZoom100();
+    void OnViewNextPage();
+    void OnViewPrevPage();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditSelectAll();
     void OnFind();
     void OnReplace();
     void OnEditOcr();
@@ -144,6 +153,8 @@ private:
     void OnTextPage();
     void OnSplitterMove(int y);
     void OnMouseWheel(QWheelEvent* event);
+    void ConnectCommandMenuItems();
+    bool PageViewShown() const;
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
     void LeaveImageModeForSearch();
