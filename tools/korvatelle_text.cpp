@@ -8,6 +8,8 @@
 //                      the text character recognition reads from the page images
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
+//   korvatelle-text --help | --version
+// "-" names standard input for FILE.pdf and IN.txt, and standard output for OUT.pdf.
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
 #include "document/editortext.h"
@@ -16,6 +18,8 @@
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
+#include "document/standardinput.h"
+#include "document/writeall.h"
 #include "ocr/documentrecognizer.h"
 #include "ocr/tessdata.h"
 #include "pdfium/library.h"
@@ -29,6 +33,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +41,9 @@ const char kUsage[] =
     "usage: korvatelle-text extract [--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text info [--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
-    "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n";
+    "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
+    "       korvatelle-text --help | --version\n"
+    "A file named - is standard input, or standard output for OUT.pdf.\n";
 
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
@@ -47,6 +54,13 @@ void PrintError(const QString& message)
     std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
+const QString kStandardStream = QStringLiteral("-");
+
+bool OpenInput(const QString& name, PdfFile& file)
+{
+    return name == kStandardStream ? file.Adopt(CopyStandardInput()) : file.Open(name);
+}
+
 struct ReadFlags {
     bool guarded = true;
     ReadOptions options;
@@ -55,7 +69,7 @@ struct ReadFlags {
 // file stays open for a document over it; reading is what the guarded process read.
 bool Open(const QString& path, const ReadFlags& flags, PdfFile& file, PdfReading& reading)
 {
-    bool read = file.Open(path);
+    bool read = OpenInput(path, file);
     if (read && flags.guarded) {
         GuardedReader reader;
         read = reader.Start(file.Descriptor(), flags.options, GuardedReader::DefaultLimits())
@@ -131,6 +145,15 @@ int Info(const QString& path, const ReadFlags& flags)
     return 0;
 }
 
+WriteResult WriteToStandardOutput(const QString& text, bool a4, int dpi, const WriterFont& font)
+{
+    QByteArray pdf;
+    const WriteResult result = BuildTextPdf(text, a4, dpi, font, pdf);
+    if (result == WriteResult::Written && !WriteAll(STDOUT_FILENO, pdf))
+        return WriteResult::Failed;
+    return result;
+}
+
 // args: the words after "write". Returns 2 for a usage error.
 int Write(const QStringList& args)
 {
@@ -154,7 +177,7 @@ int Write(const QStringList& args)
 
     QFile input;
     PdfFile descriptor;  // any readable file: it only holds the descriptor
-    if (!descriptor.Open(files.at(0)) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
+    if (!OpenInput(files.at(0), descriptor) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
         PrintError(QStringLiteral("テキストファイルを開けませんでした。"));
         return 1;
     }
@@ -162,7 +185,8 @@ int Write(const QStringList& args)
     if (bytes.startsWith("\xEF\xBB\xBF"))  // a byte order mark marks the encoding, not the text
         bytes.remove(0, 3);
     const WriterFont font = MinchoFont();
-    const WriteResult result = WriteTextPdf(QString::fromUtf8(bytes), files.at(1), a4, dpi, font);
+    const WriteResult result = files.at(1) == kStandardStream ? WriteToStandardOutput(QString::fromUtf8(bytes), a4, dpi, font)
+                                                              : WriteTextPdf(QString::fromUtf8(bytes), files.at(1), a4, dpi, font);
     if (result == WriteResult::Written)
         return 0;
     const QString fontMessage = FontFailureMessage(result, font);
@@ -183,6 +207,15 @@ int main(int argc, char* argv[])
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(DecodeFileName(QByteArray(argv[i])));
+    // Asked for, help goes to standard output and is no error.
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.contains(QLatin1String("--version"))) {
+        std::puts("korvatelle-text " KORVATELLE_VERSION);
+        return 0;
+    }
     PdfiumLibrary library;
     if (args.size() >= 2 && args.at(1) == QLatin1String("write")) {
         const int status = Write(args.mid(2));
