@@ -6,6 +6,7 @@
 #include "platform/dialogfolder.h"
 #include "platform/openwith.h"
 #include "platform/profile.h"
+#include "platform/uifont.h"
 #include "writer/textmeasure.h"
 
 #include <QApplication>
@@ -30,6 +31,11 @@ QString Chosen(QFileDialog& dialog, const DialogFolder& start)
 }
 
 }  // namespace
+
+QtPlatform::QtPlatform()
+{
+    QApplication::setFont(JapaneseUiFont(QApplication::font()));
+}
 
 void QtPlatform::ShowWarning(QWidget* owner, const QString& text)
 {
