@@ -45,6 +45,36 @@ void CKorvatelleDlg::ApplyEditorFont()
     m_editor->viewport()->update();
 }
 
+void CKorvatelleDlg::OnEditUndo()
+{
+    m_editor->undo();
+}
+
+void CKorvatelleDlg::OnEditRedo()
+{
+    m_editor->redo();
+}
+
+void CKorvatelleDlg::OnEditCut()
+{
+    m_editor->cut();
+}
+
+void CKorvatelleDlg::OnEditCopy()
+{
+    m_editor->copy();
+}
+
+void CKorvatelleDlg::OnEditPaste()
+{
+    m_editor->paste();
+}
+
+void CKorvatelleDlg::OnEditSelectAll()
+{
+    m_editor->selectAll();
+}
+
 void CKorvatelleDlg::OnEditorChange()
 {
     // The control also reports pre-edit text and edits that changed nothing.

@@ -104,6 +104,21 @@ void CKorvatelleDlg::OnZoom100()
     UpdateTitle();
 }
 
+bool CKorvatelleDlg::PageViewShown() const
+{
+    return m_imageView && m_document && (m_imageOnly || m_imageMode || m_splitView);
+}
+
+void CKorvatelleDlg::OnViewNextPage()
+{
+    m_imageView->SetPage(m_imageView->PageIndex() + 1);
+}
+
+void CKorvatelleDlg::OnViewPrevPage()
+{
+    m_imageView->SetPage(m_imageView->PageIndex() - 1);
+}
+
 void CKorvatelleDlg::wheelEvent(QWheelEvent* event)
 {
     OnMouseWheel(event);

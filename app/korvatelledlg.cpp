@@ -47,6 +47,7 @@ CKorvatelleDlg::CKorvatelleDlg(Platform& platform, QWidget* parent)
     BuildMenu();
     MenuAction(ID_EDIT_OCR)->setEnabled(false);  // it needs a document
     MenuAction(ID_FILE_SAVE_LAYOUT)->setEnabled(false);  // so does this
+    RefreshCommandMenuItems();                    // so do the editing and paging items
     resize(kTemplateClientSize.width(), kTemplateClientSize.height() + menuBar()->sizeHint().height());
 }
 
@@ -143,6 +144,7 @@ void CKorvatelleDlg::ConnectChildWindows()
     connect(this, &CKorvatelleDlg::textPageDue, this, &CKorvatelleDlg::OnTextPage, Qt::QueuedConnection);
     connect(m_imageView, &CPdfImageView::pageChanged, this, &CKorvatelleDlg::OnImagePage, Qt::QueuedConnection);
     connect(m_splitter, &SplitterBar::dragged, this, &CKorvatelleDlg::OnSplitterMove, Qt::DirectConnection);
+    ConnectCommandMenuItems();
 }
 
 void CKorvatelleDlg::RestorePlacement()
@@ -251,6 +253,10 @@ void CKorvatelleDlg::keyPressEvent(QKeyEvent* event)
         default: break;
         }
     }
+    // The page view, shown alone, takes its keys even without the focus.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && PageViewShown() && !m_splitView && focusWidget() != m_imageView && m_imageView->PageKey(event->key()))
+        return;
     QMainWindow::keyPressEvent(event);
 }
 

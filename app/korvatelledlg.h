@@ -52,6 +52,7 @@ public:
     void UpdateLayout();
     void UpdateTitle();
     void RefreshImageMenuItem();
+    void RefreshCommandMenuItems();
 
     // Saving (app/savecommands.cpp)
     QString GetEditorText() const;
@@ -91,6 +92,14 @@ public slots:
     void OnZoomIn();
     void OnZoomOut();
     void OnZoom100();
+    void OnViewNextPage();
+    void OnViewPrevPage();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditSelectAll();
     void OnFind();
     void OnReplace();
     void OnEditOcr();
@@ -152,6 +161,8 @@ private:
     void OnTextPage();
     void OnSplitterMove(int y);
     void OnMouseWheel(QWheelEvent* event);
+    void ConnectCommandMenuItems();
+    bool PageViewShown() const;
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
     void LeaveImageModeForSearch();

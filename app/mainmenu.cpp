@@ -21,6 +21,14 @@ const std::initializer_list<Menu> kMainMenu = {
      }},
     {"編集(&E)",
      {
+         {ID_EDIT_UNDO, "actionEditUndo", "元に戻す(&U)", &CKorvatelleDlg::OnEditUndo, "Ctrl+Z"},
+         {ID_EDIT_REDO, "actionEditRedo", "やり直し(&Y)", &CKorvatelleDlg::OnEditRedo, "Ctrl+Y; Ctrl+Shift+Z"},
+         kSeparator,
+         {ID_EDIT_CUT, "actionEditCut", "切り取り(&T)", &CKorvatelleDlg::OnEditCut, "Ctrl+X"},
+         {ID_EDIT_COPY, "actionEditCopy", "コピー(&C)", &CKorvatelleDlg::OnEditCopy, "Ctrl+C"},
+         {ID_EDIT_PASTE, "actionEditPaste", "貼り付け(&P)", &CKorvatelleDlg::OnEditPaste, "Ctrl+V"},
+         {ID_EDIT_SELECT_ALL, "actionEditSelectAll", "すべて選択(&A)", &CKorvatelleDlg::OnEditSelectAll, "Ctrl+A"},
+         kSeparator,
          {ID_EDIT_FIND, "actionEditFind", "検索(&F)...", &CKorvatelleDlg::OnFind, "Ctrl+F"},
          {ID_EDIT_REPLACE, "actionEditReplace", "置き換え(&R)...", &CKorvatelleDlg::OnReplace, "Ctrl+H"},
          {ID_EDIT_OCR, "actionEditOcr", "文字認識(&O)", &CKorvatelleDlg::OnEditOcr},
@@ -34,5 +42,8 @@ const std::initializer_list<Menu> kMainMenu = {
          {ID_VIEW_ZOOM_IN, "actionViewZoomIn", "拡大(&I)", &CKorvatelleDlg::OnZoomIn, "Ctrl++; Ctrl+="},
          {ID_VIEW_ZOOM_OUT, "actionViewZoomOut", "縮小(&O)", &CKorvatelleDlg::OnZoomOut, "Ctrl+-"},
          {ID_VIEW_ZOOM_100, "actionViewZoom100", "100%(&1)", &CKorvatelleDlg::OnZoom100, "Ctrl+0"},
+         kSeparator,
+         {ID_VIEW_NEXT_PAGE, "actionViewNextPage", "次のページ(&N)", &CKorvatelleDlg::OnViewNextPage, "PgDown"},
+         {ID_VIEW_PREV_PAGE, "actionViewPrevPage", "前のページ(&P)", &CKorvatelleDlg::OnViewPrevPage, "PgUp"},
      }},
 };

@@ -1,6 +1,7 @@
 #include "app/openprogressdialog.h"
 
-#include <QCoreApplication>
+#include "platform/caption.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -9,7 +10,7 @@
 OpenProgressDialog::OpenProgressDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("openProgressDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(ProgramCaption());
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_label = new QLabel(this);

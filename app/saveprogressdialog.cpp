@@ -1,5 +1,7 @@
 #include "app/saveprogressdialog.h"
 
+#include "platform/caption.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,7 +16,7 @@ constexpr int kEventsEveryMs = 40;
 SaveProgressDialog::SaveProgressDialog(int delayMs, QWidget* parent) : QDialog(parent), m_delayMs(delayMs)
 {
     setObjectName(QStringLiteral("saveProgressDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(ProgramCaption());
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
     m_label = new QLabel(this);

@@ -6,6 +6,8 @@
 #include "res/resource.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,12 +55,50 @@ void CKorvatelleDlg::RefreshImageMenuItem()
         recognize->setEnabled(m_document != nullptr);
     if (QAction* layout = MenuAction(ID_FILE_SAVE_LAYOUT))
         layout->setEnabled(m_document && !m_imageOnly && m_layoutSavable);
+    RefreshCommandMenuItems();
     QAction* item = MenuAction(ID_VIEW_IMAGE_MODE);
     if (!item)
         return;
     item->setCheckable(true);
     item->setChecked(m_imageOnly || m_imageMode);
     item->setEnabled(m_document && !m_imageOnly);
+}
+
+// The editing items follow the editor: whether it is shown and may be changed (a scan's page
+// view hides it), its undo history, its selection and the clipboard. The paging items need the
+// page view.
+void CKorvatelleDlg::RefreshCommandMenuItems()
+{
+    const bool shown = m_editor && (m_splitView || !(m_imageOnly || m_imageMode));
+    const bool editable = shown && !m_editor->isReadOnly();
+    const bool selection = shown && m_editor->textCursor().hasSelection();
+    const auto enable = [this](int id, bool on) {
+        if (QAction* action = MenuAction(id))
+            action->setEnabled(on);
+    };
+    enable(ID_EDIT_UNDO, editable && m_editor->document()->isUndoAvailable());
+    enable(ID_EDIT_REDO, editable && m_editor->document()->isRedoAvailable());
+    enable(ID_EDIT_CUT, editable && selection);
+    enable(ID_EDIT_COPY, selection);
+    enable(ID_EDIT_PASTE, editable && m_editor->canPaste());
+    enable(ID_EDIT_SELECT_ALL, shown && !m_editor->document()->isEmpty());
+    enable(ID_VIEW_NEXT_PAGE, PageViewShown());
+    enable(ID_VIEW_PREV_PAGE, PageViewShown());
+}
+
+void CKorvatelleDlg::ConnectCommandMenuItems()
+{
+    for (auto signal : {&QPlainTextEdit::undoAvailable, &QPlainTextEdit::redoAvailable, &QPlainTextEdit::copyAvailable})
+        connect(m_editor, signal, this, &CKorvatelleDlg::RefreshCommandMenuItems);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &CKorvatelleDlg::RefreshCommandMenuItems);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CKorvatelleDlg::RefreshCommandMenuItems);
+    // The paging items' keys belong to the page view: in the editor beside it they keep paging the text.
+    for (int id : {ID_VIEW_NEXT_PAGE, ID_VIEW_PREV_PAGE}) {
+        QAction* item = MenuAction(id);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        m_imageView->addAction(item);
+    }
+    RefreshCommandMenuItems();
 }
 
 void CKorvatelleDlg::OnImagePage(int page, int count)

@@ -1,6 +1,7 @@
 #include "imageview/pdfimageview.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -20,6 +21,7 @@ constexpr int kRenderDelayMs = 140;
 constexpr double kLeastZoomChange = 0.0001;
 constexpr double kWheelZoomStep = 1.15;  // per notch of 120 units
 constexpr double kWheelNotch = 120.0;
+constexpr int kArrowPanStep = 40;  // pixels, about three lines of text at the fitted size
 
 }  // namespace
 
@@ -30,6 +32,7 @@ CPdfImageView::CPdfImageView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setWindowTitle(QStringLiteral("PDF Image View"));
     setObjectName(QStringLiteral("imageView"));
+    setFocusPolicy(Qt::ClickFocus);  // a click on the page, then keys turn or pan it
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setTimerType(Qt::PreciseTimer);
     m_renderTimer.setInterval(kRenderDelayMs);
@@ -181,6 +184,51 @@ void CPdfImageView::wheelEvent(QWheelEvent* event)
         SetPage(m_pageIndex + 1);
     else if (delta > 0)
         SetPage(m_pageIndex - 1);
+}
+
+// At fit the Up and Down keys turn pages as the paging keys do; zoomed in, the arrow keys move
+// the page the other way, as a scroll bar would.
+bool CPdfImageView::PageKey(int key)
+{
+    if (!Document() || m_numPages <= 0)
+        return false;
+    const bool zoomedIn = m_zoom > 1.0;
+    QPoint pan;
+    switch (key) {
+    case Qt::Key_PageDown: SetPage(m_pageIndex + 1); return true;
+    case Qt::Key_PageUp: SetPage(m_pageIndex - 1); return true;
+    case Qt::Key_Home: SetPage(0); return true;
+    case Qt::Key_End: SetPage(m_numPages - 1); return true;
+    case Qt::Key_Down:
+        if (!zoomedIn) {
+            SetPage(m_pageIndex + 1);
+            return true;
+        }
+        pan = QPoint(0, -kArrowPanStep);
+        break;
+    case Qt::Key_Up:
+        if (!zoomedIn) {
+            SetPage(m_pageIndex - 1);
+            return true;
+        }
+        pan = QPoint(0, kArrowPanStep);
+        break;
+    case Qt::Key_Right: pan = QPoint(-kArrowPanStep, 0); break;
+    case Qt::Key_Left: pan = QPoint(kArrowPanStep, 0); break;
+    default: return false;
+    }
+    if (!zoomedIn)
+        return false;
+    // Only the cached bitmap moves, as in a drag.
+    m_panOffset += pan;
+    update();
+    return true;
+}
+
+void CPdfImageView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !PageKey(event->key()))
+        QWidget::keyPressEvent(event);
 }
 
 void CPdfImageView::mousePressEvent(QMouseEvent* event)

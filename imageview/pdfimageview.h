@@ -9,8 +9,8 @@
 #include <QWidget>
 
 // Shows one page of the window's document as a picture fitted to the view, with zoom about the
-// pointer, panning by dragging and page turning with the wheel. It borrows the document; its
-// PageRenderer draws the pages.
+// pointer, panning by dragging or, zoomed in, by the arrow keys, and page turning with the wheel
+// and the paging keys. It borrows the document; its PageRenderer draws the pages.
 class CPdfImageView : public QWidget {
     Q_OBJECT
 
@@ -37,6 +37,9 @@ public:
     // moved by the pan offset. Empty when nothing is drawn.
     QRect PageRect() const;
 
+    // Turns or pans the page for a paging or arrow key; false when the key does nothing here.
+    bool PageKey(int key);
+
     double Zoom() const { return m_zoom; }
     FPDF_DOCUMENT Document() const { return m_renderer.Document(); }
     int PageIndex() const { return m_pageIndex; }
@@ -54,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

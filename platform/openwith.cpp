@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -22,6 +23,22 @@ QString BaseFolder(const char* variable, const QString& fallback)
     return QDir::homePath() + QLatin1Char('/') + fallback;
 }
 
+// A string value: backslashes and control characters escaped.
+QString StringValue(const QString& text)
+{
+    QString value;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': value += QStringLiteral("\\\\"); break;
+        case u'\n': value += QStringLiteral("\\n"); break;
+        case u'\t': value += QStringLiteral("\\t"); break;
+        case u'\r': value += QStringLiteral("\\r"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
 // One argument of an Exec line: quoted, with the characters that stay special inside quotes
 // escaped, then escaped again as a string value; a literal % is doubled.
 QString ExecArgument(const QString& argument)
@@ -33,18 +50,7 @@ QString ExecArgument(const QString& argument)
         quoted += c;
     }
     quoted += u'"';
-    QString value;
-    for (const QChar c : quoted) {
-        switch (c.unicode()) {
-        case u'\\': value += QStringLiteral("\\\\"); break;
-        case u'\n': value += QStringLiteral("\\n"); break;
-        case u'\t': value += QStringLiteral("\\t"); break;
-        case u'\r': value += QStringLiteral("\\r"); break;
-        case u'%': value += QStringLiteral("%%"); break;
-        default: value += c; break;
-        }
-    }
-    return value;
+    return StringValue(quoted).replace(u'%', QStringLiteral("%%"));
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes)
@@ -61,16 +67,77 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-// The installed entry's template with this executable on the Exec line.
-bool WriteDesktopEntry(const QString& folder, const QString& desktopId, const QString& executablePath)
+QString EntryTemplate()
 {
     InitResources();
     QFile templateFile(QString::fromLatin1(kDesktopEntryResource));
-    if (!templateFile.open(QIODevice::ReadOnly))
+    return templateFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(templateFile.readAll()) : QString();
+}
+
+// The installed entry's template with this executable on the Exec line. TryExec hides the entry
+// from menus once the executable is gone.
+bool WriteDesktopEntry(const QString& folder, const QString& desktopId, const QString& executablePath)
+{
+    QString entry = EntryTemplate();
+    const QString execLine = QStringLiteral("Exec=") + QLatin1String(kDesktopEntryExec);
+    if (!entry.contains(execLine))
         return false;
-    QString entry = QString::fromUtf8(templateFile.readAll());
-    entry.replace(QLatin1String(kDesktopEntryExec), ExecArgument(executablePath));
+    entry.replace(execLine, QStringLiteral("TryExec=%1\nExec=%2").arg(StringValue(executablePath), ExecArgument(executablePath)));
     return WriteWhole(folder + QLatin1Char('/') + desktopId, entry.toUtf8());
+}
+
+// The lines of an entry but for those naming the executable.
+QStringList LinesWithoutExecutable(const QString& entry)
+{
+    QStringList lines;
+    for (const QString& line : entry.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section(u'=', 0, 0).trimmed();
+        if (key != QLatin1String("Exec") && key != QLatin1String("TryExec"))
+            lines.append(line.trimmed());
+    }
+    return lines;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The program of an entry's Exec line: its first word, unquoted.
+QString ExecProgram(const QString& entry)
+{
+    for (const QString& line : entry.split(u'\n')) {
+        if (line.section(u'=', 0, 0).trimmed() != QLatin1String("Exec"))
+            continue;
+        const QString value = line.section(u'=', 1).trimmed();
+        if (value.startsWith(u'"'))
+            return value.mid(1, value.indexOf(u'"', 1) - 1);
+        return value.section(u' ', 0, 0);
+    }
+    return {};
+}
+
+QString CanonicalProgram(const QString& program)
+{
+    const QString path = QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+}
+
+// The system folders' entry named desktopId that starts this very executable, the one a package
+// installs; empty when there is none.
+QString SystemEntry(const QString& desktopId, const QString& executablePath)
+{
+    QString dataDirs = QFile::decodeName(qgetenv("XDG_DATA_DIRS"));
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    const QString running = QFileInfo(executablePath).canonicalFilePath();
+    for (const QString& folder : dataDirs.split(u':', Qt::SkipEmptyParts)) {
+        const QString path = folder + QStringLiteral("/applications/") + desktopId;
+        if (QDir::isAbsolutePath(folder) && !running.isEmpty() && CanonicalProgram(ExecProgram(ReadText(path))) == running)
+            return path;
+    }
+    return {};
 }
 
 QString KeyOf(const QString& line)
@@ -145,8 +212,16 @@ void RegisterOpenWithDesktop(const QString& executablePath)
     if (QFileInfo(executablePath).fileName().isEmpty())
         return;
     const QString desktopId = QFileInfo(executablePath).fileName() + QStringLiteral(".desktop");
-    WriteDesktopEntry(BaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/applications"),
-                      desktopId, executablePath);
+    const QString userFolder = BaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/applications");
+    if (SystemEntry(desktopId, executablePath).isEmpty()) {
+        WriteDesktopEntry(userFolder, desktopId, executablePath);
+    } else {
+        // The packaged program is listed by its own entry. One this program wrote for another
+        // executable of the same name would hide it, so it goes; an entry the user made stays.
+        const QString userEntry = userFolder + QLatin1Char('/') + desktopId;
+        if (QFileInfo::exists(userEntry) && LinesWithoutExecutable(ReadText(userEntry)) == LinesWithoutExecutable(EntryTemplate()))
+            QFile::remove(userEntry);
+    }
     AddAssociation(BaseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/mimeapps.list"),
                    desktopId);
 }

@@ -13,7 +13,7 @@ public:
 
     virtual ~Platform() = default;
 
-    // A message box with an OK button and the warning icon, captioned with the application name.
+    // A message box with an OK button and the warning icon, captioned with the program's name.
     virtual void ShowWarning(QWidget* owner, const QString& text) = 0;
 
     // The save-changes question: Yes, No and Cancel with the question icon.

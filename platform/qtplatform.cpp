@@ -2,9 +2,11 @@
 
 #include "document/filename.h"
 
+#include "platform/caption.h"
 #include "platform/dialogfolder.h"
 #include "platform/openwith.h"
 #include "platform/profile.h"
+#include "platform/uifont.h"
 #include "writer/textmeasure.h"
 
 #include <QApplication>
@@ -16,11 +18,6 @@
 namespace {
 
 const QString kPdfFilter = QStringLiteral("PDFファイル (*.pdf)");
-
-QString Caption()
-{
-    return QCoreApplication::applicationName();
-}
 
 // The chosen file's folder is where the next dialog starts when no document is open.
 QString Chosen(QFileDialog& dialog, const DialogFolder& start)
@@ -35,14 +32,19 @@ QString Chosen(QFileDialog& dialog, const DialogFolder& start)
 
 }  // namespace
 
+QtPlatform::QtPlatform()
+{
+    QApplication::setFont(JapaneseUiFont(QApplication::font()));
+}
+
 void QtPlatform::ShowWarning(QWidget* owner, const QString& text)
 {
-    QMessageBox::warning(owner, Caption(), text, QMessageBox::Ok);
+    QMessageBox::warning(owner, ProgramCaption(), text, QMessageBox::Ok);
 }
 
 Platform::Answer QtPlatform::AskYesNoCancel(QWidget* owner, const QString& text)
 {
-    switch (QMessageBox::question(owner, Caption(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (QMessageBox::question(owner, ProgramCaption(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;
@@ -84,7 +86,7 @@ QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& documentFolder
 bool QtPlatform::AskOverwrite(QWidget* owner, const QString& path)
 {
     const QString text = QStringLiteral("%1 は既に存在します。\n置き換えますか?").arg(QFileInfo(path).fileName());
-    return QMessageBox::warning(owner, Caption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return QMessageBox::warning(owner, ProgramCaption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
 

@@ -6,6 +6,8 @@
 // freedesktop Open-with registration.
 class QtPlatform : public Platform {
 public:
+    // Made after the application and before any window: it sets the UI font.
+    QtPlatform();
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
     Answer AskYesNo(QWidget* owner, const QString& text) override;

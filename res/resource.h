@@ -12,6 +12,12 @@ enum MenuCommand {
     ID_FILE_SAVE_A4 = 32780,
     ID_FILE_SAVE_LAYOUT = 40006,
     ID_FILE_EXIT = 40005,
+    ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_SELECT_ALL = 57642,
     ID_EDIT_FIND = 40105,
     ID_EDIT_REPLACE = 40106,
     ID_EDIT_OCR = 40108,
@@ -20,6 +26,8 @@ enum MenuCommand {
     ID_VIEW_ZOOM_OUT = 40102,
     ID_VIEW_ZOOM_100 = 40103,
     ID_VIEW_VERTICAL_COLUMNS = 40109,
+    ID_VIEW_NEXT_PAGE = 40131,
+    ID_VIEW_PREV_PAGE = 40132,
 };
 
 // The window template: 320 x 200 dialog units at a 9-point UI font, whose base units are 6 x 12

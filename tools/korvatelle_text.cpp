@@ -12,6 +12,8 @@
 //   korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf
 //                      writes ORIGINAL.pdf with its text changed to the UTF-8 text of EDITED.txt
 //                      in place, keeping its layout
+//   korvatelle-text --help | --version
+// "-" names standard input for FILE.pdf and IN.txt, and standard output for OUT.pdf.
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
 #include "document/editortext.h"
@@ -21,6 +23,8 @@
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
+#include "document/standardinput.h"
+#include "document/writeall.h"
 #include "ocr/documentrecognizer.h"
 #include "ocr/tessdata.h"
 #include "pdfium/library.h"
@@ -36,6 +40,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -44,7 +49,9 @@ const char kUsage[] =
     "       korvatelle-text info [--columns|--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
-    "       korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf\n";
+    "       korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
+    "       korvatelle-text --help | --version\n"
+    "A file named - is standard input, or standard output for OUT.pdf.\n";
 
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
@@ -55,6 +62,13 @@ void PrintError(const QString& message)
     std::fputs((message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
+const QString kStandardStream = QStringLiteral("-");
+
+bool OpenInput(const QString& name, PdfFile& file)
+{
+    return name == kStandardStream ? file.Adopt(CopyStandardInput()) : file.Open(name);
+}
+
 struct ReadFlags {
     bool guarded = true;
     ReadOptions options;
@@ -63,7 +77,7 @@ struct ReadFlags {
 // file stays open for a document over it; reading is what the guarded process read.
 bool Open(const QString& path, const ReadFlags& flags, PdfFile& file, PdfReading& reading)
 {
-    bool read = file.Open(path);
+    bool read = OpenInput(path, file);
     if (read && flags.guarded) {
         GuardedReader reader;
         read = reader.Start(file.Descriptor(), flags.options, GuardedReader::DefaultLimits())
@@ -144,7 +158,7 @@ bool ReadTextFile(const QString& path, QString& text)
 {
     QFile input;
     PdfFile descriptor;  // any readable file: it only holds the descriptor
-    if (!descriptor.Open(path) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
+    if (!OpenInput(path, descriptor) || !input.open(descriptor.Descriptor(), QIODevice::ReadOnly)) {
         PrintError(QStringLiteral("テキストファイルを開けませんでした。"));
         return false;
     }
@@ -180,12 +194,25 @@ int Patch(QStringList args)
     } else if (ScopedPdfDocument document = file.LoadDocument()) {
         result = BuildLayoutPdf(document.get(), edited, pdf);
     }
-    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(args.at(2), pdf))
-        result.status = LayoutSaveStatus::Failed;
+    if (result.status == LayoutSaveStatus::Saved) {
+        const bool written = args.at(2) == kStandardStream ? WriteAll(STDOUT_FILENO, pdf)
+                                                            : ReplaceFileContents(args.at(2), pdf);
+        if (!written)
+            result.status = LayoutSaveStatus::Failed;
+    }
     if (result.status == LayoutSaveStatus::Saved)
         return 0;
     PrintError(LayoutSaveMessage(result));
     return 1;
+}
+
+WriteResult WriteToStandardOutput(const QString& text, bool a4, int dpi, const WriterFont& font)
+{
+    QByteArray pdf;
+    const WriteResult result = BuildTextPdf(text, a4, dpi, font, pdf);
+    if (result == WriteResult::Written && !WriteAll(STDOUT_FILENO, pdf))
+        return WriteResult::Failed;
+    return result;
 }
 
 // args: the words after "write". Returns 2 for a usage error.
@@ -213,7 +240,8 @@ int Write(const QStringList& args)
     if (!ReadTextFile(files.at(0), text))
         return 1;
     const WriterFont font = MinchoFont();
-    const WriteResult result = WriteTextPdf(text, files.at(1), a4, dpi, font);
+    const WriteResult result = files.at(1) == kStandardStream ? WriteToStandardOutput(text, a4, dpi, font)
+                                                              : WriteTextPdf(text, files.at(1), a4, dpi, font);
     if (result == WriteResult::Written)
         return 0;
     const QString fontMessage = FontFailureMessage(result, font);
@@ -234,6 +262,15 @@ int main(int argc, char* argv[])
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(DecodeFileName(QByteArray(argv[i])));
+    // Asked for, help goes to standard output and is no error.
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.contains(QLatin1String("--version"))) {
+        std::puts("korvatelle-text " KORVATELLE_VERSION);
+        return 0;
+    }
     PdfiumLibrary library;
     if (args.size() >= 2 && (args.at(1) == QLatin1String("write") || args.at(1) == QLatin1String("patch"))) {
         const int status = args.at(1) == QLatin1String("write") ? Write(args.mid(2)) : Patch(args.mid(2));

@@ -65,6 +65,10 @@ private slots:
     void wheelOverWindowTurnsImagePdfPages();
     void wheelOverWindowScrollsEditor();
     void scanOpenedAfterAScrolledTextCountsFromItsFirstPage();
+    void pagingItemsNeedThePageView_data();
+    void pagingItemsNeedThePageView();
+    void pagingItemsAndKeysTurnPages();
+    void pagingKeysInTheEditorStayWithIt();
 
 private:
     void Open(const QByteArray& bytes);
@@ -330,6 +334,86 @@ void TestImageMode::scanOpenedAfterAScrolledTextCountsFromItsFirstPage()
     QCoreApplication::processEvents();
     QCOMPARE(View()->PageIndex(), 0);
     QCOMPARE(m_window->windowTitle(), Title(1, 18, 100));
+}
+
+void TestImageMode::pagingItemsNeedThePageView_data()
+{
+    QTest::addColumn<QByteArray>("pdf");  // empty: none open
+    QTest::addColumn<bool>("imageMode");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no document") << QByteArray() << false << false;
+    QTest::newRow("text") << fixtures::TextPdf() << false << false;
+    QTest::newRow("text in image mode") << fixtures::TextPdf() << true << true;
+    QTest::newRow("split") << fixtures::SplitPdf() << false << true;
+    QTest::newRow("scan") << fixtures::ImagePdf() << false << true;
+}
+
+void TestImageMode::pagingItemsNeedThePageView()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(bool, imageMode);
+    QFETCH(bool, enabled);
+    if (!pdf.isEmpty())
+        Open(pdf);
+    if (imageMode)
+        Trigger(QStringLiteral("actionViewImageMode"));
+    for (const QString& name : {QStringLiteral("actionViewNextPage"), QStringLiteral("actionViewPrevPage")}) {
+        QAction* item = m_window->findChild<QAction*>(name);
+        QVERIFY(item);
+        QCOMPARE(item->isEnabled(), enabled);
+    }
+    // Back to the text: the page view is hidden again.
+    if (imageMode) {
+        Trigger(QStringLiteral("actionViewImageMode"));
+        QVERIFY(!m_window->findChild<QAction*>(QStringLiteral("actionViewNextPage"))->isEnabled());
+    }
+}
+
+// The items, their keys on the page view, and the keys that reach the window with the page view
+// shown alone all turn its pages, and the title follows.
+void TestImageMode::pagingItemsAndKeysTurnPages()
+{
+    Open(fixtures::ImagePdf());
+    Trigger(QStringLiteral("actionViewNextPage"));
+    QCOMPARE(View()->PageIndex(), 1);
+    QTRY_COMPARE(m_window->windowTitle(), Title(2, 2, 100));
+    Trigger(QStringLiteral("actionViewPrevPage"));
+    QCOMPARE(View()->PageIndex(), 0);
+    QTRY_COMPARE(m_window->windowTitle(), Title(1, 2, 100));
+
+    View()->setFocus();
+    QTest::keyClick(View(), Qt::Key_PageDown);
+    QCOMPARE(View()->PageIndex(), 1);
+    QTest::keyClick(View(), Qt::Key_PageUp);
+    QCOMPARE(View()->PageIndex(), 0);
+
+    View()->clearFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_End);
+    QCOMPARE(View()->PageIndex(), 1);
+    QTRY_COMPARE(m_window->windowTitle(), Title(2, 2, 100));
+    QTest::keyClick(m_window.get(), Qt::Key_Up);
+    QCOMPARE(View()->PageIndex(), 0);
+    QTest::keyClick(m_window.get(), Qt::Key_PageDown);
+    QCOMPARE(View()->PageIndex(), 1);
+    QTest::keyClick(m_window.get(), Qt::Key_Home);
+    QCOMPARE(View()->PageIndex(), 0);
+    QTRY_COMPARE(m_window->windowTitle(), Title(1, 2, 100));
+}
+
+// Beside the page view the editor keeps its own paging keys.
+void TestImageMode::pagingKeysInTheEditorStayWithIt()
+{
+    Open(fixtures::SplitPdf());
+    QVERIFY(m_window->IsSplitView());
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    Editor()->SetWindowText(lines.join(QStringLiteral("\r\n")));
+    Editor()->setFocus();
+    QTest::keyClick(Editor(), Qt::Key_PageDown);
+    QVERIFY(Editor()->verticalScrollBar()->value() > 0);
+    QVERIFY(Editor()->textCursor().position() > 0);
+    QCOMPARE(View()->PageIndex(), 0);
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestImageMode)

@@ -10,6 +10,7 @@
 #include "tests/support/windowfixture.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
@@ -47,6 +48,8 @@ private slots:
     void firstStart();
     void menuTable();
     void keysTakeTheMenuPath();
+    void editMenuActsOnTheEditor();
+    void editMenuWithoutAnEditor();
     void placementRestored_data();
     void placementRestored();
     void placementStoredOnClose();
@@ -120,12 +123,17 @@ void TestMainWindow::menuTable()
         QStringLiteral("40004 名前を付けて保存(&A)... Ctrl+Shift+S"), QStringLiteral("-"),
         QStringLiteral("32780 A4で保存"), QStringLiteral("40006 元のレイアウトで保存(&L)..."),
         QStringLiteral("40005 終了(&X) Ctrl+Q"),
-        QStringLiteral("編集(&E)"), QStringLiteral("40105 検索(&F)... Ctrl+F"), QStringLiteral("40106 置き換え(&R)... Ctrl+H"),
+        QStringLiteral("編集(&E)"), QStringLiteral("57643 元に戻す(&U) Ctrl+Z"),
+        QStringLiteral("57644 やり直し(&Y) Ctrl+Y; Ctrl+Shift+Z"), QStringLiteral("-"),
+        QStringLiteral("57635 切り取り(&T) Ctrl+X"), QStringLiteral("57634 コピー(&C) Ctrl+C"),
+        QStringLiteral("57637 貼り付け(&P) Ctrl+V"), QStringLiteral("57642 すべて選択(&A) Ctrl+A"), QStringLiteral("-"),
+        QStringLiteral("40105 検索(&F)... Ctrl+F"), QStringLiteral("40106 置き換え(&R)... Ctrl+H"),
         QStringLiteral("40108 文字認識(&O)"),
         QStringLiteral("表示(&V)"), QStringLiteral("40107 画像表示(&M)"),
         QStringLiteral("40109 段組み・縦書きを読み順で読む(&T)"), QStringLiteral("-"),
         QStringLiteral("40101 拡大(&I) Ctrl++; Ctrl+="), QStringLiteral("40102 縮小(&O) Ctrl+-"),
-        QStringLiteral("40103 100%(&1) Ctrl+0"),
+        QStringLiteral("40103 100%(&1) Ctrl+0"), QStringLiteral("-"),
+        QStringLiteral("40131 次のページ(&N) PgDown"), QStringLiteral("40132 前のページ(&P) PgUp"),
     };
     QCOMPARE(texts, expected);
     // Within a menu a letter picks one item only: a shared one would merely move the highlight.
@@ -207,6 +215,63 @@ void TestMainWindow::keysTakeTheMenuPath()
     m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::No);
     QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window->isVisible());
+}
+
+// The editing items act on the editor and are enabled as what they need comes and goes.
+void TestMainWindow::editMenuActsOnTheEditor()
+{
+    auto window = Start();
+    EditorControl* editor = window->Editor();
+    QGuiApplication::clipboard()->clear();
+    const auto enabled = [&window] {
+        QString on;
+        for (const char* name : {"Undo", "Redo", "Cut", "Copy", "Paste", "SelectAll"})
+            on += window->findChild<QAction*>(QStringLiteral("actionEdit") + QLatin1String(name))->isEnabled() ? u'1' : u'0';
+        return on;
+    };
+    QCOMPARE(enabled(), QStringLiteral("000000"));
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QCOMPARE(enabled(), QStringLiteral("100001"));
+    TriggerAction(window.get(), QStringLiteral("actionEditSelectAll"));
+    QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("abc"));
+    QCOMPARE(enabled(), QStringLiteral("101101"));
+    TriggerAction(window.get(), QStringLiteral("actionEditCopy"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+    QCOMPARE(enabled(), QStringLiteral("101111"));
+    TriggerAction(window.get(), QStringLiteral("actionEditCut"));
+    QCOMPARE(editor->WindowText(), QString());
+    QCOMPARE(enabled(), QStringLiteral("100010"));
+    TriggerAction(window.get(), QStringLiteral("actionEditPaste"));
+    TriggerAction(window.get(), QStringLiteral("actionEditPaste"));
+    QCOMPARE(editor->WindowText(), QStringLiteral("abcabc"));
+    TriggerAction(window.get(), QStringLiteral("actionEditUndo"));
+    QCOMPARE(editor->WindowText(), QStringLiteral("abc"));
+    QCOMPARE(enabled(), QStringLiteral("110011"));
+    TriggerAction(window.get(), QStringLiteral("actionEditRedo"));
+    QCOMPARE(editor->WindowText(), QStringLiteral("abcabc"));
+    QVERIFY(window->IsModified());
+    // Redo's second key, with the focus away from the editor so that the window's item takes it.
+    TriggerAction(window.get(), QStringLiteral("actionEditUndo"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    editor->clearFocus();
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor->WindowText(), QStringLiteral("abcabc"));
+    QGuiApplication::clipboard()->clear();
+}
+
+// A scan shows its page view and no editor: nothing to edit, copy or select.
+void TestMainWindow::editMenuWithoutAnEditor()
+{
+    auto window = Start();
+    QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
+    QVERIFY(window->OpenPdf(fixtures::Write(m_dir.path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf())));
+    QVERIFY(window->IsImageOnly());
+    for (const char* name : {"Undo", "Redo", "Cut", "Copy", "Paste", "SelectAll"})
+        QVERIFY2(!window->findChild<QAction*>(QStringLiteral("actionEdit") + QLatin1String(name))->isEnabled(), name);
+    window->ClosePdf();
+    QVERIFY(window->findChild<QAction*>(QStringLiteral("actionEditPaste"))->isEnabled());
+    QGuiApplication::clipboard()->clear();
 }
 
 void TestMainWindow::placementRestored_data()

@@ -149,11 +149,12 @@ class App:
         time.sleep(0.3)
 
     # --- reading what a window shows ---------------------------------------------------------
-    def read_window(self, window, skip_left=0, skip_bottom=0, psm=6):
+    def read_window(self, window, skip_left=0, skip_bottom=0, psm=6, languages="jpn"):
         """The text a window shows, read from its picture by OCR (Japanese model), without spaces.
         skip_left and skip_bottom cut off pixels that are not text (an icon, a row of buttons),
         which would otherwise confuse the recogniser. psm is Tesseract's page segmentation: 6
-        reads one block, 3 also finds the buttons' labels apart from the message."""
+        reads one block, 3 also finds the buttons' labels apart from the message. languages adds
+        models for text that mixes scripts, such as a file name in a Japanese sentence."""
         _, _, w, h = self.geometry(window)
         with tempfile.TemporaryDirectory() as folder:
             png = os.path.join(folder, "window.png")
@@ -161,7 +162,7 @@ class App:
                            timeout=30, env=self.env)
             subprocess.run(["convert", png, "-crop", f"{w - skip_left}x{h - skip_bottom}+{skip_left}+0", "+repage",
                             "-resize", "200%", "-colorspace", "Gray", png], check=True, timeout=30)
-            out = subprocess.run(["tesseract", png, "-", "-l", "jpn", "--psm", str(psm)], capture_output=True,
+            out = subprocess.run(["tesseract", png, "-", "-l", languages, "--psm", str(psm)], capture_output=True,
                                  text=True, check=True, timeout=60)
         return re.sub(r"\s+", "", out.stdout)
 

@@ -85,7 +85,7 @@ class EndToEnd(unittest.TestCase):
         app.key("alt+f")
         app.key("s")  # 上書き保存(&S): untitled, so the save dialog comes
         dialog = wait_until(lambda: [w for w in app.windows_named(".") if w != app.window
-                                     and app.title(w) not in ("", "korvatelle")] or None,
+                                     and app.title(w) not in ("", "korvatelle", "Korvatelle")] or None,
                             what="the save dialog")[0]
         app.key("ctrl+a", window=dialog)
         app.type(target, window=dialog)
@@ -119,6 +119,13 @@ class EndToEnd(unittest.TestCase):
         time.sleep(0.5)
         png = self.shot(app, "3-image-page-2.png")
         self.assertGreater(harness.colourful_fraction(png, x + w // 2 - 20, y + h // 2 - 20, 40, 40), 0.9)
+        app.key("Next")                              # PageDown turns pages zoomed in as at fit
+        self.assertEqual(title_parts(app.wait_title(r"3 / 3"))[0], 3)
+        app.key("Home")
+        self.assertEqual(title_parts(app.wait_title(r"1 / 3"))[0], 1)
+        app.key("alt+v")
+        app.key("n")                                # 次のページ(&N)
+        self.assertEqual(title_parts(app.wait_title(r"2 / 3"))[0], 2)
 
     # 4 ------------------------------------------------------------------------------------
     def bar_rows(self, png, x, y0, y1):
@@ -156,13 +163,14 @@ class EndToEnd(unittest.TestCase):
         app.key("alt+e")
         app.key("r")  # 置き換え(&R)...
         dialog = wait_until(lambda: [w for w in app.windows_named(".") if w != app.window
-                                     and app.title(w) not in ("", "korvatelle")] or None,
+                                     and app.title(w) not in ("", "korvatelle", "Korvatelle")] or None,
                             what="the replace dialog")[0]
         app.type("the", window=dialog)
         app.key("Tab", window=dialog)
         app.type("THE", window=dialog)
         app.key("alt+a", window=dialog)  # すべて置換(&A)
-        box = app.find_window(r"^korvatelle$")
+        box = app.find_window(r"^Korvatelle$")
+        self.assertEqual(app.title(box), "Korvatelle")  # the program's name, not the executable's
         self.shot(app, "5-replace-all.png")
         # "the" stands twice on each of the three pages, always in lower case. The box is read, past
         # its icon and above its button, once it has drawn its text.
@@ -171,7 +179,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(message.group(1), "6")
         app.key("Return", window=box)
         self.assertTrue(app.title().endswith(" *"))
-        wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the message box to close")
+        wait_until(lambda: not app.windows_named(r"^Korvatelle$"), what="the message box to close")
         app.key("ctrl+a", "ctrl+c")
         original = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
                                   check=True).stdout.decode()
@@ -190,14 +198,14 @@ class EndToEnd(unittest.TestCase):
         app.type("unsaved words")
         app.wait_title(r" \*$")
         app.request_close()
-        question = app.find_window(r"^korvatelle$")
+        question = app.find_window(r"^Korvatelle$")
         self.shot(app, "6-question.png")
         app.key("Escape", window=question)  # Cancel keeps the window and the text
-        wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the question to close")
+        wait_until(lambda: not app.windows_named(r"^Korvatelle$"), what="the question to close")
         self.assertTrue(app.running())
         geometry = app.geometry()
         app.request_close()
-        question = app.find_window(r"^korvatelle$")
+        question = app.find_window(r"^Korvatelle$")
         app.key("alt+n", window=question)   # No: close without saving
         self.assertEqual(app.wait_exit(), 0)
         profile = os.path.join(home, ".config", "アプリケーション ウィザードで生成されたローカル アプリケーション",
@@ -239,7 +247,7 @@ class EndToEnd(unittest.TestCase):
         app.wait_title(r" \*$")
         app.key("alt+f")
         app.key("s")  # 上書き保存(&S)
-        box = app.find_window(r"^korvatelle$")
+        box = app.find_window(r"^Korvatelle$")
         time.sleep(0.5)
         self.shot(app, "8-replace-question.png")
         text = app.read_window(box, psm=3)
@@ -250,13 +258,13 @@ class EndToEnd(unittest.TestCase):
         for words in ("Yes", "No", "Cancel"):
             self.assertNotIn(words, text)
         app.key("Escape", window=box)  # キャンセル: nothing is written
-        wait_until(lambda: not app.windows_named(r"^korvatelle$"), what="the question to close")
+        wait_until(lambda: not app.windows_named(r"^Korvatelle$"), what="the question to close")
         with open(original, "rb") as f:
             self.assertEqual(f.read(), before)
         self.assertTrue(title_parts(app.title())[3])
         app.key("alt+f")
         app.key("s")
-        app.key("alt+y", window=app.find_window(r"^korvatelle$"))  # はい(&Y)
+        app.key("alt+y", window=app.find_window(r"^Korvatelle$"))  # はい(&Y)
         app.wait_title("PDFを保存しました$")
         info = subprocess.run([KORVATELLE_TEXT, "info", original], capture_output=True, check=True).stdout.decode()
         self.assertIn("source=attachment", info)
@@ -265,7 +273,7 @@ class EndToEnd(unittest.TestCase):
         app.key("alt+f")
         app.key("s")  # ours now: saved without a question
         app.wait_title("PDFを保存しました$")
-        self.assertFalse(app.windows_named(r"^korvatelle$"))
+        self.assertFalse(app.windows_named(r"^Korvatelle$"))
         text = subprocess.run([KORVATELLE_TEXT, "extract", original], capture_output=True, check=True).stdout
         self.assertTrue(text.decode().startswith("XY第1章"))
 
@@ -284,11 +292,13 @@ class EndToEnd(unittest.TestCase):
         app.key("ctrl+a", window=dialog)
         app.type(os.path.join(self.dir, "report.txt"), window=dialog)
         app.key("Return", window=dialog)
-        question = app.find_window(r"^korvatelle$")
+        question = app.find_window(r"^Korvatelle$")
         time.sleep(0.5)
         self.shot(app, "9-overwrite-question.png")
-        text = app.read_window(question, psm=3)
-        for words in ("report.txt.pdf", "置き換えますか", "いいえ(N)"):
+        # The Latin file name in the Japanese sentence reads reliably with both models; the No
+        # button shows by its access key, いいえ(&N), which leads back to the dialog.
+        text = app.read_window(question, psm=3, languages="jpn+eng")
+        for words in ("report.txt.pdf", "置き換えますか"):
             self.assertIn(words, text)
         for words in ("Yes", "No", "replace"):
             self.assertNotIn(words, text)
@@ -347,6 +357,11 @@ class EndToEnd(unittest.TestCase):
         app.key("F3")
         app.key("ctrl+c")
         self.assertEqual(app.clipboard_text(), "find me")
+        app.key("alt+e")
+        app.key("a")  # すべて選択(&A)
+        app.key("alt+e")
+        app.key("c")  # コピー(&C)
+        wait_until(lambda: app.clipboard_text() == "find me, then find me again", what="the menu's copy")
         app.key("ctrl+h")
         dialog = self.dialog(app, r"^置換$", "the replace dialog")
         app.key("Escape", window=dialog)
@@ -389,7 +404,7 @@ class EndToEnd(unittest.TestCase):
         app.key("alt+f")
         app.key("a")  # 名前を付けて保存(&A)...
         dialog = wait_until(lambda: [w for w in app.windows_named(".") if w not in (app.window, progress)
-                                     and app.title(w) not in ("", "korvatelle")] or None,
+                                     and app.title(w) not in ("", "korvatelle", "Korvatelle")] or None,
                             what="the save dialog")[0]
         app.key("ctrl+a", window=dialog)
         app.type(target, window=dialog)

@@ -61,6 +61,8 @@ private slots:
     void setPageClampsAndIgnoresSamePage();
     void wheelTurnsOnePagePerEvent_data();
     void wheelTurnsOnePagePerEvent();
+    void keysTurnOrPan_data();
+    void keysTurnOrPan();
     void ctrlWheelZoomsAboutPointer_data();
     void ctrlWheelZoomsAboutPointer();
     void zoomShowsCacheStretchedUntilTimer();
@@ -238,6 +240,55 @@ void TestPdfImageView::wheelTurnsOnePagePerEvent()
     QCOMPARE(m_view->PageIndex(), endPage);
     QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
     const QList<QPoint> expected = endPage == startPage ? QList<QPoint>() : QList<QPoint>{QPoint(endPage + 1, 3)};
+    QCOMPARE(m_host->pageMessages, expected);
+}
+
+void TestPdfImageView::keysTurnOrPan_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("endPage");  // from the middle page
+    QTest::addColumn<QPoint>("pan");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("page down") << 1.0 << int(Qt::Key_PageDown) << none << 2 << QPoint();
+    QTest::newRow("page up") << 1.0 << int(Qt::Key_PageUp) << none << 0 << QPoint();
+    QTest::newRow("down at fit") << 1.0 << int(Qt::Key_Down) << none << 2 << QPoint();
+    QTest::newRow("up at fit") << 1.0 << int(Qt::Key_Up) << none << 0 << QPoint();
+    QTest::newRow("keypad down at fit") << 1.0 << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 2
+                                        << QPoint();
+    QTest::newRow("home") << 1.0 << int(Qt::Key_Home) << none << 0 << QPoint();
+    QTest::newRow("end") << 1.0 << int(Qt::Key_End) << none << 2 << QPoint();
+    QTest::newRow("left at fit") << 1.0 << int(Qt::Key_Left) << none << 1 << QPoint();
+    QTest::newRow("zoomed out, down turns") << 0.5 << int(Qt::Key_Down) << none << 2 << QPoint();
+    QTest::newRow("zoomed in, down pans") << 2.0 << int(Qt::Key_Down) << none << 1 << QPoint(0, -40);
+    QTest::newRow("zoomed in, up pans") << 2.0 << int(Qt::Key_Up) << none << 1 << QPoint(0, 40);
+    QTest::newRow("zoomed in, right pans") << 2.0 << int(Qt::Key_Right) << none << 1 << QPoint(-40, 0);
+    QTest::newRow("zoomed in, left pans") << 2.0 << int(Qt::Key_Left) << none << 1 << QPoint(40, 0);
+    QTest::newRow("zoomed in, page down turns") << 2.0 << int(Qt::Key_PageDown) << none << 2 << QPoint();
+    QTest::newRow("with Ctrl, nothing") << 1.0 << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                        << 1 << QPoint();
+}
+
+void TestPdfImageView::keysTurnOrPan()
+{
+    QFETCH(double, zoom);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, endPage);
+    QFETCH(QPoint, pan);
+    Open(ThreeA4Pages());
+    m_view->SetPage(1);
+    m_view->SetZoom(zoom, QPoint(300, 200));  // about the centre: no pan
+    QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
+    m_host->pageMessages.clear();
+
+    QTest::keyClick(m_view, Qt::Key(key), modifiers);
+    QCOMPARE(m_view->PageIndex(), endPage);
+    QCOMPARE(m_view->PanOffset(), pan);
+    QCOMPARE(m_view->Zoom(), zoom);
+    QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);
+    const QList<QPoint> expected = endPage == 1 ? QList<QPoint>() : QList<QPoint>{QPoint(endPage + 1, 3)};
     QCOMPARE(m_host->pageMessages, expected);
 }
 

@@ -27,7 +27,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libharfbuzz0b libharfbuzz-subset0 \
-            libtesseract5 fonts-ipafont-mincho qt6-translations-l10n tesseract-ocr-jpn tesseract-ocr-jpn-vert; do
+            libtesseract5 fonts-ipafont-mincho fonts-noto-cjk qt6-translations-l10n tesseract-ocr-jpn tesseract-ocr-jpn-vert; do
   grep -qxF "$need" <<<"$names" || fail "Depends lacks $need: $depends"
 done
 ! grep -qi pdfium <<<"$depends" || fail "Depends names PDFium, which the package carries: $depends"
@@ -106,8 +106,8 @@ entry="$root/usr/share/applications/korvatelle.desktop"
 report=$(desktop-file-validate --no-hints "$entry" 2>&1) && [ -z "$report" ] || fail "desktop-file-validate: $report"
 grep -qx 'Icon=korvatelle' "$entry" || fail "the desktop entry does not name the icon korvatelle"
 grep -qx 'Exec=korvatelle %f' "$entry" || fail "the desktop entry does not run korvatelle %f"
-# The installed program's own registration at start shadows the packaged entry under the same
-# name, so it must say the same, but for the path it runs.
+# A program outside the system folders registers itself at start under the packaged entry's
+# name, so it must say the same, but for the path it runs and the TryExec that hides it once gone.
 home="$work/home"
 user_entry="$home/data/applications/korvatelle.desktop"
 HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" \
@@ -116,9 +116,10 @@ pid=$!
 for _ in $(seq 300); do [ -s "$user_entry" ] && break; sleep 0.1; done
 kill "$pid" && wait "$pid" || true
 [ -s "$user_entry" ] || fail "the installed program wrote no korvatelle.desktop at start"
-diff -u <(grep -v '^Exec=' "$entry") <(grep -v '^Exec=' "$user_entry") >&2 ||
+diff -u <(grep -v '^Exec=' "$entry") <(grep -v '^\(Try\)\?Exec=' "$user_entry") >&2 ||
   fail "the entry written at start differs from the packaged one"
 grep -q "^Exec=.*$root/usr/bin/korvatelle.* %f\$" "$user_entry" || fail "the entry written at start runs $(grep '^Exec=' "$user_entry")"
+grep -qx "TryExec=$root/usr/bin/korvatelle" "$user_entry" || fail "the entry written at start tries $(grep '^TryExec=' "$user_entry")"
 for n in $sizes; do
   size=$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${n}x${n}/apps/korvatelle.png")
   [ "$size" = "${n}x${n}" ] || fail "the ${n}x${n} icon is $size"

@@ -5,6 +5,7 @@
 #include "tests/support/testmain.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -22,6 +23,17 @@ Run KorvatelleText(const QStringList& args, const QProcessEnvironment& environme
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KORVATELLE_TEXT_PATH), args);
     process.waitForFinished(240000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs the tool with input on its standard input.
+Run KorvatelleTextFed(const QStringList& args, const QByteArray& input)
+{
+    QProcess process;
+    process.start(QStringLiteral(KORVATELLE_TEXT_PATH), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
@@ -50,6 +62,12 @@ private slots:
     void craftedFiles_data();
     void craftedFiles();
     void nameThatIsNotUtf8();
+    void helpVersionAndUsage_data();
+    void helpVersionAndUsage();
+    void readsStandardInput_data();
+    void readsStandardInput();
+    void writesThroughStandardStreams_data();
+    void writesThroughStandardStreams();
 
 private:
     QTemporaryDir m_dir;
@@ -223,6 +241,104 @@ void TestKorvatelleText::nameThatIsNotUtf8()
         QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("state=text pages=2 source=extraction\n"));
     }
     KorvatelleTextShell(QStringLiteral("rm -f '%1'/\"$(printf '\\202\\240\\202\\242.pdf')\"").arg(folder));
+}
+
+void TestKorvatelleText::helpVersionAndUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");  // its start
+    QTest::addColumn<QByteArray>("err");  // its start
+    const QString extract = QStringLiteral("extract");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << QByteArray("usage: ") << QByteArray();
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << QByteArray("usage: ") << QByteArray();
+    QTest::newRow("help after a verb") << QStringList{extract, QStringLiteral("--help")} << 0 << QByteArray("usage: ")
+                                       << QByteArray();
+    QTest::newRow("help for write") << QStringList{QStringLiteral("write"), QStringLiteral("-h")} << 0
+                                    << QByteArray("usage: ") << QByteArray();
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                               << QByteArray("korvatelle-text " KORVATELLE_VERSION "\n") << QByteArray();
+    QTest::newRow("nothing") << QStringList() << 2 << QByteArray() << QByteArray("usage: ");
+    QTest::newRow("an unknown verb") << QStringList{QStringLiteral("show"), QStringLiteral("a.pdf")} << 2 << QByteArray()
+                                     << QByteArray("usage: ");
+    QTest::newRow("two files") << QStringList{extract, QStringLiteral("a.pdf"), QStringLiteral("b.pdf")} << 2
+                               << QByteArray() << QByteArray("usage: ");
+}
+
+void TestKorvatelleText::helpVersionAndUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const Run run = KorvatelleText(args);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.out.startsWith(out) && (!out.isEmpty() || run.out.isEmpty()), run.out.constData());
+    QVERIFY2(run.err.startsWith(err) && (!err.isEmpty() || run.err.isEmpty()), run.err.constData());
+}
+
+void TestKorvatelleText::readsStandardInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString text = QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page");
+    const QString dash = QStringLiteral("-");
+    QTest::newRow("extract") << QStringList{QStringLiteral("extract"), dash} << fixtures::TextPdf() << 0 << text << QString();
+    QTest::newRow("extract unguarded") << QStringList{QStringLiteral("extract"), QStringLiteral("--no-guard"), dash}
+                                       << fixtures::TextPdf() << 0 << text << QString();
+    QTest::newRow("info") << QStringList{QStringLiteral("info"), dash} << fixtures::ImagePdf() << 0
+                          << QStringLiteral("state=image pages=2 source=extraction\n") << QString();
+    QTest::newRow("nothing on the input") << QStringList{QStringLiteral("extract"), dash} << QByteArray() << 1 << QString()
+                                          << QStringLiteral("PDFを開けませんでした。\n");
+    QTest::newRow("not a PDF") << QStringList{QStringLiteral("info"), dash} << QByteArray("%PDF-1.7\nnothing") << 1
+                               << QString() << QStringLiteral("PDFを開けませんでした。\n");
+}
+
+void TestKorvatelleText::readsStandardInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run run = KorvatelleTextFed(args, input);
+    QCOMPARE(QString::fromUtf8(run.err), err);
+    QCOMPARE(run.status, status);
+    QCOMPARE(QString::fromUtf8(run.out), out);
+}
+
+void TestKorvatelleText::writesThroughStandardStreams_data()
+{
+    QTest::addColumn<bool>("fromInput");
+    QTest::addColumn<bool>("toOutput");
+    QTest::newRow("text from the input") << true << false;
+    QTest::newRow("PDF to the output") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// What write puts out is what extract reads back, over a file or a stream.
+void TestKorvatelleText::writesThroughStandardStreams()
+{
+    QFETCH(bool, fromInput);
+    QFETCH(bool, toOutput);
+    const QByteArray text = "一行目\n二行目";
+    const QString in = fixtures::Write(m_dir.path(), QStringLiteral("in.txt"), text);
+    const QString out = m_dir.filePath(QStringLiteral("out.pdf"));
+    QFile::remove(out);
+    const QString dash = QStringLiteral("-");
+    const Run written = KorvatelleTextFed({QStringLiteral("write"), fromInput ? dash : in, toOutput ? dash : out},
+                                          fromInput ? text : QByteArray());
+    QCOMPARE(QString::fromUtf8(written.err), QString());
+    QCOMPARE(written.status, 0);
+    QCOMPARE(QFile::exists(out), !toOutput);
+    QCOMPARE(written.out.startsWith("%PDF-"), toOutput);
+    const Run read = toOutput ? KorvatelleTextFed({QStringLiteral("extract"), dash}, written.out)
+                              : KorvatelleText({QStringLiteral("extract"), out});
+    QCOMPARE(read.status, 0);
+    QCOMPARE(QString::fromUtf8(read.out), QStringLiteral("一行目\r\n二行目"));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestKorvatelleText)
