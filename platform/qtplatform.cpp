@@ -53,7 +53,7 @@ Platform::Answer QtPlatform::AskYesNoCancel(QWidget* owner, const QString& text)
 
 Platform::Answer QtPlatform::AskYesNo(QWidget* owner, const QString& text)
 {
-    const auto answer = QMessageBox::question(owner, Caption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer = QMessageBox::question(owner, ProgramCaption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
