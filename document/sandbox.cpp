@@ -101,6 +101,9 @@ bool EnterReadingSandbox(int messages)
         SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(setrlimit), SCMP_SYS(prlimit64),
         SCMP_SYS(getrusage), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
         SCMP_SYS(sigaltstack), SCMP_SYS(exit), SCMP_SYS(exit_group),
+        // A thread created before the filter (a sanitizer's watcher) may start running only after
+        // it, and registers itself then.
+        SCMP_SYS(rseq), SCMP_SYS(set_robust_list),
     };
     bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
     for (const int call : kAllowed)

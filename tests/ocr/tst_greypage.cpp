@@ -1,4 +1,5 @@
 #include "ocr/greypage.h"
+#include "document/readerprocess.h"
 #include "pdfium/scoped.h"
 #include "tests/support/addressspace.h"
 #include "tests/support/fixtures.h"
@@ -29,6 +30,8 @@ void TestGreyPage::pageWhosePixelsCannotBeHadIsNotRendered()
     QFETCH(bool, rendered);
     ScopedPdfDocument pdf(FPDF_LoadMemDocument64(document.constData(), size_t(document.size()), nullptr));
     QVERIFY(pdf);
+    if (SanitizerBuild())
+        QSKIP("the sanitizer's shadow memory needs the address space the limit takes away");
     const bool asExpected = RunWithLittleMemoryLeft(8u << 20, [&] {
         GreyPage page;
         const bool result = RenderGreyPage(pdf.get(), 0, page);

@@ -1,4 +1,5 @@
 #include "render/pagerenderer.h"
+#include "document/readerprocess.h"
 #include "tests/support/addressspace.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"
@@ -147,6 +148,8 @@ void TestPageRenderer::failedDrawingIsNoPage()
              PageRenderer::Drawing::Failed);
     page.reset();
 
+    if (SanitizerBuild())
+        QSKIP("the sanitizer's shadow memory needs the address space the limit takes away");
     // A rendering of 2828 x 4000 pixels needs 45 MB, far beyond the room left.
     PageRenderer renderer;
     renderer.SetDocument(m_document.get());
