@@ -119,7 +119,9 @@ std::vector<char32_t> Kept(const std::vector<PageChar>& chars)
 {
     std::vector<char32_t> kept;
     for (const PageChar& c : chars) {
-        if (c.code == 0 || c.code == 10 || c.code == 13 || !std::isfinite(c.x) || !std::isfinite(c.y))
+        // Spaces are the reading's own: loose ones inside a column go, wide steps down add them.
+        if (c.code == 0 || c.code == 10 || c.code == 13 || c.code == 0x20 || !std::isfinite(c.x)
+            || !std::isfinite(c.y))
             continue;
         kept.push_back(c.code > 0x10FFFF ? 0xFFFD : c.code);
     }
@@ -167,7 +169,7 @@ void AnyPage(Bytes& in)
         if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             read.push_back(QChar::surrogateToUcs4(unit, text.at(i + 1)));
             ++i;
-        } else {
+        } else if (unit != u' ') {
             read.push_back(unit.unicode());
         }
     }
