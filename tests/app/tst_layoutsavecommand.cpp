@@ -22,36 +22,6 @@ namespace {
 const QString kQuestion = QStringLiteral("変更があります。保存しますか？");
 const QString kLayoutSaved = QStringLiteral("  -  元のレイアウトでPDFを保存しました");
 
-// A page of two lines in a standard font, and a page drawing a form that holds its text.
-QByteArray ReportPdf()
-{
-    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-    return rawpdf::Build({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> "
-        "/Contents 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /X1 8 0 R >> >> "
-        "/Contents 6 0 R >>",
-        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Quarterly report draft) Tj ET "
-                           "BT /F1 14 Tf 72 660 Td (Prepared by the office) Tj ET"),
-        rawpdf::Stream("", "/X1 Do"),
-        font,
-        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >>",
-                       "BT /F1 14 Tf 72 700 Td (Form page text) Tj ET"),
-    });
-}
-
-QString ExtractedText(const QString& path)
-{
-    ScopedPdfDocument document(FPDF_LoadDocument(path.toUtf8().constData(), nullptr));
-    QString text;
-    QList<int> starts;
-    if (document)
-        ExtractPdfText(document.get(), text, starts);
-    return text;
-}
-
 }  // namespace
 
 class TestLayoutSaveCommand : public QObject {
@@ -104,7 +74,7 @@ void TestLayoutSaveCommand::itemIsOfferedForTextReadFromPages_data()
     QTest::addColumn<QByteArray>("pdf");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("untitled text") << QByteArray() << false;
-    QTest::newRow("text read from the pages") << ReportPdf() << true;
+    QTest::newRow("text read from the pages") << fixtures::ReportPdf() << true;
     QTest::newRow("split document") << fixtures::SplitPdf() << true;
     QTest::newRow("image PDF") << fixtures::ImagePdf() << false;
     QByteArray written;
@@ -125,7 +95,7 @@ void TestLayoutSaveCommand::itemIsOfferedForTextReadFromPages()
 
 void TestLayoutSaveCommand::savesTheEditIntoThePagesUnderTheOpenedName()
 {
-    const QString original = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), ReportPdf());
+    const QString original = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::ReportPdf());
     QVERIFY(m_window->OpenPdf(original));
     Type(m_window->GetEditorText().replace(QStringLiteral("draft"), QStringLiteral("final")));
     const QString target = Path(QStringLiteral("fixed.pdf"));
@@ -134,9 +104,9 @@ void TestLayoutSaveCommand::savesTheEditIntoThePagesUnderTheOpenedName()
 
     QCOMPARE(m_platform.Records().last().text, QStringLiteral("report.pdf"));
     QCOMPARE(m_platform.Records().last().folder, m_dir->path());
-    QVERIFY(ExtractedText(target).contains(QStringLiteral("Quarterly report final")));
-    QVERIFY(!ExtractedText(target).contains(QStringLiteral("draft")));
-    QVERIFY(ExtractedText(original).contains(QStringLiteral("draft")));
+    QVERIFY(fixtures::PageText(target).contains(QStringLiteral("Quarterly report final")));
+    QVERIFY(!fixtures::PageText(target).contains(QStringLiteral("draft")));
+    QVERIFY(fixtures::PageText(original).contains(QStringLiteral("draft")));
     QVERIFY(!m_window->IsModified());
     QCOMPARE(m_window->FilePath(), target);
     QVERIFY(m_window->windowTitle().endsWith(kLayoutSaved));
@@ -149,24 +119,24 @@ void TestLayoutSaveCommand::savesTheEditIntoThePagesUnderTheOpenedName()
 
 void TestLayoutSaveCommand::overTheOpenedFileAndAgain()
 {
-    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), ReportPdf());
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::ReportPdf());
     QVERIFY(m_window->OpenPdf(path));
     const QString opened = m_window->GetEditorText();
     Type(QString(opened).replace(QStringLiteral("office"), QStringLiteral("team")));
     m_platform.ExpectSaveDialog(path);
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
-    QVERIFY(ExtractedText(path).contains(QStringLiteral("Prepared by the team")));
+    QVERIFY(fixtures::PageText(path).contains(QStringLiteral("Prepared by the team")));
 
     QVERIFY(m_window->OpenPdf(path));
     Type(m_window->GetEditorText().replace(QStringLiteral("team"), QStringLiteral("office")));
     m_platform.ExpectSaveDialog(path);
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
-    QCOMPARE(ExtractedText(path).simplified(), QString(opened).simplified());
+    QCOMPARE(fixtures::PageText(path).simplified(), QString(opened).simplified());
 }
 
 void TestLayoutSaveCommand::refusedPagesAreReportedAndNothingIsWritten()
 {
-    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), ReportPdf());
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::ReportPdf());
     QVERIFY(m_window->OpenPdf(path));
     Type(m_window->GetEditorText().replace(QStringLiteral("Form page"), QStringLiteral("Changed")));
     const QString target = Path(QStringLiteral("out.pdf"));

@@ -1,6 +1,8 @@
 #include "tests/support/fixtures.h"
 
 #include "document/attachment.h"
+#include "document/extract.h"
+#include "pdfium/scoped.h"
 #include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
@@ -148,6 +150,35 @@ QString Write(const QString& folder, const QString& name, const QByteArray& byte
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return path;
+}
+
+QByteArray ReportPdf()
+{
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    return rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /X1 8 0 R >> >> "
+        "/Contents 6 0 R >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Quarterly report draft) Tj ET "
+                           "BT /F1 14 Tf 72 660 Td (Prepared by the office) Tj ET"),
+        rawpdf::Stream("", "/X1 Do"),
+        font,
+        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >>",
+                       "BT /F1 14 Tf 72 700 Td (Form page text) Tj ET"),
+    });
+}
+
+QString PageText(const QString& path)
+{
+    ScopedPdfDocument document(FPDF_LoadDocument(path.toUtf8().constData(), nullptr));
+    QString text;
+    QList<int> starts;
+    if (document)
+        ExtractPdfText(document.get(), text, starts);
+    return text;
 }
 
 }  // namespace fixtures

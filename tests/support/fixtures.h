@@ -41,6 +41,12 @@ QByteArray MixedDirectionPdf();
 QByteArray TwoColumnPdf();
 QString TwoColumnText();
 
+// A page of two lines in a standard font ("Quarterly report draft", "Prepared by the office"),
+// and a page drawing a form that holds its text ("Form page text").
+QByteArray ReportPdf();
+// The text extraction reads from the pages of the PDF at path, not from its attachment.
+QString PageText(const QString& path);
+
 // Writes bytes to folder/name and returns the path.
 QString Write(const QString& folder, const QString& name, const QByteArray& bytes);
 

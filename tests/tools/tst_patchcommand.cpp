@@ -24,36 +24,6 @@ Run KorvatelleText(const QStringList& args)
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-// One page of two lines in a standard font, and one drawing a form that holds its text.
-QByteArray ReportPdf()
-{
-    return rawpdf::Build({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> "
-        "/Contents 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /X1 8 0 R >> >> "
-        "/Contents 6 0 R >>",
-        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Quarterly report draft) Tj ET "
-                           "BT /F1 14 Tf 72 660 Td (Prepared by the office) Tj ET"),
-        rawpdf::Stream("", "/X1 Do"),
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >>",
-                       "BT /F1 14 Tf 72 700 Td (Form page text) Tj ET"),
-    });
-}
-
-// The pages' own text, not the attachment's.
-QString PageText(const QString& path)
-{
-    ScopedPdfDocument document(FPDF_LoadDocument(path.toUtf8().constData(), nullptr));
-    QString text;
-    QList<int> starts;
-    if (document)
-        ExtractPdfText(document.get(), text, starts);
-    return text;
-}
-
 }  // namespace
 
 class TestPatchCommand : public QObject {
@@ -81,7 +51,7 @@ void TestPatchCommand::patchedPagesReadAsEdited()
 {
     QFETCH(QString, separator);
     QFETCH(bool, guarded);
-    const QString original = fixtures::Write(m_dir.path(), QStringLiteral("report.pdf"), ReportPdf());
+    const QString original = fixtures::Write(m_dir.path(), QStringLiteral("report.pdf"), fixtures::ReportPdf());
     const Run extracted = KorvatelleText({QStringLiteral("extract"), original});
     QCOMPARE(extracted.status, 0);
     const QString edited = QString::fromUtf8(extracted.out).replace(QStringLiteral("draft"), QStringLiteral("final"));
@@ -94,8 +64,8 @@ void TestPatchCommand::patchedPagesReadAsEdited()
     const Run run = KorvatelleText(args);
     QCOMPARE(run.status, 0);
     QVERIFY(run.err.isEmpty());
-    QVERIFY(PageText(out).contains(QStringLiteral("Quarterly report final")));
-    QVERIFY(PageText(out).contains(QStringLiteral("Form page text")));
+    QVERIFY(fixtures::PageText(out).contains(QStringLiteral("Quarterly report final")));
+    QVERIFY(fixtures::PageText(out).contains(QStringLiteral("Form page text")));
     QCOMPARE(QString::fromUtf8(KorvatelleText({QStringLiteral("extract"), out}).out), edited);
 }
 
@@ -104,7 +74,7 @@ void TestPatchCommand::failuresExitWithTheMessageAndWriteNothing_data()
     QTest::addColumn<QByteArray>("pdf");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("message");
-    QTest::newRow("text in a form") << ReportPdf() << "Form page"
+    QTest::newRow("text in a form") << fixtures::ReportPdf() << "Form page"
                                     << "次のページはレイアウトを保って保存できませんでした: 2。\n"
                                        "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。\n";
     QTest::newRow("not a PDF") << QByteArray("%PDF-1.7\nnothing") << ""
