@@ -234,8 +234,10 @@ void TestGuardedReader::hostileFilesFailFast()
     GuardedReader reader;
     QElapsedTimer clock;
     clock.start();
-    // Lower than the program's limits, so that the test fails fast as well.
-    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), {quint64(768) << 20, GuardedReader::SanitizerBuild() ? 15 : 5}));
+    // Lower than the program's limits, so that the test fails fast as well; two processes, since
+    // with a core for each of eight parts even 16,384 such pages read within them.
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(),
+                         {quint64(768) << 20, GuardedReader::SanitizerBuild() ? 15 : 5, 2}));
     QCOMPARE(int(reader.WaitForFinished()), outcome);
     // The CPU limit bounds it; the wall-clock bound leaves room for a busy machine.
     QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
