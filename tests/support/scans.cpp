@@ -197,6 +197,11 @@ QImage ScannerLike(const QImage& page, double degrees, unsigned seed)
     return scanned;
 }
 
+QImage Turned(const QImage& page, int degrees)
+{
+    return page.transformed(QTransform().rotate(degrees));
+}
+
 QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding, int jpegQuality)
 {
     QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}};
@@ -243,6 +248,15 @@ QByteArray Scan(const QList<TextPage>& pages, bool scanner)
     for (qsizetype i = 0; i < images.size(); ++i)
         images[i] = ScannerLike(images.at(i), angles[i % 4], unsigned(i + 1));
     return ImagePdf(images, dpi, Encoding::Jpeg);
+}
+
+QByteArray TurnedScan(const QList<TextPage>& pages, const QList<int>& turns)
+{
+    constexpr int dpi = 300;
+    QList<QImage> images = RenderPages(TextPdf(pages), dpi);
+    for (qsizetype i = 0; i < images.size() && i < turns.size(); ++i)
+        images[i] = Turned(images.at(i), turns.at(i));
+    return ImagePdf(images, dpi);
 }
 
 double CharacterErrorRate(const QString& reference, const QString& recognised)
