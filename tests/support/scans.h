@@ -38,8 +38,10 @@ QImage Turned(const QImage& page, int degrees);
 
 enum class Encoding { Flate, Jpeg };
 
-// An image-only PDF: each image fills one page whose size follows from dpi.
-QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding = Encoding::Flate, int jpegQuality = 75);
+// An image-only PDF: each image fills one page whose size follows from dpi; page i is shown
+// turned by rotations[i] degrees (its /Rotate) where given.
+QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding = Encoding::Flate, int jpegQuality = 75,
+                    const QList<int>& rotations = {});
 
 // The pages set, rendered at 300 dpi and wrapped as an image-only PDF; scanner turns the pages
 // by about half a degree, adds grain and specks and stores them as JPEG.
