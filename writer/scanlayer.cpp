@@ -60,6 +60,25 @@ QString WithoutWhiteSpace(const QString& text)
     return out;
 }
 
+// For each word but the last, whether the line's text has it and the next one without white
+// space between them.
+std::vector<bool> JoinedToNext(const QString& text, const QList<ScanWord>& words)
+{
+    std::vector<bool> joined(std::size_t(words.size()), false);
+    qsizetype from = 0;
+    qsizetype previousEnd = -1;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const qsizetype at = text.indexOf(words.at(i).text, from);
+        if (at < 0)
+            return std::vector<bool>(std::size_t(words.size()), false);
+        if (i > 0)
+            joined[std::size_t(i - 1)] = at == previousEnd;
+        previousEnd = at + words.at(i).text.size();
+        from = previousEnd;
+    }
+    return joined;
+}
+
 QStringList EditedLines(const QString& editedText)
 {
     QString text = NormalizeLineBreaks(editedText);
@@ -243,6 +262,9 @@ QList<PageLayer::Unit> PageLayer::UnitsOf(const LayerLine& line, const ScanLine*
         // boxes of Japanese words can reach over their neighbours; each is cut where the next one
         // begins and starts after the one before, so that the words keep their order on the page.
         if (WithoutWhiteSpace(words) == WithoutWhiteSpace(line.text)) {
+            // Words the text joins without a space (Japanese) reach to the next one, so that
+            // viewers join them too.
+            const std::vector<bool> joined = JoinedToNext(line.text, source->words);
             QList<Unit> units;
             const bool down = m_scan.vertical;
             double reached = down ? lineBox.top() : lineBox.left();
@@ -254,7 +276,7 @@ QList<PageLayer::Unit> PageLayer::UnitsOf(const LayerLine& line, const ScanLine*
                     const QRectF next(source->words.at(i + 1).box);
                     const double nextStart = down ? next.top() : next.left();
                     if (nextStart > start)
-                        end = std::min(end, nextStart);
+                        end = joined[std::size_t(i)] ? nextStart : std::min(end, nextStart);
                 }
                 if (end <= start)
                     return {{line.text, lineBox, true}};
