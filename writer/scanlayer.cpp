@@ -107,18 +107,23 @@ std::vector<PagePlan> Plan(const QList<ScanPage>& layout, const QString& editedT
     }
     const QStringList edited = EditedLines(editedText);
     std::vector<PagePlan> plans(std::size_t(layout.size()));
+    if (plans.empty())
+        return plans;
     for (const LineStep& step : AlignLines(oldLines, edited)) {
         if (step.kind == LineStep::Delete)
             continue;
+        // An inserted line goes to the page of the line it follows; before the first, to the first.
         const std::size_t old = std::size_t(std::max(0, step.oldLine));
-        const int page = oldLines.isEmpty() ? 0 : linePage[std::min(old, linePage.size() - 1)];
-        if (plans.empty())
-            break;
-        PagePlan& plan = plans[std::size_t(page)];
+        const bool known = old < linePage.size();
+        PagePlan& plan = plans[known ? std::size_t(linePage[old]) : 0];
         const QString& text = edited.at(step.newLine);
+        // The line that stands for a page recognition could not read is no text of the page.
+        if (step.kind == LineStep::Equal && known && lineLocal[old] >= 0
+            && layout.at(linePage[old]).width <= 0 && text == oldLines.at(qsizetype(old)))
+            continue;
         plan.expected.append(text);
         LayerLine line{text, -1, true};
-        if (step.kind != LineStep::Insert && lineLocal[old] >= 0) {
+        if (step.kind != LineStep::Insert && known && lineLocal[old] >= 0) {
             line.source = lineLocal[old];
             line.changed = text != oldLines.at(qsizetype(old));
         }

@@ -129,6 +129,7 @@ private slots:
     void recognisedTextLiesOnItsWords_data();
     void recognisedTextLiesOnItsWords();
     void editedLinesGoOnTheirLines();
+    void pageThatWasNotReadTakesOnlyTypedLines();
     void linesThatWouldLeaveThePageAreRefused();
     void layoutSurvivesItsBytesAndRefusesBrokenOnes();
 
@@ -273,6 +274,42 @@ void TestScanLayer::editedLinesGoOnTheirLines()
     }
     QVERIFY(changedSeen);
     QVERIFY(insertedSeen);
+}
+
+// A page recognition could not read has its one line without a box: the line itself stays out of
+// the page, and lines typed there start at its top left margin.
+void TestScanLayer::pageThatWasNotReadTakesOnlyTypedLines()
+{
+    const QString unread = QStringLiteral("（このページは文字認識できませんでした）");
+    ScanPage page;
+    page.lines = {{unread, {}, {}}};
+    const QByteArray scan = scans::Scan({kPage});
+    const auto pageText = [](const QByteArray& pdf) {
+        const MemoryPdf saved(pdf);
+        QString text;
+        QList<int> starts;
+        ExtractPdfText(saved.get(), text, starts);
+        return text;
+    };
+    {
+        MemoryPdf document(scan);
+        QByteArray pdf;
+        QCOMPARE(BuildScanLayerPdf(document.get(), {page}, unread, pdf).status, LayoutSaveStatus::Saved);
+        QCOMPARE(pageText(pdf), QString());
+        QCOMPARE(Pixels(pdf), Pixels(scan));
+    }
+    MemoryPdf document(scan);
+    QByteArray pdf;
+    QCOMPARE(BuildScanLayerPdf(document.get(), {page}, QStringLiteral("手で入力した行\r\nTyped"), pdf).status,
+             LayoutSaveStatus::Saved);
+    QCOMPARE(pageText(pdf), QStringLiteral("手で入力した行\r\nTyped"));
+    const QList<QList<Word>> words = PopplerWords(m_pdftotext, Save(QStringLiteral("typed.pdf"), pdf));
+    QCOMPARE(words.size(), 1);
+    QCOMPARE(words.first().size(), 2);
+    // An inch from the top left corner, 12 points high, the next line 18 points below.
+    QVERIFY(qAbs(words.first().at(0).box.left() - 72) < 0.5);
+    QVERIFY(qAbs(words.first().at(0).box.bottom() - 84) < 2);
+    QVERIFY(qAbs(words.first().at(1).box.bottom() - 102) < 2);
 }
 
 void TestScanLayer::linesThatWouldLeaveThePageAreRefused()
