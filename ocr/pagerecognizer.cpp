@@ -108,6 +108,11 @@ QList<ScanLine> LinesOfText(const QString& text, const QList<ScanLine>& engineLi
 
 // Below this the orientation model's answer is a guess: pages with little text, pictures.
 constexpr float kMinOrientationConfidence = 2.0f;
+// The page is looked at for its orientation at no less than this.
+constexpr int kMinOrientationDpi = 150;
+// A page read with this mean confidence in its words (0 to 100) is taken to lie the right way
+// up: clean pages read at about 90, pages on their side or upside down below 25.
+constexpr int kConfidentReading = 70;
 
 }  // namespace
 
@@ -144,7 +149,10 @@ int PageRecognizer::UprightTurn(const GreyPage& page)
 {
     if (!m_orientation || page.pixels.empty())
         return 0;
-    SetPage(*m_orientation, page);
+    // Half the resolution tells the way up as well and takes well under half the time.
+    GreyPage half;
+    const bool halved = page.dpi >= 2 * kMinOrientationDpi && HalveGreyPage(page, half);
+    SetPage(*m_orientation, halved ? half : page);
     int degrees = 0;
     float confidence = 0;
     const char* script = nullptr;
@@ -192,15 +200,42 @@ bool PageRecognizer::Recognize(const GreyPage& filePage, const std::atomic<bool>
 {
     if (!m_horizontal || !m_vertical || filePage.pixels.empty())
         return false;
-    scan = ScanPage();
-    scan.width = filePage.width;
-    scan.height = filePage.height;
-    scan.dpi = filePage.dpi;
-    scan.turn = UprightTurn(filePage);
-    GreyPage turned;
-    if (scan.turn != 0 && !TurnGreyPage(filePage, scan.turn, turned))
+    int confidence = 0;
+    if (!ReadPage(filePage, 0, cancel, text, scan, confidence))
         return false;
-    const GreyPage& page = scan.turn != 0 ? turned : filePage;
+    // Most pages lie the right way up and read with confidence: only a page that does not is
+    // asked which way up it is, and read again turned upright when it lies otherwise. The turned
+    // reading is taken only when the engine is surer of it, so a wrong answer costs nothing.
+    if (confidence >= kConfidentReading)
+        return true;
+    const int turn = UprightTurn(filePage);
+    GreyPage turned;
+    if (turn == 0 || cancel.load() || !TurnGreyPage(filePage, turn, turned))
+        return !cancel.load();
+    const WritingDirection direction = m_lastDirection;
+    QString turnedText;
+    ScanPage turnedScan;
+    int turnedConfidence = 0;
+    if (!ReadPage(turned, turn, cancel, turnedText, turnedScan, turnedConfidence) || turnedConfidence <= confidence) {
+        m_lastDirection = direction;
+        return !cancel.load();
+    }
+    text = turnedText;
+    scan = turnedScan;
+    return true;
+}
+
+// Reads page, which is the file's page image turned clockwise by turn degrees; confidence is the
+// engine's mean confidence in its words, 0 to 100.
+bool PageRecognizer::ReadPage(const GreyPage& page, int turn, const std::atomic<bool>& cancel, QString& text,
+                              ScanPage& scan, int& confidence)
+{
+    scan = ScanPage();
+    const bool sideways = turn == 90 || turn == 270;
+    scan.width = sideways ? page.height : page.width;
+    scan.height = sideways ? page.width : page.height;
+    scan.dpi = page.dpi;
+    scan.turn = turn;
     SetPage(*m_horizontal, page);
     const Layout layout = AnalysePage();
     m_lastDirection = layout.direction;
@@ -223,6 +258,7 @@ bool PageRecognizer::Recognize(const GreyPage& filePage, const std::atomic<bool>
     if (utf8) {
         text = TidyPageText(QByteArray(utf8.get()));
         scan.lines = LinesOfText(text, EngineLines(*engine));
+        confidence = engine->MeanTextConf();
     }
     engine->Clear();
     return bool(utf8);

@@ -47,6 +47,8 @@ private:
     };
     // Lays the page out with the horizontal engine and weighs its text blocks by area.
     Layout AnalysePage();
+    bool ReadPage(const GreyPage& page, int turn, const std::atomic<bool>& cancel, QString& text, ScanPage& scan,
+                  int& confidence);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_horizontal;
     std::unique_ptr<tesseract::TessBaseAPI> m_vertical;

@@ -1,5 +1,6 @@
 #include "ocr/pageturn.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool TurnGreyPage(const GreyPage& page, int degrees, GreyPage& turned)
@@ -34,6 +35,25 @@ bool TurnGreyPage(const GreyPage& page, int degrees, GreyPage& turned)
             std::memcpy(to + std::size_t(y) * tw, row, std::size_t(w));
             break;
         }
+    }
+    return true;
+}
+
+bool HalveGreyPage(const GreyPage& page, GreyPage& half)
+{
+    half.width = page.width / 2;
+    half.height = page.height / 2;
+    half.dpi = std::max(1, page.dpi / 2);
+    if (half.width == 0 || half.height == 0
+        || !half.pixels.Allocate(std::size_t(half.width) * std::size_t(half.height), 0xFF))
+        return false;
+    const std::size_t w = std::size_t(page.width);
+    for (int y = 0; y < half.height; ++y) {
+        const std::uint8_t* top = page.pixels.data() + std::size_t(2 * y) * w;
+        const std::uint8_t* bottom = top + w;
+        std::uint8_t* out = half.pixels.data() + std::size_t(y) * std::size_t(half.width);
+        for (int x = 0; x < half.width; ++x)
+            out[x] = std::uint8_t((top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) / 4);
     }
     return true;
 }
