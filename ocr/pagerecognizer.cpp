@@ -149,7 +149,7 @@ int PageRecognizer::UprightTurn(const GreyPage& page)
 {
     if (!m_orientation || page.pixels.empty())
         return 0;
-    // Half the resolution tells the way up as well and takes well under half the time.
+    // Half the resolution tells the way up as well, from a quarter of the pixels.
     GreyPage half;
     const bool halved = page.dpi >= 2 * kMinOrientationDpi && HalveGreyPage(page, half);
     SetPage(*m_orientation, halved ? half : page);
