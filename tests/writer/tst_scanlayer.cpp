@@ -5,6 +5,7 @@
 #include "ocr/documentrecognizer.h"
 #include "ocr/tessdata.h"
 #include "pdfium/scoped.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scans.h"
 #include "tests/support/testmain.h"
 
@@ -328,6 +329,14 @@ void TestScanLayer::linesThatWouldLeaveThePageAreRefused()
     QCOMPARE(LayoutSaveMessage(result),
              QStringLiteral("次のページはレイアウトを保って保存できませんでした: 2。\n"
                             "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。"));
+
+    // Pages with text of their own would read it twice.
+    MemoryPdf split(fixtures::SplitPdf());
+    const Recognised both = Recognise(split.get(), m_data);
+    QCOMPARE(both.layout.size(), 2);
+    const LayoutSaveResult twice = BuildScanLayerPdf(split.get(), both.layout, both.text, pdf);
+    QCOMPARE(twice.status, LayoutSaveStatus::Refused);
+    QCOMPARE(twice.refusedPages, QList<int>({1, 2}));
 
     // A layout of another document's pages is no layout of this one.
     QCOMPARE(BuildScanLayerPdf(document.get(), recognised.layout.mid(1), recognised.text, pdf).status,
