@@ -60,6 +60,15 @@ QString WithoutWhiteSpace(const QString& text)
     return out;
 }
 
+// The characters of text that are not white space.
+qsizetype CountInk(const QString& text)
+{
+    qsizetype count = 0;
+    for (const uint c : text.toUcs4())
+        count += QChar::isSpace(c) ? 0 : 1;
+    return count;
+}
+
 // For each word but the last, whether the line's text has it and the next one without white
 // space between them.
 std::vector<bool> JoinedToNext(const QString& text, const QList<ScanWord>& words)
@@ -189,7 +198,7 @@ private:
     QList<QRectF> NewBoxes(const QRectF& previous, const QRectF& next, const QStringList& texts) const;
     const ScanLine* SourceOf(const LayerLine& line) const;
     bool AddRun(const QString& text, const QRectF& box, bool stretch);
-    bool AddColumn(const QString& text, const QRectF& box);
+    bool AddColumn(const QString& text, const QRectF& box, double size);
     bool AddText(const QString& text, QPointF start, double sizePixels, double widthPixels);
 
     FPDF_DOCUMENT m_document;
@@ -256,45 +265,41 @@ PageLayer::PageLayer(FPDF_DOCUMENT document, FPDF_PAGE page, const LayerFont& fo
 QList<PageLayer::Unit> PageLayer::UnitsOf(const LayerLine& line, const ScanLine* source) const
 {
     const QRectF lineBox(source->box);
+    const QList<Unit> whole = {{line.text, lineBox, true}};
     // A text page reads the objects of one line in their order across the page: words of a line
-    // that runs right to left there, as on a page scanned upside down, are set as one.
-    const bool backwards = m_toPage.a < 0 && !m_scan.vertical;
-    if (!line.changed && !backwards && !source->words.isEmpty()) {
-        QString words;
-        for (const ScanWord& word : source->words)
-            words += word.text;
-        // The words cover the line: each goes on its own box, across the line's height. The engine's
-        // boxes of Japanese words can reach over their neighbours; each is cut where the next one
-        // begins and starts after the one before, so that the words keep their order on the page.
-        if (WithoutWhiteSpace(words) == WithoutWhiteSpace(line.text)) {
-            // Words the text joins without a space (Japanese) reach to the next one, so that
-            // viewers join them too.
-            const std::vector<bool> joined = JoinedToNext(line.text, source->words);
-            QList<Unit> units;
-            const bool down = m_scan.vertical;
-            double reached = down ? lineBox.top() : lineBox.left();
-            for (qsizetype i = 0; i < source->words.size(); ++i) {
-                const QRectF box(source->words.at(i).box);
-                double start = std::max(down ? box.top() : box.left(), reached);
-                double end = down ? box.bottom() : box.right();
-                if (i + 1 < source->words.size()) {
-                    const QRectF next(source->words.at(i + 1).box);
-                    const double nextStart = down ? next.top() : next.left();
-                    if (nextStart > start)
-                        end = joined[std::size_t(i)] ? nextStart : std::min(end, nextStart);
-                }
-                if (end <= start)
-                    return {{line.text, lineBox, true}};
-                reached = end;
-                units.append({source->words.at(i).text,
-                              down ? QRectF(lineBox.left(), start, lineBox.width(), end - start)
-                                   : QRectF(start, lineBox.top(), end - start, lineBox.height()),
-                              true});
-            }
-            return units;
+    // that runs right to left there, as on a page scanned upside down, are set as one. Vertical
+    // type stands on a grid, a character a cell down its column, where the engine's word boxes
+    // come out squeezed: a column is set so too.
+    if (line.changed || m_toPage.a < 0 || m_scan.vertical || source->words.isEmpty())
+        return whole;
+    QString words;
+    for (const ScanWord& word : source->words)
+        words += word.text;
+    if (WithoutWhiteSpace(words) != WithoutWhiteSpace(line.text))
+        return whole;
+    // The words cover the line: each goes on its own box, across the line's height. The engine's
+    // boxes of Japanese words can reach over their neighbours; each is cut where the next one
+    // begins and starts after the one before, so that the words keep their order on the page.
+    // Words the text joins without a space (Japanese) reach to the next one, so that viewers join
+    // them too.
+    const std::vector<bool> joined = JoinedToNext(line.text, source->words);
+    QList<Unit> units;
+    double reached = lineBox.left();
+    for (qsizetype i = 0; i < source->words.size(); ++i) {
+        const QRectF box(source->words.at(i).box);
+        const double start = std::max(box.left(), reached);
+        double end = box.right();
+        if (i + 1 < source->words.size()) {
+            const double next = source->words.at(i + 1).box.left();
+            if (next > start)
+                end = joined[std::size_t(i)] ? next : std::min(end, next);
         }
+        if (end <= start)
+            return whole;
+        reached = end;
+        units.append({source->words.at(i).text, QRectF(start, lineBox.top(), end - start, lineBox.height()), true});
     }
-    return {{line.text, lineBox, true}};
+    return units;
 }
 
 // Where the inserted lines after previous go, one pitch apart, or closer where the next line
@@ -366,13 +371,26 @@ bool PageLayer::Set(const QList<LayerLine>& lines)
             if (!boxes.isEmpty())
                 previous = boxes.back();
         }
+        // Characters down a column share one size, the column's width or its share of the
+        // length, so that a reading by columns finds them set alike.
+        double columnSize = 0;
+        if (m_scan.vertical && !units.isEmpty()) {
+            QRectF column = units.first().box;
+            QString text;
+            for (const Unit& unit : units) {
+                column |= unit.box;
+                text += unit.text;
+            }
+            columnSize = std::min(column.width(), column.height() / double(std::max<qsizetype>(1, CountInk(text))));
+        }
         for (const Unit& unit : units) {
             // Never text off the page.
             if (!QRectF(QPointF(0, 0), m_upright).adjusted(-1, -1, 1, 1).contains(unit.box))
                 return false;
             if (unit.text.trimmed().isEmpty())
                 continue;
-            if (!(m_scan.vertical ? AddColumn(unit.text, unit.box) : AddRun(unit.text, unit.box, unit.stretch)))
+            if (!(m_scan.vertical ? AddColumn(unit.text, unit.box, columnSize)
+                                  : AddRun(unit.text, unit.box, unit.stretch)))
                 return false;
         }
     }
@@ -386,17 +404,14 @@ bool PageLayer::AddRun(const QString& text, const QRectF& box, bool stretch)
     return AddText(text, {box.left(), box.bottom() - kDescent * size}, size, stretch ? box.width() : 0);
 }
 
-// A vertical run: one character a cell down the box, each centred across it.
-bool PageLayer::AddColumn(const QString& text, const QRectF& box)
+// A vertical run: one character a cell down the box, each centred in it at size.
+bool PageLayer::AddColumn(const QString& text, const QRectF& box, double size)
 {
     const QList<uint> characters = text.toUcs4();
-    qsizetype count = 0;
-    for (const uint c : characters)
-        count += QChar::isSpace(c) ? 0 : 1;
+    const qsizetype count = CountInk(text);
     if (count == 0)
         return true;
     const double cell = box.height() / double(count);
-    const double size = std::min(box.width(), cell);
     qsizetype row = 0;
     for (const uint c : characters) {
         if (QChar::isSpace(c))

@@ -163,7 +163,7 @@ QString TestScanLayer::Save(const QString& name, const QByteArray& pdf)
 void TestScanLayer::recognisedTextLiesOnItsWords_data()
 {
     QTest::addColumn<QByteArray>("scan");
-    QTest::addColumn<bool>("upright");  // the text runs left to right on the page as PDF space has it
+    QTest::addColumn<bool>("upright");  // the text stands upright on the page as PDF space has it
     const QList<QImage> page = scans::RenderPages(scans::TextPdf({kPage}), 300);
     QTest::newRow("upright") << scans::ImagePdf(page, 300) << true;
     QTest::newRow("scanned on its right side") << scans::ImagePdf({scans::Turned(page.first(), 90)}, 300) << false;
@@ -172,7 +172,7 @@ void TestScanLayer::recognisedTextLiesOnItsWords_data()
     // The file turns the page upright for showing: the layer follows the page as shown.
     QTest::newRow("shown turned by the file")
         << scans::ImagePdf({scans::Turned(page.first(), 270)}, 300, scans::Encoding::Flate, 75, {90}) << false;
-    QTest::newRow("vertical columns") << scans::Scan({kColumns}) << false;
+    QTest::newRow("vertical columns") << scans::Scan({kColumns}) << true;
 }
 
 void TestScanLayer::recognisedTextLiesOnItsWords()
@@ -191,13 +191,13 @@ void TestScanLayer::recognisedTextLiesOnItsWords()
     // The page images are untouched: not a pixel differs.
     QCOMPARE(Pixels(pdf), Pixels(scan));
 
-    // The program's own reading rebuilds lines from where the characters stand on the page; the
-    // check before writing reads a turned layer in the order it was set.
+    // The program's own reading rebuilds lines (or columns) from where the characters stand on the
+    // page; the check before writing reads a turned layer in the order it was set.
     const MemoryPdf saved(pdf);
     if (upright) {
         QString extracted;
         QList<int> starts;
-        ExtractPdfText(saved.get(), extracted, starts);
+        ExtractPdfText(saved.get(), extracted, starts, recognised.layout.first().vertical);
         QCOMPARE(WithoutSpaces(extracted), WithoutSpaces(recognised.text));
     }
     QString attachment;
@@ -209,10 +209,10 @@ void TestScanLayer::recognisedTextLiesOnItsWords()
     process.start(m_pdftotext, {path, QStringLiteral("-")});
     QVERIFY(process.waitForFinished(60000));
     const QString poppler = QString::fromUtf8(process.readAllStandardOutput());
-    if (upright) {
+    if (upright && !recognised.layout.first().vertical) {
         QCOMPARE(WithoutSpaces(poppler), WithoutSpaces(recognised.text));
     } else {
-        // Poppler has an order of its own for turned lines and for characters set down a column;
+        // Poppler has an order of its own for turned lines and for columns (left to right);
         // every character is there once.
         QList<uint> found = WithoutSpaces(poppler).toUcs4();
         QList<uint> expected = WithoutSpaces(recognised.text).toUcs4();
