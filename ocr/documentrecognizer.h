@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ocr/greypage.h"
+#include "writer/scanlayout.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +58,8 @@ public:
     // The pages' texts joined as extraction joins them when the status is Finished; else empty,
     // with no page starts.
     QString Text(QList<int>& pageStarts) const;
+    // Where each page's lines were found, one entry a page, when the status is Finished; else empty.
+    QList<ScanPage> Layout() const;
     Stats Statistics() const;
 
 private:
@@ -67,7 +70,7 @@ private:
 
     void WorkerMain();
     void RenderNext();
-    void FinishPage(int index, const QString& text);
+    void FinishPage(int index, const QString& text, const ScanPage& layout);
 
     FPDF_DOCUMENT m_document;
     int m_workerCount;
@@ -80,6 +83,7 @@ private:
     std::condition_variable m_changed;   // Run waits here for a taken or finished page
     std::deque<Job> m_queue;
     QStringList m_texts;
+    QList<ScanPage> m_layout;
     int m_done = 0;
     bool m_stopping = false;
     bool m_noData = false;
