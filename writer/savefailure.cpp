@@ -13,7 +13,7 @@ QString SaveFailureReason(int error)
     case EROFS: return QStringLiteral("読み取り専用の場所には保存できません。");
     case ENOENT:
     case ENOTDIR:
-    case ELOOP: return QStringLiteral("保存先のフォルダーが見つかりません。");
+    case ELOOP: return QStringLiteral("保存先が見つかりません。");
     case EISDIR: return QStringLiteral("同じ名前のフォルダーがあります。");
     case ENAMETOOLONG: return QStringLiteral("ファイル名が長すぎます。");
     case EFBIG: return QStringLiteral("ファイルが大きすぎて書き込めません。");
