@@ -14,6 +14,7 @@ bool AskPasswordDialog(QWidget* owner, const QString& text, QString& password)
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("passwordDialog"));
     dialog.setWindowTitle(ProgramCaption());
+    dialog.setMinimumWidth(360);
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(text, &dialog);
     label->setTextFormat(Qt::PlainText);
