@@ -167,7 +167,10 @@ CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadWithPassword(const PdfFile& file
             return outcome;
         QString typed;
         const QString& question = failure == OpenFailure::Password ? kPasswordQuestion : kWrongPasswordQuestion;
-        if (!m_platform.AskPassword(this, question, typed))
+        m_opening = true;  // a drop meanwhile waits for no one, as during the reading
+        const bool answered = m_platform.AskPassword(this, question, typed);
+        m_opening = false;
+        if (!answered)
             return ReadOutcome::Cancelled;
         password = DocumentPassword(typed);
         typed.fill(QChar(0));
