@@ -46,9 +46,14 @@ int PasswordPipe(const DocumentPassword& password, bool& failed)
     failed = password.Size() > kMaxPasswordBytes || ::pipe2(fds, O_CLOEXEC) != 0;
     if (failed)
         return -1;
-    const bool written = password.Size() == 0 || ::write(fds[1], password.Data(), password.Size()) == ssize_t(password.Size());
+    ssize_t written = 0;
+    if (password.Size() > 0) {
+        do
+            written = ::write(fds[1], password.Data(), password.Size());
+        while (written < 0 && errno == EINTR);
+    }
     ::close(fds[1]);
-    const int readEnd = written ? HighDuplicate(fds[0]) : -1;
+    const int readEnd = written == ssize_t(password.Size()) ? HighDuplicate(fds[0]) : -1;
     ::close(fds[0]);
     failed = readEnd < 0;
     return readEnd;
