@@ -2,6 +2,7 @@
 // and every piece of run-time state. Its member functions are spread over the files of app/.
 #pragma once
 
+#include "document/documentpassword.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
 #include "document/recoverycopy.h"
@@ -170,11 +171,15 @@ private:
     void ReplaceAll(const QString& what, const QString& with, Qt::CaseSensitivity cs);
     void FindNext(const QString& what, const QString& with, Qt::CaseSensitivity cs, bool replaceSelection);
     void FillEditor(const QString& text);
-    bool ReadIntoWindow(const QString& path);
+    // known: the password the document was last opened with, tried before asking.
+    bool ReadIntoWindow(const QString& path, const DocumentPassword& known = {});
     enum class ReadOutcome { Read, Failed, Cancelled, TooLarge };
-    ReadOutcome ReadInWorker(const PdfFile& file, PdfReading& reading);
+    ReadOutcome ReadInWorker(const PdfFile& file, const DocumentPassword& password, PdfReading& reading,
+                             OpenFailure& failure);
+    ReadOutcome ReadWithPassword(const PdfFile& file, DocumentPassword& password, PdfReading& reading,
+                                 OpenFailure& failure);
     void SaveThroughDialog(bool a4Layout);
-    bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout);
+    bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout, int& writeError);
     void OnRecognitionEnded();
     void ShowRecognizedText(const QString& text, const QList<int>& pageStarts);  // an editor text
     void FollowCaretInScan();
@@ -200,6 +205,7 @@ private:
     std::optional<PdfiumLibrary> m_pdfium;  // encloses m_document's lifetime
     std::unique_ptr<PdfFile> m_documentFile;  // read by m_document: closed after it
     ScopedPdfDocument m_document;
+    DocumentPassword m_documentPassword;  // what m_document was opened with, wiped when it closes
     QString m_filePath;
     double m_textZoom = 1.0;
     int m_currentPage = 1;

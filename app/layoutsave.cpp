@@ -101,6 +101,7 @@ bool CKorvatelleDlg::SaveLayoutToPath(const QString& path)
 {
     LayoutSaveRequest request;
     request.pdfDescriptor = m_documentFile && m_documentFile->IsOpen() ? m_documentFile->Descriptor() : -1;
+    request.password = m_documentPassword;
     request.editedText = GetEditorText();
     request.verticalColumns = m_verticalColumns;
     request.fallbackFontPath = m_writerFont.path;
@@ -120,7 +121,7 @@ bool CKorvatelleDlg::SaveLayoutToPath(const QString& path)
     }
     if (result.status == LayoutSaveStatus::Cancelled)
         return false;
-    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(path, pdf))
+    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(path, pdf, &result.writeError))
         result.status = LayoutSaveStatus::Failed;
     if (result.status != LayoutSaveStatus::Saved) {
         m_platform.ShowWarning(this, LayoutSaveMessage(result));

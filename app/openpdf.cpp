@@ -5,6 +5,7 @@
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
+#include "document/openfailure.h"
 #include "app/openprogressdialog.h"
 #include "document/pageindex.h"
 #include "document/pdffile.h"
@@ -23,6 +24,11 @@ namespace {
 
 // The progress dialog appears only for opens that take a noticeable time.
 constexpr int kProgressDelayMs = 500;
+
+const QString kPasswordQuestion =
+    QStringLiteral("このPDFはパスワードで保護されています。パスワードを入力してください。");
+const QString kWrongPasswordQuestion =
+    QStringLiteral("パスワードが違います。もう一度入力してください。");
 
 }  // namespace
 
@@ -48,14 +54,20 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
 }
 
 // The open after the question: the previous document is closed whatever the outcome.
-bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
+bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword& known)
 {
     ClosePdf();
     m_pageStarts.clear();
 
     auto file = std::make_unique<PdfFile>();
     PdfReading reading;
-    ReadOutcome outcome = file->Open(path) ? ReadInWorker(*file, reading) : ReadOutcome::Failed;
+    DocumentPassword password = known;
+    OpenFailure failure = OpenFailure::Unknown;
+    ReadOutcome outcome = ReadOutcome::Failed;
+    if (file->Open(path))
+        outcome = ReadWithPassword(*file, password, reading, failure);
+    else
+        failure = file->Failure();
     // After a failed or cancelled open the panes and the title show what ClosePdf left: no page
     // view, no old page numbers.
     const auto showClosed = [this] {
@@ -73,11 +85,13 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
     }
     // The window loads the document only for its page images: the reading has been done.
     ScopedPdfDocument document;
-    if (outcome == ReadOutcome::Read)
-        document = file->LoadDocument();
+    if (outcome == ReadOutcome::Read) {
+        document = file->LoadDocument(password.Data());
+        failure = file->Failure();
+    }
     if (!document) {
         showClosed();
-        m_platform.ShowWarning(this, kOpenFailedText.toString());
+        m_platform.ShowWarning(this, OpenFailedMessage(failure));
         return false;
     }
     QString text;
@@ -92,6 +106,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path)
 
     m_documentFile = std::move(file);
     m_document = std::move(document);
+    m_documentPassword = password;
     m_pageCount = reading.pdfPageCount;
     m_currentPage = 1;
     m_imageOnly = false;
@@ -135,13 +150,37 @@ void CKorvatelleDlg::OnVerticalColumns()
     m_verticalColumns = !m_verticalColumns;
     item->setChecked(m_verticalColumns);
     m_platform.WriteVerticalColumns(m_verticalColumns);
-    if (reread && ReadIntoWindow(QString(m_filePath)))  // a copy: the open assigns m_filePath
+    // Copies: the open assigns m_filePath and closing the document wipes its password.
+    if (reread && ReadIntoWindow(QString(m_filePath), DocumentPassword(m_documentPassword)))
         DropRecoveryCopy();
+}
+
+// A document that needs a password is read again with each one typed until one opens it; a
+// cancelled question ends the open as a cancelled reading does, without a word.
+CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadWithPassword(const PdfFile& file, DocumentPassword& password,
+                                                             PdfReading& reading, OpenFailure& failure)
+{
+    for (;;) {
+        const ReadOutcome outcome = ReadInWorker(file, password, reading, failure);
+        if (outcome != ReadOutcome::Failed
+            || (failure != OpenFailure::Password && failure != OpenFailure::WrongPassword))
+            return outcome;
+        QString typed;
+        const QString& question = failure == OpenFailure::Password ? kPasswordQuestion : kWrongPasswordQuestion;
+        m_opening = true;  // a drop meanwhile waits for no one, as during the reading
+        const bool answered = m_platform.AskPassword(this, question, typed);
+        m_opening = false;
+        if (!answered)
+            return ReadOutcome::Cancelled;
+        password = DocumentPassword(typed);
+        typed.fill(QChar(0));
+    }
 }
 
 // Reads the file in a guarded process. The window stays responsive meanwhile: a wait cursor
 // at once, and once the open takes noticeable time the modal progress dialog with キャンセル.
-CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, PdfReading& reading)
+CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, const DocumentPassword& password,
+                                                         PdfReading& reading, OpenFailure& failure)
 {
     WaitCursor wait;
     GuardedReader reader;
@@ -151,7 +190,8 @@ CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, Pd
     // window takes in its bytes.
     GuardedReader::Limits limits = m_readLimits;
     limits.maxTextUnits = kEditorMaxUnits;
-    if (!reader.Start(file.Descriptor(), options, limits))
+    failure = OpenFailure::Unknown;
+    if (!reader.Start(file.Descriptor(), options, limits, password))
         return ReadOutcome::Failed;
     m_opening = true;
     int done = 0;
@@ -191,6 +231,7 @@ CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, Pd
     case GuardedReader::Outcome::TooLarge:
         return ReadOutcome::TooLarge;
     default:
+        failure = reader.Failure();
         return ReadOutcome::Failed;
     }
 }
@@ -220,6 +261,7 @@ void CKorvatelleDlg::ClosePdf()
     m_scanPageMarks.clear();
     m_scanLayout.clear();
     m_document.reset();
+    m_documentPassword.Clear();
     m_documentFile.reset();
     m_pageCount = 1;
     m_currentPage = 1;

@@ -6,6 +6,7 @@
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
 #include "res/strings.h"
+#include "writer/savefailure.h"
 #include "writer/suggestfilename.h"
 #include "writer/writetextpdf.h"
 
@@ -72,7 +73,7 @@ QString CKorvatelleDlg::GetEditorText() const
 
 // The writer's own font messages come first; the caller then says what failed. The window
 // repaints while the pages are built, and notes the progress of a long save.
-bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout)
+bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout, int& writeError)
 {
     WriteResult result;
     {
@@ -80,7 +81,7 @@ bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bo
         SaveProgressDialog progress(m_saveProgressDelayMs, this);
         m_saving = true;
         result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont,
-                              [&progress](int done, int count) { progress.Update(done, count); });
+                              [&progress](int done, int count) { progress.Update(done, count); }, &writeError);
         m_saving = false;
     }
     const QString fontMessage = FontFailureMessage(result, m_writerFont);
@@ -97,8 +98,9 @@ bool CKorvatelleDlg::SavePdfToPath(const QString& path, bool a4Layout)
         return false;
     }
     const QString text = GetEditorText();
-    if (!WriteEditorPdf(text, path, a4Layout)) {
-        m_platform.ShowWarning(this, (a4Layout ? kA4SaveFailedText : kSaveFailedText).toString());
+    int writeError = 0;
+    if (!WriteEditorPdf(text, path, a4Layout, writeError)) {
+        m_platform.ShowWarning(this, SaveFailedMessage(a4Layout ? kA4SaveFailedText : kSaveFailedText, writeError));
         return false;
     }
     m_filePath = path;

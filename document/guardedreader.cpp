@@ -43,8 +43,10 @@ GuardedReader::GuardedReader(QObject* parent) : QObject(parent)
 {
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, [this] {
-        if (m_outcome == Outcome::Running)
+        if (m_outcome == Outcome::Running) {
+            m_failure = OpenFailure::Limits;
             Finish(Outcome::Failed);
+        }
     });
     m_collect.setInterval(kCollectIntervalMs);
     connect(&m_collect, &QTimer::timeout, this, &GuardedReader::CollectEnded);
@@ -57,7 +59,8 @@ GuardedReader::~GuardedReader()
         ::close(m_descriptor);
 }
 
-bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limits& limits)
+bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limits& limits,
+                          const DocumentPassword& password)
 {
     StopAll();
     ++m_generation;
@@ -66,8 +69,10 @@ bool GuardedReader::Start(int descriptor, const ReadOptions& options, const Limi
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    m_password = password;
     m_options = options;
     m_limits = limits;
+    m_failure = OpenFailure::Unknown;
     const int processes = limits.processes > 0 ? limits.processes : int(std::thread::hardware_concurrency());
     m_maxProcesses = std::clamp(processes, 1, kMaxReadingProcesses);
     m_restartedInOne = false;
@@ -133,7 +138,7 @@ bool GuardedReader::Spawn(Worker& worker, int parts)
         arguments.push_back(std::to_string(worker.part) + '/' + std::to_string(parts));
         limits.addressSpaceBytes = PartAddressSpace(m_limits.addressSpaceBytes, parts);
     }
-    if (!StartReaderProcess(m_descriptor, arguments, limits, worker.process))
+    if (!StartReaderProcess(m_descriptor, arguments, limits, worker.process, m_password))
         return false;
     ++m_started;
     worker.notifier = new QSocketNotifier(worker.process.pipe, QSocketNotifier::Read, this);
@@ -199,7 +204,9 @@ bool GuardedReader::HandleMessage(Worker& worker, const readermessages::Message&
     switch (message.kind) {
     case readermessages::AttachmentBegins: worker.inAttachment = true; return true;
     case readermessages::AttachmentEnds: worker.inAttachment = false; return true;
-    case readermessages::LoadFailed: worker.loadFailed = true; return true;
+    case readermessages::LoadFailed:
+        worker.loadFailed = readermessages::DecodeLoadFailed(message.payload, worker.loadFailure);
+        return worker.loadFailed;
     case readermessages::TooLarge: worker.tooLarge = true; return true;
     case readermessages::Plan: {
         int pageCount = 0;
@@ -341,7 +348,10 @@ void GuardedReader::OnProcessEnded(Worker& worker, int status)
     switch (AfterPartEnds(end, state)) {
     case NextStep::Wait: return;
     case NextStep::Join: Finish(Outcome::Read); return;
-    case NextStep::ReportLoadFailed: Finish(Outcome::LoadFailed); return;
+    case NextStep::ReportLoadFailed:
+        m_failure = worker.loadFailure;
+        Finish(Outcome::LoadFailed);
+        return;
     case NextStep::ReportTooLarge: Finish(Outcome::TooLarge); return;
     case NextStep::RestartWithoutAttachment:
         m_options.readAttachment = false;
@@ -351,7 +361,11 @@ void GuardedReader::OnProcessEnded(Worker& worker, int status)
         m_restartedInOne = true;
         Restart();
         return;
-    case NextStep::Fail: Finish(Outcome::Failed); return;
+    case NextStep::Fail:
+        // Confined as it is, a reading process that dies has met its limits of time or memory.
+        m_failure = end == PartEnd::Misunderstood ? OpenFailure::Unknown : OpenFailure::Limits;
+        Finish(Outcome::Failed);
+        return;
     }
 }
 
@@ -417,6 +431,7 @@ void GuardedReader::Finish(Outcome outcome)
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = -1;
+    m_password.Clear();
     emit Finished();
 }
 

@@ -6,6 +6,8 @@
 // reading fail. Events drive it, so a window stays responsive meanwhile.
 #pragma once
 
+#include "document/documentpassword.h"
+#include "document/openfailure.h"
 #include "document/pdfreader.h"
 #include "document/readermessages.h"
 #include "document/readerprocess.h"
@@ -45,15 +47,18 @@ public:
     explicit GuardedReader(QObject* parent = nullptr);
     ~GuardedReader() override;
 
-    // Starts reading the open file behind descriptor (borrowed: only duplicated). False when no
-    // process could be started.
-    bool Start(int descriptor, const ReadOptions& options, const Limits& limits);
+    // Starts reading the open file behind descriptor (borrowed: only duplicated), with the
+    // document's password when it has one. False when no process could be started.
+    bool Start(int descriptor, const ReadOptions& options, const Limits& limits,
+               const DocumentPassword& password = {});
     // Stops the reading; Finished follows at once with Cancelled.
     void Cancel();
     // Runs an event loop until the reading has finished.
     Outcome WaitForFinished();
 
     Outcome Result() const { return m_outcome; }
+    // Why the reading did not give a document: for LoadFailed and Failed.
+    OpenFailure Failure() const { return m_failure; }
     const PdfReading& Reading() const { return m_reading; }
     PdfReading TakeReading() { return std::move(m_reading); }
     // Processes started for the last reading, restarts included.
@@ -80,6 +85,7 @@ private:
         bool planSeen = false;
         bool inAttachment = false;
         bool loadFailed = false;
+        OpenFailure loadFailure = OpenFailure::Unknown;
         bool tooLarge = false;
         bool haveReading = false;
         int done = 0;
@@ -105,6 +111,7 @@ private:
     int ExitWaitMilliseconds() const;
 
     int m_descriptor = -1;  // our duplicate of the file
+    DocumentPassword m_password;  // until the reading ends
     ReadOptions m_options;
     Limits m_limits;
     int m_maxProcesses = 1;
@@ -117,6 +124,7 @@ private:
     int m_pageCount = 0;  // as the processes report it
     int m_started = 0;
     Outcome m_outcome = Outcome::Running;
+    OpenFailure m_failure = OpenFailure::Unknown;
     PdfReading m_reading;
     QTimer m_silence;  // restarted by every byte a process sends
     QTimer m_collect;  // polls ended outputs' processes until they exit

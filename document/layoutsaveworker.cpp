@@ -109,9 +109,7 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     }
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
-    ScopedPdfDocument document;
-    if (file.Adopt(::dup(STDIN_FILENO)))
-        document = file.LoadDocument();
+    ScopedPdfDocument document = LoadInputDocument(file);
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {
@@ -192,7 +190,7 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
         arguments.push_back(QFile::encodeName(layoutFile.fileName()).toStdString());
     }
     ReaderProcess process;
-    if (!StartReaderProcess(request.pdfDescriptor, arguments, request.limits, process))
+    if (!StartReaderProcess(request.pdfDescriptor, arguments, request.limits, process, request.password))
         return failed;
 
     ResultReader reader;

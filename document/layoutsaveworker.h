@@ -20,6 +20,7 @@ int LayoutSaveWorkerMain(int argc, char** argv);
 
 struct LayoutSaveRequest {
     int pdfDescriptor = -1;  // the opened PDF, borrowed
+    DocumentPassword password;  // the one it was opened with
     QString editedText;
     bool verticalColumns = false;
     bool removeSecurity = false;

@@ -16,22 +16,31 @@ bool PdfFile::Open(const QString& name)
 {
     Close();
     const QByteArray bytes = EncodeFileName(name);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
+        m_failure = OpenFailure::NotFound;
         return false;
+    }
     int descriptor;
     do
         descriptor = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC);
     while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        m_failure = OpenFailureOfErrno(errno);
+        return false;
+    }
     return Adopt(descriptor);
 }
 
 bool PdfFile::Adopt(int descriptor)
 {
     Close();
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        m_failure = OpenFailure::Unknown;
         return false;
+    }
     struct stat info;
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_failure = OpenFailure::NotAFile;
         ::close(descriptor);
         return false;
     }
@@ -50,23 +59,36 @@ void PdfFile::Close()
     m_access = {};
 }
 
-ScopedPdfDocument PdfFile::LoadDocument()
+ScopedPdfDocument PdfFile::LoadDocument(const char* password)
 {
     if (m_descriptor < 0)
         return nullptr;
-    return ScopedPdfDocument(FPDF_LoadCustomDocument(&m_access, nullptr));
+    if (m_access.m_FileLen == 0) {
+        m_failure = OpenFailure::Empty;
+        return nullptr;
+    }
+    m_readError = 0;
+    ScopedPdfDocument document(FPDF_LoadCustomDocument(&m_access, password));
+    if (!document) {
+        m_failure = m_readError != 0 ? OpenFailureOfErrno(m_readError)
+                                     : OpenFailureOfPdfium(FPDF_GetLastError(), password != nullptr);
+    }
+    return document;
 }
 
 int PdfFile::GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size)
 {
-    const auto* file = static_cast<const PdfFile*>(param);
+    auto* file = static_cast<PdfFile*>(param);
     unsigned long done = 0;
     while (done < size) {
         const ssize_t got = ::pread(file->m_descriptor, buffer + done, size - done, off_t(position + done));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0) {
+            // A file that shrank reads short: its end is as damaged as a cut file.
+            file->m_readError = got < 0 ? errno : 0;
             return 0;
+        }
         done += (unsigned long)got;
     }
     return 1;

@@ -2,6 +2,7 @@
 // position, so that any name the file system holds opens and the file may be handed on.
 #pragma once
 
+#include "document/openfailure.h"
 #include "pdfium/scoped.h"
 
 #include <QString>
@@ -17,18 +18,22 @@ public:
     bool Open(const QString& name);
     // Takes over an open descriptor.
     bool Adopt(int descriptor);
+    // Why the last Open, Adopt or LoadDocument failed.
+    OpenFailure Failure() const { return m_failure; }
     void Close();
 
     bool IsOpen() const { return m_descriptor >= 0; }
     int Descriptor() const { return m_descriptor; }
 
     // A document over this file; the file must stay open while the document lives, so declare
-    // the PdfFile before the document that reads it.
-    ScopedPdfDocument LoadDocument();
+    // the PdfFile before the document that reads it. password is borrowed, null for none.
+    ScopedPdfDocument LoadDocument(const char* password = nullptr);
 
 private:
     static int GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
 
     int m_descriptor = -1;
     FPDF_FILEACCESS m_access{};
+    OpenFailure m_failure = OpenFailure::Unknown;
+    int m_readError = 0;  // errno of the last read that failed
 };

@@ -119,6 +119,20 @@ Take TakeMessage(const QByteArray& buffer, qsizetype& offset, quint32 maxPayload
     return Take::Message;
 }
 
+QByteArray EncodeLoadFailed(OpenFailure failure)
+{
+    QByteArray payload;
+    Put32(payload, EncodeOpenFailure(failure));
+    return Encode(LoadFailed, payload);
+}
+
+bool DecodeLoadFailed(const QByteArray& payload, OpenFailure& failure)
+{
+    Reader in(payload);
+    failure = DecodeOpenFailure(in.Get32());
+    return in.Done();
+}
+
 QByteArray EncodePlan(int pageCount, int parts, bool textFromAttachment)
 {
     QByteArray payload;

@@ -3,6 +3,7 @@
 // the format's version; a reader of another version is not understood and counts as failed.
 #pragma once
 
+#include "document/openfailure.h"
 #include "document/pdfreader.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@
 
 namespace readermessages {
 
-inline constexpr quint32 kVersion = 3;
+inline constexpr quint32 kVersion = 4;
 
 enum Kind : char {
     Version = 'V',          // quint32 version
@@ -18,13 +19,14 @@ enum Kind : char {
     AttachmentEnds = 'a',
     Plan = 'N',             // quint32 the document's page count, quint32 parts, quint32 1 when the attachment gave the text
     PageRead = 'P',         // quint32 pages of this reading done, quint32 the document's count
-    LoadFailed = 'F',       // the file is no PDF that opens
+    LoadFailed = 'F',       // the file is no PDF that opens: quint32 its OpenFailure
     TooLarge = 'L',         // the text is larger than the reading may hand over
     Result = 'R',           // an encoded PdfReading
 };
 
 QByteArray Encode(Kind kind, const QByteArray& payload = {});
 QByteArray EncodePageRead(int done, int count);
+QByteArray EncodeLoadFailed(OpenFailure failure);
 QByteArray EncodePlan(int pageCount, int parts, bool textFromAttachment);
 QByteArray EncodeReading(const PdfReading& reading);
 
@@ -42,6 +44,7 @@ enum class Take { Message, Incomplete, TooLong };
 // it has not all arrived; TooLong when it announces a payload beyond maxPayload.
 Take TakeMessage(const QByteArray& buffer, qsizetype& offset, quint32 maxPayload, Message& message);
 
+bool DecodeLoadFailed(const QByteArray& payload, OpenFailure& failure);
 bool DecodePageRead(const QByteArray& payload, int& done, int& count);
 bool DecodePlan(const QByteArray& payload, int& pageCount, int& parts, bool& textFromAttachment);
 bool DecodeReading(const QByteArray& payload, PdfReading& reading);

@@ -1,5 +1,7 @@
 #include "document/readerprocess.h"
 
+#include "document/readerworker.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -26,10 +28,35 @@ namespace {
 // How long a killed process is waited for before it is left to a later collection.
 constexpr auto kKillWait = std::chrono::seconds(2);
 
-// Moves a descriptor to 3 or above, so that the child's dup2 onto 0 and 1 cannot clobber it.
+// Moves a descriptor above the ones the child is given (0, 1 and the password's), so that its
+// dup2 onto them cannot clobber it.
 int HighDuplicate(int descriptor)
 {
-    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, kPasswordDescriptor + 1);
+}
+
+// A pipe holding the whole password, its write end closed: the child reads it to its end. The
+// password is far below the pipe's buffer, so the write cannot block. -1 when none is set.
+int PasswordPipe(const DocumentPassword& password, bool& failed)
+{
+    failed = false;
+    if (!password.IsSet())
+        return -1;
+    int fds[2];
+    failed = password.Size() > kMaxPasswordBytes || ::pipe2(fds, O_CLOEXEC) != 0;
+    if (failed)
+        return -1;
+    ssize_t written = 0;
+    if (password.Size() > 0) {
+        do
+            written = ::write(fds[1], password.Data(), password.Size());
+        while (written < 0 && errno == EINTR);
+    }
+    ::close(fds[1]);
+    const int readEnd = written == ssize_t(password.Size()) ? HighDuplicate(fds[0]) : -1;
+    ::close(fds[0]);
+    failed = readEnd < 0;
+    return readEnd;
 }
 
 // The environment of the reading process: ours, except that in sanitizer builds, where no
@@ -116,19 +143,26 @@ void UseReaderProgram(const QString& path)
 }
 
 bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
-                        ReaderProcess& started)
+                        ReaderProcess& started, const DocumentPassword& password)
 {
     CollectLeft();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    bool passwordFailed = false;
+    const int passwordEnd = PasswordPipe(password, passwordFailed);
+    if (passwordFailed)
         return false;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        if (passwordEnd >= 0)
+            ::close(passwordEnd);
+        return false;
+    }
     const int readEnd = HighDuplicate(fds[0]);
     const int writeEnd = HighDuplicate(fds[1]);
     const int source = HighDuplicate(input);
     ::close(fds[0]);
     ::close(fds[1]);
     const auto closeAll = [&] {
-        for (const int fd : {readEnd, writeEnd, source}) {
+        for (const int fd : {readEnd, writeEnd, source, passwordEnd}) {
             if (fd >= 0)
                 ::close(fd);
         }
@@ -142,6 +176,8 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     std::vector<const char*> argv{"korvatelle-reader"};
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
+    if (passwordEnd >= 0)
+        argv.push_back(kPasswordArgument);
     argv.push_back(nullptr);
     const rlimit addressSpace{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
     const bool limitAddressSpace = limits.addressSpaceBytes > 0 && !SanitizerBuild();
@@ -159,10 +195,13 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     if (pid == 0) {
         if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
             ::_exit(127);
+        if (passwordEnd >= 0 && ::dup2(passwordEnd, kPasswordDescriptor) < 0)
+            ::_exit(127);
         // Whatever else the program has open (its own files, descriptors it inherited without
         // close-on-exec) stays out of the reading process.
-        if (::close_range(3, ~0U, 0) != 0) {
-            for (int fd = 3; fd < 4096; ++fd)
+        const int firstClosed = passwordEnd >= 0 ? kPasswordDescriptor + 1 : kPasswordDescriptor;
+        if (::close_range(unsigned(firstClosed), ~0U, 0) != 0) {
+            for (int fd = firstClosed; fd < 4096; ++fd)
                 ::close(fd);
         }
         ::signal(SIGPIPE, SIG_DFL);
@@ -176,6 +215,8 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     }
     ::close(writeEnd);
     ::close(source);
+    if (passwordEnd >= 0)
+        ::close(passwordEnd);
     if (pid < 0) {
         ::close(readEnd);
         return false;

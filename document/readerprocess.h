@@ -4,6 +4,8 @@
 // that comes from outside.
 #pragma once
 
+#include "document/documentpassword.h"
+
 #include <QString>
 
 #include <string>
@@ -22,8 +24,10 @@ struct ReaderProcess {
 };
 
 // Starts the reading program with arguments (after the program name) reading input (borrowed).
+// A password that is set reaches it through a pipe of its own, which the program reads before it
+// loads the document (LoadInputDocument, readerworker.h).
 bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
-                        ReaderProcess& started);
+                        ReaderProcess& started, const DocumentPassword& password = {});
 
 // Collects the process if it has ended, without waiting; status as waitpid gives it.
 bool TryCollect(int pid, int& status);

@@ -1,5 +1,6 @@
 #include "document/readerworker.h"
 
+#include "document/documentpassword.h"
 #include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
@@ -78,6 +79,57 @@ bool IsReaderWorker(int argc, char** argv)
 
 namespace {
 
+// The password the parent passed; wiped once the document is loaded.
+DocumentPassword& PassedPassword()
+{
+    static DocumentPassword password;
+    return password;
+}
+
+// Reads the password pipe to its end and drops the argument that announced it. False when the
+// pipe cannot be read or holds more than any password.
+bool TakePassword(int& argc, char** argv)
+{
+    if (argc < 3 || std::strcmp(argv[argc - 1], kPasswordArgument) != 0)
+        return true;
+    argv[--argc] = nullptr;
+    char bytes[kMaxPasswordBytes + 1];
+    std::size_t size = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(kPasswordDescriptor, bytes + size, sizeof bytes - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        size += std::size_t(got);
+        if (size > kMaxPasswordBytes) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(kPasswordDescriptor);
+    if (ok)
+        PassedPassword() = DocumentPassword::FromBytes(bytes, size);
+    ::explicit_bzero(bytes, sizeof bytes);
+    return ok;
+}
+
+}  // namespace
+
+ScopedPdfDocument LoadInputDocument(PdfFile& file)
+{
+    ScopedPdfDocument document;
+    if (file.Adopt(::dup(STDIN_FILENO)))
+        document = file.LoadDocument(PassedPassword().Data());
+    PassedPassword().Clear();
+    return document;
+}
+
+namespace {
+
 struct WorkerArguments {
     ReadOptions options;
     int planProcesses = 0;  // 0: the part is given
@@ -129,6 +181,8 @@ void NarrowToShare(int parts)
 
 int ReaderWorkerMain(int argc, char** argv)
 {
+    if (!TakePassword(argc, argv))
+        return 1;
     if (IsLayoutSaveWorker(argc, argv))
         return LayoutSaveWorkerMain(argc, argv);
     // The messages get a descriptor of their own; whatever a library prints goes to stderr.
@@ -146,11 +200,9 @@ int ReaderWorkerMain(int argc, char** argv)
 
     PdfiumLibrary library;
     PdfFile file;
-    ScopedPdfDocument document;
-    if (file.Adopt(::dup(STDIN_FILENO)))
-        document = file.LoadDocument();
+    ScopedPdfDocument document = LoadInputDocument(file);
     if (!document)
-        return WriteAll(out, readermessages::Encode(readermessages::LoadFailed)) ? 0 : 1;
+        return WriteAll(out, readermessages::EncodeLoadFailed(file.Failure())) ? 0 : 1;
 
     AttachmentRoom room;
     // From here on the file's content is parsed: the process may do little else.

@@ -6,6 +6,12 @@
 //         return ReaderWorkerMain(argc, argv);
 #pragma once
 
+#include "pdfium/scoped.h"
+
+#include <cstddef>
+
+class PdfFile;
+
 inline constexpr char kReaderArgument[] = "--korvatelle-read-pdf";
 inline constexpr char kSkipAttachmentArgument[] = "--skip-attachment";
 inline constexpr char kVerticalColumnsArgument[] = "--vertical-columns";
@@ -17,5 +23,17 @@ inline constexpr char kLoadOnlyArgument[] = "--load-only";  // pages are loaded,
 // Followed by N: a text longer than N units is not handed over (TooLarge).
 inline constexpr char kMaxUnitsArgument[] = "--max-units";
 
+// The last argument when the document's password waits on kPasswordDescriptor, a pipe that holds
+// it whole (readerprocess.h); ReaderWorkerMain takes both away before any mode sees its arguments.
+inline constexpr char kPasswordArgument[] = "--password-on-descriptor";
+inline constexpr int kPasswordDescriptor = 3;
+inline constexpr std::size_t kMaxPasswordBytes = 4096;
+
 bool IsReaderWorker(int argc, char** argv);
 int ReaderWorkerMain(int argc, char** argv);
+
+// The document on standard input, adopted by file (declared before the document), loaded with the
+// password the parent passed. Every mode of the reading program loads its document through this.
+// Without one PDFium tries the empty password, as the user's only: it reads no password and an
+// empty one alike, and never tries an empty one as the owner's.
+ScopedPdfDocument LoadInputDocument(PdfFile& file);

@@ -29,6 +29,10 @@ public:
     // The save dialog (overwrite question included) starting at suggestedName; empty when cancelled.
     virtual QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) = 0;
 
+    // The question for a document's open password, with masked input, OK and キャンセル. False
+    // when cancelled; password gets what was typed. Nothing of it is kept.
+    virtual bool AskPassword(QWidget* owner, const QString& text, QString& password) = 0;
+
     // The save dialog's overwrite question, for a path other than the one the dialog returned.
     virtual bool AskOverwrite(QWidget* owner, const QString& path) = 0;
 

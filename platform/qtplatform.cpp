@@ -5,6 +5,7 @@
 #include "platform/caption.h"
 #include "platform/dialogfolder.h"
 #include "platform/openwith.h"
+#include "platform/passworddialog.h"
 #include "platform/profile.h"
 #include "platform/uifont.h"
 #include "writer/textmeasure.h"
@@ -80,6 +81,11 @@ QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& documentFolder
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.selectFile(suggestedName);
     return Chosen(dialog, start);
+}
+
+bool QtPlatform::AskPassword(QWidget* owner, const QString& text, QString& password)
+{
+    return AskPasswordDialog(owner, text, password);
 }
 
 // Worded as the dialog's own question is in Japanese, with its icon and its default answer.

@@ -13,6 +13,7 @@ public:
     Answer AskYesNo(QWidget* owner, const QString& text) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
+    bool AskPassword(QWidget* owner, const QString& text, QString& password) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
     QByteArray ReadPlacement() override;
     void WritePlacement(const QByteArray& bytes) override;

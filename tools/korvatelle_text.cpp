@@ -1,26 +1,29 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
-//   korvatelle-text extract [--columns|--vertical] [--no-guard] FILE.pdf
+//   korvatelle-text extract [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf
 //                      the text the editor shows after opening FILE.pdf; --columns (or
 //                      --vertical) reads pages set in columns, vertical or horizontal, in
 //                      reading order
-//   korvatelle-text info [--columns|--vertical] [--no-guard] FILE.pdf
+//   korvatelle-text info [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf
 //                      state=text|split|image pages=N source=attachment|extraction
-//   korvatelle-text ocr [--no-guard] [--pdf OUT.pdf] FILE.pdf
+//   korvatelle-text ocr [--no-guard] [--password-file PW] [--pdf OUT.pdf] FILE.pdf
 //                      the text character recognition reads from the page images; --pdf also
 //                      writes FILE.pdf with that text as an invisible layer over its pages
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
-//   korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf
+//   korvatelle-text patch [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf
 //                      writes ORIGINAL.pdf with its text changed to the UTF-8 text of EDITED.txt
 //                      in place, keeping its layout
+// PW is a file holding the PDF's open password (one line break at its end is not part of it).
 //   korvatelle-text --help | --version
 // "-" names standard input for FILE.pdf and IN.txt, and standard output for OUT.pdf.
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
+#include "document/documentpassword.h"
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
 #include "document/layoutsaveworker.h"
+#include "document/openfailure.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
 #include "document/readerworker.h"
@@ -33,27 +36,32 @@
 #include "res/strings.h"
 #include "writer/layoutsave.h"
 #include "writer/replacefile.h"
+#include "writer/savefailure.h"
 #include "writer/scanlayer.h"
 #include "writer/textmeasure.h"
 #include "writer/writetextpdf.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
 
 const char kUsage[] =
-    "usage: korvatelle-text extract [--columns|--vertical] [--no-guard] FILE.pdf\n"
-    "       korvatelle-text info [--columns|--vertical] [--no-guard] FILE.pdf\n"
-    "       korvatelle-text ocr [--no-guard] [--pdf OUT.pdf] FILE.pdf\n"
+    "usage: korvatelle-text extract [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf\n"
+    "       korvatelle-text info [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf\n"
+    "       korvatelle-text ocr [--no-guard] [--password-file PW] [--pdf OUT.pdf] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
-    "       korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
+    "       korvatelle-text patch [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
     "       korvatelle-text --help | --version\n"
-    "A file named - is standard input, or standard output for OUT.pdf.\n";
+    "A file named - is standard input, or standard output for OUT.pdf.\n"
+    "PW is a file holding the PDF's open password; - reads it from standard input.\n";
 
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
@@ -74,26 +82,71 @@ bool OpenInput(const QString& name, PdfFile& file)
 struct ReadFlags {
     bool guarded = true;
     ReadOptions options;
+    DocumentPassword password;
 };
+
+// The password in the file named by --password-file: its bytes but for one line break at the
+// end, which an editor or echo adds. Unset, with the reason, when the file cannot be read.
+bool ReadPasswordFile(const QString& name, DocumentPassword& password)
+{
+    PdfFile holder;  // any readable file: it only holds the descriptor
+    QFile input;
+    if (!OpenInput(name, holder) || !input.open(holder.Descriptor(), QIODevice::ReadOnly)) {
+        PrintError(QStringLiteral("パスワードのファイルを開けませんでした。"));
+        return false;
+    }
+    QByteArray bytes = input.read(qint64(kMaxPasswordBytes) + 2);
+    qsizetype size = bytes.size();
+    if (size > 0 && bytes.at(size - 1) == '\n')
+        --size;
+    if (size > 0 && bytes.at(size - 1) == '\r')
+        --size;
+    password = DocumentPassword::FromBytes(bytes.constData(), std::size_t(size));
+    ::explicit_bzero(bytes.data(), std::size_t(bytes.size()));
+    return true;
+}
+
+// Takes "--password-file PW" out of args and reads PW. False with status 2 when PW is missing or
+// would read standard input that the input at inputIndex of what is left reads too, with status 1
+// when PW cannot be read.
+bool TakePasswordFile(QStringList& args, qsizetype inputIndex, DocumentPassword& password, int& status)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--password-file"));
+    if (at < 0)
+        return true;
+    status = 2;
+    if (at + 1 >= args.size())
+        return false;
+    const QString name = args.at(at + 1);
+    args.remove(at, 2);
+    const QStringList inputs = args.filter(QRegularExpression(QStringLiteral("^[^-]|^-$")));
+    if (name == kStandardStream && inputIndex < inputs.size() && inputs.at(inputIndex) == kStandardStream)
+        return false;
+    status = 1;
+    return ReadPasswordFile(name, password);
+}
 
 // file stays open for a document over it; reading is what the guarded process read.
 bool Open(const QString& path, const ReadFlags& flags, PdfFile& file, PdfReading& reading)
 {
     bool read = OpenInput(path, file);
+    OpenFailure failure = file.Failure();
     if (read && flags.guarded) {
         GuardedReader reader;
-        read = reader.Start(file.Descriptor(), flags.options, GuardedReader::DefaultLimits())
+        read = reader.Start(file.Descriptor(), flags.options, GuardedReader::DefaultLimits(), flags.password)
             && reader.WaitForFinished() == GuardedReader::Outcome::Read;
+        failure = reader.Failure();
         if (read)
             reading = reader.TakeReading();
     } else if (read) {
-        ScopedPdfDocument document = file.LoadDocument();
+        ScopedPdfDocument document = file.LoadDocument(flags.password.Data());
         read = document != nullptr;
+        failure = file.Failure();
         if (read)
             reading = ReadPdf(document.get(), flags.options);
     }
     if (!read)
-        PrintError(kOpenFailedText.toString());
+        PrintError(OpenFailedMessage(failure));
     return read;
 }
 
@@ -132,6 +185,7 @@ bool WriteScanLayer(const PdfFile& file, FPDF_DOCUMENT document, const ReadFlags
         request.editedText = text;
         request.fallbackFontPath = MinchoFont().path;
         request.scanLayout = SerializeScanPages(layout);
+        request.password = flags.password;
         result = RunLayoutSave(request, pdf);
     } else {
         result = BuildScanLayerPdf(document, layout, text, pdf);
@@ -156,9 +210,9 @@ int Recognize(const QString& path, const ReadFlags& flags, const QString& pdfOut
     PdfReading reading;
     if (!Open(path, flags, file, reading))
         return 1;
-    ScopedPdfDocument document = file.LoadDocument();
+    ScopedPdfDocument document = file.LoadDocument(flags.password.Data());
     if (!document) {
-        PrintError(kOpenFailedText.toString());
+        PrintError(OpenFailedMessage(file.Failure()));
         return 1;
     }
     DocumentRecognizer recognizer(document.get());
@@ -208,6 +262,10 @@ bool ReadTextFile(const QString& path, QString& text)
 int Patch(QStringList args)
 {
     const bool guarded = !args.removeOne(QStringLiteral("--no-guard"));
+    DocumentPassword password;
+    int status = 0;
+    if (!TakePasswordFile(args, 1, password, status))  // EDITED.txt may be standard input
+        return status;
     if (args.size() != 3)
         return 2;
     QString edited;
@@ -215,7 +273,7 @@ int Patch(QStringList args)
         return 1;
     PdfFile file;  // declared before the document that reads it
     if (!file.Open(args.at(0))) {
-        PrintError(kOpenFailedText.toString());
+        PrintError(OpenFailedMessage(file.Failure()));
         return 1;
     }
     LayoutSaveResult result;
@@ -223,15 +281,19 @@ int Patch(QStringList args)
     if (guarded) {
         LayoutSaveRequest request;
         request.pdfDescriptor = file.Descriptor();
+        request.password = password;
         request.editedText = edited;
         request.fallbackFontPath = MinchoFont().path;
         result = RunLayoutSave(request, pdf);
-    } else if (ScopedPdfDocument document = file.LoadDocument()) {
+    } else if (ScopedPdfDocument document = file.LoadDocument(password.Data())) {
         result = BuildLayoutPdf(document.get(), edited, pdf);
     }
     if (result.status == LayoutSaveStatus::Saved) {
+        errno = 0;
         const bool written = args.at(2) == kStandardStream ? WriteAll(STDOUT_FILENO, pdf)
-                                                            : ReplaceFileContents(args.at(2), pdf);
+                                                            : ReplaceFileContents(args.at(2), pdf, &result.writeError);
+        if (!written && args.at(2) == kStandardStream)
+            result.writeError = errno;
         if (!written)
             result.status = LayoutSaveStatus::Failed;
     }
@@ -241,12 +303,15 @@ int Patch(QStringList args)
     return 1;
 }
 
-WriteResult WriteToStandardOutput(const QString& text, bool a4, int dpi, const WriterFont& font)
+WriteResult WriteToStandardOutput(const QString& text, bool a4, int dpi, const WriterFont& font, int& writeError)
 {
     QByteArray pdf;
+    writeError = 0;
     const WriteResult result = BuildTextPdf(text, a4, dpi, font, pdf);
-    if (result == WriteResult::Written && !WriteAll(STDOUT_FILENO, pdf))
+    if (result == WriteResult::Written && !WriteAll(STDOUT_FILENO, pdf)) {
+        writeError = errno;
         return WriteResult::Failed;
+    }
     return result;
 }
 
@@ -275,14 +340,16 @@ int Write(const QStringList& args)
     if (!ReadTextFile(files.at(0), text))
         return 1;
     const WriterFont font = MinchoFont();
-    const WriteResult result = files.at(1) == kStandardStream ? WriteToStandardOutput(text, a4, dpi, font)
-                                                              : WriteTextPdf(text, files.at(1), a4, dpi, font);
+    int writeError = 0;
+    const WriteResult result = files.at(1) == kStandardStream
+                                   ? WriteToStandardOutput(text, a4, dpi, font, writeError)
+                                   : WriteTextPdf(text, files.at(1), a4, dpi, font, {}, &writeError);
     if (result == WriteResult::Written)
         return 0;
     const QString fontMessage = FontFailureMessage(result, font);
     if (!fontMessage.isEmpty())
         PrintError(fontMessage);
-    PrintError((a4 ? kA4SaveFailedText : kSaveFailedText).toString());
+    PrintError(SaveFailedMessage(a4 ? kA4SaveFailedText : kSaveFailedText, writeError));
     return 1;
 }
 
@@ -315,6 +382,14 @@ int main(int argc, char* argv[])
     }
     ReadFlags flags;
     QStringList files;
+    QStringList words = args.mid(2);
+    int status = 0;
+    if (!TakePasswordFile(words, 0, flags.password, status)) {
+        if (status == 2)
+            std::fputs(kUsage, stderr);
+        return status;
+    }
+    args = args.mid(0, 2) + words;
     QString pdfOut;
     const bool ocr = args.size() >= 2 && args.at(1) == QLatin1String("ocr");
     for (qsizetype i = 2; i < args.size(); ++i) {

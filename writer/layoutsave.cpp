@@ -9,6 +9,7 @@
 #include "writer/pagerewrite.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
+#include "writer/savefailure.h"
 
 #include <QFile>
 
@@ -398,7 +399,7 @@ LayoutSaveResult WriteLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
 {
     QByteArray pdf;
     LayoutSaveResult result = BuildLayoutPdf(document, editedText, pdf, options);
-    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(path, pdf))
+    if (result.status == LayoutSaveStatus::Saved && !ReplaceFileContents(path, pdf, &result.writeError))
         result.status = LayoutSaveStatus::Failed;
     return result;
 }
@@ -424,5 +425,5 @@ QString LayoutSaveMessage(const LayoutSaveResult& result)
     case LayoutSaveStatus::Failed:
         break;
     }
-    return QStringLiteral("元のレイアウトでのPDF保存に失敗しました。");
+    return SaveFailedMessage(u"元のレイアウトでのPDF保存に失敗しました。", result.writeError);
 }

@@ -32,6 +32,7 @@ struct LayoutSaveResult {
     LayoutSaveStatus status = LayoutSaveStatus::Failed;
     QList<int> refusedPages;  // numbered from 1
     int changedPages = 0;
+    int writeError = 0;  // Failed: the errno of the write that failed; 0 when the PDF was not made
 };
 
 // The patched PDF of document (loaded, and changed by this call) as bytes. editedText is the

@@ -80,26 +80,40 @@ bool SyncFolder(const QByteArray& folder)
 // The name is used as the bytes it stands for (DecodeFileName), so that any name the file system
 // holds can be written. A file with other hard links gets a new inode like any other: its other
 // names keep the bytes they had, as a snapshot made of hard links expects.
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes, int* error)
 {
-    const QByteArray target = SaveTarget(EncodeFileName(path));
-    if (target.isEmpty() || target.endsWith('/'))
+    int failed = 0;
+    const auto fail = [&](int number) {
+        failed = number != 0 ? number : EIO;
         return false;
-    const qsizetype slash = target.lastIndexOf('/');
-    QByteArray temporary = target.left(slash + 1) + ".korvatelle-save-XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    bool ok = TakeOver(descriptor, target);
-    ok = ok && WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    ok = ::close(descriptor) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    // The file is complete under its name; a folder that cannot be synced (some network file
-    // systems refuse) does not make the save a failure.
-    SyncFolder(slash < 0 ? QByteArray(".") : target.left(qMax<qsizetype>(slash, 1)));
-    return true;
+    };
+    const bool ok = [&] {
+        const QByteArray target = SaveTarget(EncodeFileName(path));
+        if (target.isEmpty())
+            return fail(errno);
+        if (target.endsWith('/'))
+            return fail(EISDIR);
+        const qsizetype slash = target.lastIndexOf('/');
+        QByteArray temporary = target.left(slash + 1) + ".korvatelle-save-XXXXXX";
+        const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            return fail(errno);
+        bool written = TakeOver(descriptor, target) || fail(errno);
+        written = written && ((WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0) || fail(errno));
+        // A full disk may show only when the file is closed (network and quota file systems).
+        if (::close(descriptor) != 0 && written)
+            written = fail(errno);
+        written = written && (::rename(temporary.constData(), target.constData()) == 0 || fail(errno));
+        if (!written) {
+            ::unlink(temporary.constData());
+            return false;
+        }
+        // The file is complete under its name; a folder that cannot be synced (some network file
+        // systems refuse) does not make the save a failure.
+        SyncFolder(slash < 0 ? QByteArray(".") : target.left(qMax<qsizetype>(slash, 1)));
+        return true;
+    }();
+    if (!ok && error)
+        *error = failed;
+    return ok;
 }

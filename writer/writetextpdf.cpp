@@ -153,13 +153,15 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
 }
 
 WriteResult WriteTextPdf(const QString& text, const QString& path, bool a4Layout, int dpi, const WriterFont& font,
-                         const WriteProgress& progress)
+                         const WriteProgress& progress, int* writeError)
 {
+    if (writeError)
+        *writeError = 0;
     QByteArray pdf;
     const WriteResult result = BuildTextPdf(text, a4Layout, dpi, font, pdf, progress);
     if (result != WriteResult::Written)
         return result;
-    return ReplaceFileContents(path, pdf) ? WriteResult::Written : WriteResult::Failed;
+    return ReplaceFileContents(path, pdf, writeError) ? WriteResult::Written : WriteResult::Failed;
 }
 
 QString FontFailureMessage(WriteResult result, const WriterFont& font)

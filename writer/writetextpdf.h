@@ -34,9 +34,11 @@ bool PdfsReadAlike(const QByteArray& first, const QByteArray& second, const Writ
                    int pageStep = 1);
 
 // Builds the PDF and writes it to path. The file at path is replaced only by a complete PDF;
-// any failure leaves it as it was.
+// any failure leaves it as it was. A Failed result gives writeError, when asked for, the errno of
+// the write that failed, or 0 when the PDF could not be built.
 WriteResult WriteTextPdf(const QString& text, const QString& path, bool a4Layout, int dpi,
-                         const WriterFont& font = MinchoFont(), const WriteProgress& progress = {});
+                         const WriterFont& font = MinchoFont(), const WriteProgress& progress = {},
+                         int* writeError = nullptr);
 
 // The message for the two font failures ("<file>が見つかりません。", "<name>フォントをPDFに読み込めません。"),
 // empty for the others, which the caller words itself.

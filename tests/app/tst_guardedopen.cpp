@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
+const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。\n読み込みが時間かメモリの上限を超えました。");
 const QString kTooLarge = QStringLiteral(
     "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは 20,000,000 文字、500,000 行、1 行 15,000 "
     "文字までです。）");

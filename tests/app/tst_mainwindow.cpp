@@ -375,7 +375,7 @@ void TestMainWindow::commandLineOpensFirstArgumentOnly()
 
 void TestMainWindow::commandLineFileThatCannotBeOpened()
 {
-    m_platform.ExpectWarning(QStringLiteral("PDFを開けませんでした。"));
+    m_platform.ExpectWarning(QStringLiteral("PDFを開けませんでした。\nファイルが見つかりません。"));
     auto window = Start({QDir(m_dir.path()).filePath(QStringLiteral("nothing here.pdf"))});
     QVERIFY(window->FilePath().isEmpty());
     QVERIFY(window->Editor()->WindowText().isEmpty());

@@ -3,6 +3,7 @@
 #include "res/resource.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
+#include "tests/support/asuser.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace {
 const QString kOpenFailed = QStringLiteral("PDFを開けませんでした。");
@@ -148,19 +150,26 @@ void TestOpenPdf::unreadableFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");  // null: the path names a folder or nothing
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");  // empty: the password question, cancelled
     const QByteArray good = fixtures::TextPdf();
-    QTest::newRow("missing") << QByteArray() << QStringLiteral("missing.pdf");
-    QTest::newRow("folder") << QByteArray() << QStringLiteral("folder.pdf");
-    QTest::newRow("empty") << QByteArray("") << QStringLiteral("empty.pdf");
-    QTest::newRow("truncated") << good.left(40) << QStringLiteral("truncated.pdf");
-    QTest::newRow("not a pdf") << QByteArray("PK\x03\x04 this is a zip, not a PDF") << QStringLiteral("archive.pdf");
-    QTest::newRow("password") << fixtures::PasswordPdf() << QStringLiteral("locked.pdf");
+    const QString damaged = kOpenFailed + QStringLiteral("\nPDFファイルではないか、壊れています。");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("missing.pdf")
+                             << kOpenFailed + QStringLiteral("\nファイルが見つかりません。");
+    QTest::newRow("folder") << QByteArray() << QStringLiteral("folder.pdf")
+                            << kOpenFailed + QStringLiteral("\n通常のファイルではありません。");
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("empty.pdf") << kOpenFailed + QStringLiteral("\nファイルが空です。");
+    QTest::newRow("truncated") << good.left(40) << QStringLiteral("truncated.pdf") << damaged;
+    QTest::newRow("not a pdf") << QByteArray("PK\x03\x04 this is a zip, not a PDF") << QStringLiteral("archive.pdf") << damaged;
+    QTest::newRow("no permission to read") << good << QStringLiteral("unreadable.pdf")
+                                           << kOpenFailed + QStringLiteral("\n読み取る権限がありません。");
+    QTest::newRow("password, cancelled") << fixtures::PasswordPdf() << QStringLiteral("locked.pdf") << QString();
 }
 
 void TestOpenPdf::unreadableFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
+    QFETCH(QString, message);
     const QString previous = Fixture(QStringLiteral("previous.pdf"), fixtures::TextPdf());
     QVERIFY(m_window->OpenPdf(previous));
     m_window->Editor()->SetWindowText(QStringLiteral("typed"));  // counts as an edit
@@ -172,9 +181,21 @@ void TestOpenPdf::unreadableFiles()
     else if (!bytes.isNull())
         Fixture(name, bytes);
 
+    const bool unreadable = name == QLatin1String("unreadable.pdf");
+    if (unreadable)
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
-    m_platform.ExpectWarning(kOpenFailed);
-    QVERIFY(!m_window->OpenPdf(path));
+    if (message.isEmpty())
+        m_platform.ExpectPassword(QStringLiteral("このPDFはパスワードで保護されています。パスワードを入力してください。"), QString());
+    else
+        m_platform.ExpectWarning(message);
+    {
+        std::optional<WithoutOverridingPermissions> asUser;
+        if (unreadable)
+            QVERIFY(asUser.emplace().IsActive());
+        QVERIFY(!m_window->OpenPdf(path));
+    }
     QVERIFY(!m_window->Document());
     QVERIFY(!m_window->IsImageOnly() && !m_window->IsSplitView() && !m_window->IsImageMode());
     QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("typed"));
@@ -205,7 +226,7 @@ void TestOpenPdf::failedOpenShowsTheClosedState()
     QVERIFY(m_window->ImageView()->isVisible());
     const QString text = m_window->Editor()->WindowText();
 
-    m_platform.ExpectWarning(kOpenFailed);
+    m_platform.ExpectWarning(kOpenFailed + QStringLiteral("\nファイルが見つかりません。"));
     QVERIFY(!m_window->OpenPdf(QDir(m_dir->path()).filePath(QStringLiteral("missing.pdf"))));
     QCoreApplication::processEvents();
     QVERIFY(m_window->Editor()->isVisible());

@@ -25,6 +25,8 @@ const QString kQuestion = QStringLiteral("変更があります。保存しま�
 const QString kImageOnlyCommand = QStringLiteral("画像PDFは表示専用です。保存できません。");
 const QString kSaveFailed = QStringLiteral("PDF保存に失敗しました。");
 const QString kA4SaveFailed = QStringLiteral("A4形式のPDF保存に失敗しました。");
+const QString kNoFolder = QStringLiteral("\n保存先が見つかりません。");
+const QString kNotMade = QStringLiteral("\nPDFを作成できませんでした。");
 const QString kSaved = QStringLiteral("  -  PDFを保存しました");
 const QString kA4Saved = QStringLiteral("  -  A4形式PDFを保存しました");
 const QString kReplaceOriginal = QStringLiteral(
@@ -498,13 +500,13 @@ void TestSaveCommands::writeFailures_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("font");  // "", "missing" or "broken"
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("save as, no folder") << QStringLiteral("actionFileSaveAs") << QString() << QStringList{kSaveFailed};
-    QTest::newRow("A4, no folder") << QStringLiteral("actionFileSaveA4") << QString() << QStringList{kA4SaveFailed};
+    QTest::newRow("save as, no folder") << QStringLiteral("actionFileSaveAs") << QString() << QStringList{kSaveFailed + kNoFolder};
+    QTest::newRow("A4, no folder") << QStringLiteral("actionFileSaveA4") << QString() << QStringList{kA4SaveFailed + kNoFolder};
     QTest::newRow("save as, font missing")
         << QStringLiteral("actionFileSaveAs") << QStringLiteral("missing")
-        << QStringList{QStringLiteral("test-mincho.ttfが見つかりません。"), kSaveFailed};
+        << QStringList{QStringLiteral("test-mincho.ttfが見つかりません。"), kSaveFailed + kNotMade};
     QTest::newRow("A4, font broken") << QStringLiteral("actionFileSaveA4") << QStringLiteral("broken")
-                                     << QStringList{QStringLiteral("試験明朝フォントをPDFに読み込めません。"), kA4SaveFailed};
+                                     << QStringList{QStringLiteral("試験明朝フォントをPDFに読み込めません。"), kA4SaveFailed + kNotMade};
 }
 
 void TestSaveCommands::writeFailures()
@@ -545,7 +547,7 @@ void TestSaveCommands::failedSaveOverTheCurrentFileShowsNoSuffix()
     m_window->SetWriterFont({Path(QStringLiteral("gone.ttf")), QStringLiteral("試験明朝")});
     m_platform.ExpectSaveDialog(Path(QStringLiteral("same.pdf")));
     m_platform.ExpectWarning(QStringLiteral("gone.ttfが見つかりません。"));
-    m_platform.ExpectWarning(kSaveFailed);
+    m_platform.ExpectWarning(kSaveFailed + kNotMade);
     Command(QStringLiteral("actionFileSaveAs"));
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kSaved);  // the first save's title, unchanged
     QVERIFY(!m_window->windowTitle().endsWith(kSaved + kSaved));

@@ -1,11 +1,12 @@
-// Saving when the system fails underneath: the disk fills up, the folder refuses new files, the
+// Saving when the system fails underneath: the file outgrows its size limit, the folder refuses new files, the
 // saved file has become a folder or a link to nothing, the font file is gone or cut short. Each save fails with the
-// program's messages and loses nothing: the text stays modified and untouched in the editor, and
+// program's messages, each saying why, and loses nothing: the text stays modified and untouched in the editor, and
 // the file saved before keeps every byte.
 #include "app/korvatelledlg.h"
 #include "res/resource.h"
 #include "document/attachment.h"
 #include "editor/editorcontrol.h"
+#include "tests/support/asuser.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/scriptedplatform.h"
@@ -17,10 +18,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <linux/capability.h>
 #include <memory>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -69,32 +68,6 @@ bool MakeReadOnly(const QString& folder, bool readOnly)
     const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     return QFile::setPermissions(folder, readOnly ? all & ~QFile::Permissions(QFile::WriteOwner) : all);
 }
-
-// While it lives, the calling thread meets permission bits as an ordinary user does: root's
-// power to write anywhere is taken from its effective set, and given back from the permitted one
-// at the end. The save runs on this thread. Nothing to take for a user without it.
-class WithoutOverridingPermissions {
-public:
-    WithoutOverridingPermissions()
-    {
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        m_active = ::syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~WithoutOverridingPermissions()
-    {
-        if (m_active)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool IsActive() const { return m_active; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};  // 0: this thread
-    __user_cap_data_struct m_saved[2]{};
-    bool m_active = false;
-};
 
 }  // namespace
 
@@ -151,21 +124,29 @@ void TestSaveFaults::failedSavesLoseNothing_data()
     QTest::addColumn<QStringList>("messages");
     const QString missing = QStringLiteral("試験明朝.ttfが見つかりません。");
     const QString unloadable = QStringLiteral("試験明朝フォントをPDFに読み込めません。");
-    QTest::newRow("disk full, save") << Fault::DiskFull << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
-    QTest::newRow("disk full, A4") << Fault::DiskFull << QStringLiteral("actionFileSaveA4") << QStringList{kA4SaveFailed};
-    QTest::newRow("read-only folder, save") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
-    QTest::newRow("read-only folder, A4") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSaveA4") << QStringList{kA4SaveFailed};
-    QTest::newRow("saved file became a folder, save") << Fault::TargetIsFolder << QStringLiteral("actionFileSave") << QStringList{kSaveFailed};
+    const auto failed = [](const QString& reason) { return QStringList{kSaveFailed + u'\n' + reason}; };
+    const auto failedA4 = [](const QString& reason) { return QStringList{kA4SaveFailed + u'\n' + reason}; };
+    const QString tooLarge = QStringLiteral("ファイルが大きすぎて書き込めません。");
+    const QString noPermission = QStringLiteral("書き込む権限がありません。");
+    const QString notMade = QStringLiteral("PDFを作成できませんでした。");
+    QTest::newRow("file size limit, save") << Fault::DiskFull << QStringLiteral("actionFileSave") << failed(tooLarge);
+    QTest::newRow("file size limit, A4") << Fault::DiskFull << QStringLiteral("actionFileSaveA4") << failedA4(tooLarge);
+    QTest::newRow("read-only folder, save") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSave") << failed(noPermission);
+    QTest::newRow("read-only folder, A4") << Fault::ReadOnlyFolder << QStringLiteral("actionFileSaveA4") << failedA4(noPermission);
+    QTest::newRow("saved file became a folder, save") << Fault::TargetIsFolder << QStringLiteral("actionFileSave")
+                                                      << failed(QStringLiteral("同じ名前のフォルダーがあります。"));
     QTest::newRow("saved file became a dangling link, save") << Fault::TargetIsDanglingLink << QStringLiteral("actionFileSave")
-                                                             << QStringList{kSaveFailed};
-    QTest::newRow("font missing, save") << Fault::FontMissing << QStringLiteral("actionFileSave") << QStringList{missing, kSaveFailed};
-    QTest::newRow("font missing, A4") << Fault::FontMissing << QStringLiteral("actionFileSaveA4") << QStringList{missing, kA4SaveFailed};
-    QTest::newRow("font cut to 4 KiB, save") << Fault::FontFirst4K << QStringLiteral("actionFileSave") << QStringList{unloadable, kSaveFailed};
+                                                             << failed(QStringLiteral("保存先が見つかりません。"));
+    QTest::newRow("font missing, save") << Fault::FontMissing << QStringLiteral("actionFileSave") << QStringList{missing} + failed(notMade);
+    QTest::newRow("font missing, A4") << Fault::FontMissing << QStringLiteral("actionFileSaveA4") << QStringList{missing} + failedA4(notMade);
+    QTest::newRow("font cut to 4 KiB, save") << Fault::FontFirst4K << QStringLiteral("actionFileSave")
+                                             << QStringList{unloadable} + failed(notMade);
     QTest::newRow("font cut to 4 KiB, A4") << Fault::FontFirst4K << QStringLiteral("actionFileSaveA4")
-                                           << QStringList{unloadable, kA4SaveFailed};
-    QTest::newRow("font cut in half, save") << Fault::FontFirstHalf << QStringLiteral("actionFileSave") << QStringList{unloadable, kSaveFailed};
+                                           << QStringList{unloadable} + failedA4(notMade);
+    QTest::newRow("font cut in half, save") << Fault::FontFirstHalf << QStringLiteral("actionFileSave")
+                                            << QStringList{unloadable} + failed(notMade);
     QTest::newRow("font cut in half, A4") << Fault::FontFirstHalf << QStringLiteral("actionFileSaveA4")
-                                          << QStringList{unloadable, kA4SaveFailed};
+                                          << QStringList{unloadable} + failedA4(notMade);
 }
 
 void TestSaveFaults::failedSavesLoseNothing()

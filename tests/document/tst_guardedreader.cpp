@@ -8,6 +8,7 @@
 #include "document/readerprocess.h"
 #include "document/readerworker.h"
 #include "document/sandbox.h"
+#include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
@@ -88,6 +89,9 @@ private slots:
     void readersThatMisbehaveFail_data();
     void readersThatMisbehaveFail();
     void readerGetsOnlyItsDescriptors();
+    void passwordComesOnItsOwnDescriptor();
+    void loadFailuresSayWhy_data();
+    void loadFailuresSayWhy();
     void sandboxKillsTheReader_data();
     void sandboxKillsTheReader();
     void addressSpaceIsLimited();
@@ -243,6 +247,8 @@ void TestGuardedReader::hostileFilesFailFast()
     QVERIFY2(clock.elapsed() < 240000, qPrintable(QString::number(clock.elapsed())));
     if (outcome == int(GuardedReader::Outcome::Read))
         QVERIFY(reader.Reading().content.text.size() <= maxUnits);
+    else
+        QCOMPARE(reader.Failure(), OpenFailure::Limits);
 }
 
 void TestGuardedReader::oversizedAttachmentLeavesItToExtraction()
@@ -415,6 +421,72 @@ void TestGuardedReader::readerGetsOnlyItsDescriptors()
     ::close(inherited);
     QVERIFY(QFile::exists(marker + QStringLiteral(".list")));
     QVERIFY(!QFile::exists(marker));
+}
+
+// The password is read from a pipe of its own: it is in no argument and in no variable of the
+// environment, which other users' processes may read.
+void TestGuardedReader::passwordComesOnItsOwnDescriptor()
+{
+    const QByteArray marker = QFile::encodeName(m_dir.filePath(QStringLiteral("passed")));
+    const QByteArray script = "tr '\\0' '\\n' < /proc/self/cmdline > '" + marker + ".args'\ntr '\\0' '\\n' < /proc/self/environ > '"
+        + marker + ".env'\ncat <&3 > '" + marker + ".password'\nexit 0";
+    GuardedReader::UseReaderProgram(StandIn(QStringLiteral("password.sh"), script));
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("text.pdf"), fixtures::TextPdf())));
+    GuardedReader reader;
+    const QString password = QStringLiteral("合言葉 secret");
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits(), DocumentPassword(password)));
+    reader.WaitForFinished();
+    GuardedReader::UseReaderProgram(QString());
+    const auto read = [&](const char* suffix) {
+        QFile passed(QString::fromLocal8Bit(marker + suffix));
+        return passed.open(QIODevice::ReadOnly) ? passed.readAll() : QByteArray("(missing)");
+    };
+    QCOMPARE(read(".password"), password.toUtf8());
+    const QByteArray arguments = read(".args");
+    QVERIFY2(arguments.endsWith("\n--password-on-descriptor\n"), arguments.constData());
+    QVERIFY(!arguments.contains("secret"));
+    QVERIFY(!read(".env").contains("secret"));
+}
+
+void TestGuardedReader::loadFailuresSayWhy_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("password");  // null: none
+    QTest::addColumn<int>("failure");       // -1: read
+    const QByteArray locked = encryptedpdf::Encrypt(fixtures::TextPdf(), QStringLiteral("user"), QStringLiteral("owner"),
+                                                    encryptedpdf::Cipher::Aes256);
+    QTest::newRow("no PDF") << QByteArray("%PDF-1.7\nnothing") << QString() << int(OpenFailure::NotPdf);
+    QTest::newRow("empty") << QByteArray("") << QString() << int(OpenFailure::Empty);
+    QTest::newRow("a password needed") << locked << QString() << int(OpenFailure::Password);
+    QTest::newRow("a wrong password") << locked << QStringLiteral("used") << int(OpenFailure::WrongPassword);
+    QTest::newRow("the user's password") << locked << QStringLiteral("user") << -1;
+    QTest::newRow("the owner's password") << locked << QStringLiteral("owner") << -1;
+    QTest::newRow("a password for an open file") << fixtures::TextPdf() << QStringLiteral("any") << -1;
+}
+
+void TestGuardedReader::loadFailuresSayWhy()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, password);
+    QFETCH(int, failure);
+    if (!encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("reason.pdf"), pdf)));
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits(),
+                         password.isNull() ? DocumentPassword() : DocumentPassword(password)));
+    if (failure < 0) {
+        QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+        QCOMPARE(reader.Reading().content.text, QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
+        return;
+    }
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::LoadFailed);
+    QCOMPARE(int(reader.Failure()), failure);
+    // Read in this process, the file fails for the same reason.
+    QVERIFY(!file.LoadDocument(password.isNull() ? nullptr : password.toUtf8().constData()));
+    QCOMPARE(int(file.Failure()), failure);
 }
 
 void TestGuardedReader::sandboxKillsTheReader_data()

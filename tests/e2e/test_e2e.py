@@ -508,6 +508,47 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(again.wait_exit(), 0)
         self.assertEqual(os.listdir(folder), [])
 
+    # 17 -----------------------------------------------------------------------------------
+    @unittest.skipUnless(shutil.which("qpdf") and shutil.which("xclip"), "qpdf or xclip missing")
+    def test_17_password_protected_pdf(self):
+        locked = os.path.join(self.dir, "locked.pdf")
+        subprocess.run(["qpdf", "--encrypt", "open sesame", "owner", "256", "--", self.pdfs["sample"], locked],
+                       check=True, timeout=60)
+        app = self.start(locked, wait_window=False)
+        question = app.find_window(r"^Korvatelle$")
+        time.sleep(0.5)
+        self.shot(app, "17-password-question.png")
+        self.assertIn("パスワード", app.read_window(question, 0, 35))
+        app.type("open seasme", window=question)      # a typing error: asked again
+        app.key("Return", window=question)
+        wait_until(lambda: "違います" in app.read_window(app.find_window(r"^Korvatelle$"), 0, 35),
+                   what="the question saying the password was wrong")
+        question = app.find_window(r"^Korvatelle$")
+        app.type("open sesame", window=question)
+        app.key("Return", window=question)
+        app.window = app.find_window(r"^Korvatelle  -  ")
+        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 4 ページ  -  100%")
+        x, y, w, h = app.geometry()
+        app.click(x + w // 2, y + 80)                  # the page view above the text takes the keys
+        app.key("Next")
+        self.assertEqual(title_parts(app.wait_title(r"2 / 4"))[0], 2)
+        app.key("Next")
+        self.assertEqual(title_parts(app.wait_title(r"3 / 4"))[0], 3)
+        self.shot(app, "17-password-page-3.png")
+        app.click(x + w // 2, y + h - 60)              # the editor
+        app.key("ctrl+a")
+        app.key("alt+e")
+        app.key("c")                                   # コピー(&C)
+        copied = wait_until(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=app.env,
+                                                   capture_output=True, timeout=10).stdout.decode() or None,
+                            what="the copied text on the clipboard")
+        with open(os.path.join(self.dir, "pw"), "w") as f:
+            f.write("open sesame\n")
+        expected = subprocess.run([KORVATELLE_TEXT, "extract", "--password-file", os.path.join(self.dir, "pw"), locked],
+                                  capture_output=True, check=True).stdout.decode()
+        self.assertEqual(copied.replace("\r\n", "\n").rstrip("\n"), expected.replace("\r\n", "\n").rstrip("\n"))
+        self.assertFalse(title_parts(app.title())[3])  # copying changes nothing
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""

@@ -15,6 +15,7 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::OpenDialog: return QStringLiteral("open dialog");
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
+    case ScriptedPlatform::Kind::Password: return QStringLiteral("password question");
     }
     return {};
 }
@@ -22,7 +23,8 @@ QString KindName(ScriptedPlatform::Kind kind)
 bool IsMessage(ScriptedPlatform::Kind kind)
 {
     return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question
-           || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Overwrite;
+           || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Overwrite
+           || kind == ScriptedPlatform::Kind::Password;
 }
 
 }  // namespace
@@ -55,6 +57,11 @@ void ScriptedPlatform::ExpectSaveDialog(const QString& chosenPath)
 void ScriptedPlatform::ExpectOverwrite(const QString& path, bool replace)
 {
     m_queue.append({Kind::Overwrite, path, replace ? Answer::Yes : Answer::No, {}});
+}
+
+void ScriptedPlatform::ExpectPassword(const QString& text, const QString& password)
+{
+    m_queue.append({Kind::Password, text, password.isNull() ? Answer::Cancel : Answer::Ok, password});
 }
 
 bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out, const QString& folder)
@@ -109,6 +116,15 @@ bool ScriptedPlatform::AskOverwrite(QWidget*, const QString& path)
 {
     Expected expected;
     return Take(Kind::Overwrite, path, expected) && expected.answer == Answer::Yes;
+}
+
+bool ScriptedPlatform::AskPassword(QWidget*, const QString& text, QString& password)
+{
+    Expected expected;
+    if (!Take(Kind::Password, text, expected) || expected.answer != Answer::Ok)
+        return false;
+    password = expected.path;
+    return true;
 }
 
 QString ScriptedPlatform::Verify() const

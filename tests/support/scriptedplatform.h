@@ -12,7 +12,7 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, YesNoQuestion, OpenDialog, SaveDialog, Overwrite };
+    enum class Kind { Warning, Question, YesNoQuestion, OpenDialog, SaveDialog, Overwrite, Password };
 
     struct Record {
         Kind kind;
@@ -29,6 +29,8 @@ public:
     void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
     void ExpectSaveDialog(const QString& chosenPath);  // empty: cancelled
     void ExpectOverwrite(const QString& path, bool replace);
+    // The password question with its text, answered by typing password; a null one cancels.
+    void ExpectPassword(const QString& text, const QString& password);
 
     // Empty when every expected prompt came, in order, and nothing else; else what went wrong.
     QString Verify() const;
@@ -50,6 +52,7 @@ public:
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
+    bool AskPassword(QWidget* owner, const QString& text, QString& password) override;
     QByteArray ReadPlacement() override { return placement; }
     void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
     bool ReadVerticalColumns() override { return verticalColumns; }

@@ -1,14 +1,18 @@
 #include "document/guardedreader.h"
+#include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"
 #include "tests/support/scans.h"
 #include "tests/support/testmain.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -57,7 +61,10 @@ private slots:
     void extractAndInfo();
     void columnsOnRequest_data();
     void columnsOnRequest();
-    void unopenableFile();
+    void unopenableFiles_data();
+    void unopenableFiles();
+    void passwordFile_data();
+    void passwordFile();
     void ocrPrintsTheRecognisedPages();
     void ocrWritesTheScanWithItsTextLayer();
     void ocrWithoutRecognitionData();
@@ -148,14 +155,108 @@ void TestKorvatelleText::columnsOnRequest()
     QVERIFY(missingFile.err.startsWith("usage: "));
 }
 
-void TestKorvatelleText::unopenableFile()
+void TestKorvatelleText::unopenableFiles_data()
 {
-    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("broken.pdf"), "%PDF-1.7\nnothing");
+    QTest::addColumn<QByteArray>("bytes");  // null: the name is a folder, or nothing
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    const QString damaged = QStringLiteral("PDFファイルではないか、壊れています。");
+    QTest::newRow("damaged") << QByteArray("%PDF-1.7\nnothing") << QStringLiteral("broken.pdf") << damaged;
+    QTest::newRow("not a PDF") << QByteArray("PK\x03\x04 a zip") << QStringLiteral("archive.pdf") << damaged;
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("empty.pdf") << QStringLiteral("ファイルが空です。");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("missing.pdf") << QStringLiteral("ファイルが見つかりません。");
+    QTest::newRow("folder") << QByteArray() << QStringLiteral("folder.pdf") << QStringLiteral("通常のファイルではありません。");
+    QTest::newRow("password, none given") << fixtures::PasswordPdf() << QStringLiteral("locked.pdf")
+                                          << QStringLiteral("パスワードで保護されています。");
+    // Root reads whatever the permission bits say, and the tool runs as the test does.
+    if (::geteuid() != 0)
+        QTest::newRow("no permission to read") << fixtures::TextPdf() << QStringLiteral("unreadable.pdf")
+                                               << QStringLiteral("読み取る権限がありません。");
+}
+
+void TestKorvatelleText::unopenableFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QString path = QDir(m_dir.path()).filePath(name);
+    if (name == QLatin1String("folder.pdf"))
+        QDir(m_dir.path()).mkdir(name);
+    else if (!bytes.isNull())
+        path = fixtures::Write(m_dir.path(), name, bytes);
+    if (name == QLatin1String("unreadable.pdf"))
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    const QString expected = QStringLiteral("PDFを開けませんでした。\n") + reason + u'\n';
     for (const QString& command : {QStringLiteral("extract"), QStringLiteral("info"), QStringLiteral("ocr")}) {
-        const Run run = KorvatelleText({command, path});
-        QCOMPARE(run.status, 1);
-        QVERIFY(run.out.isEmpty());
-        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDFを開けませんでした。\n"));
+        for (const bool guarded : {true, false}) {
+            QStringList args{command, path};
+            if (!guarded)
+                args.insert(1, QStringLiteral("--no-guard"));
+            const Run run = KorvatelleText(args);
+            QCOMPARE(run.status, 1);
+            QVERIFY(run.out.isEmpty());
+            QCOMPARE(QString::fromUtf8(run.err), expected);
+        }
+    }
+}
+
+void TestKorvatelleText::passwordFile_data()
+{
+    QTest::addColumn<int>("cipher");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QByteArray>("passwordFile");  // null: no --password-file
+    QTest::addColumn<bool>("fromInput");
+    QTest::addColumn<QString>("reason");  // empty: opens
+    const int rc4 = int(encryptedpdf::Cipher::Rc4);
+    const int aes256 = int(encryptedpdf::Cipher::Aes256);
+    const QString wrong = QStringLiteral("パスワードが違います。");
+    const QString needed = QStringLiteral("パスワードで保護されています。");
+    QTest::newRow("RC4, right") << rc4 << "開け胡麻" << "owner" << QByteArray("開け胡麻\n") << false << QString();
+    QTest::newRow("RC4, the owner's") << rc4 << "user" << "owner" << QByteArray("owner") << false << QString();
+    QTest::newRow("RC4, wrong") << rc4 << "user" << "owner" << QByteArray("used\n") << false << wrong;
+    QTest::newRow("RC4, none") << rc4 << "user" << "owner" << QByteArray() << false << needed;
+    QTest::newRow("AES-256, right, CR LF") << aes256 << "開け胡麻" << "owner" << QByteArray("開け胡麻\r\n") << false << QString();
+    QTest::newRow("AES-256, right, standard input") << aes256 << "user" << "owner" << QByteArray("user\n") << true << QString();
+    QTest::newRow("AES-256, wrong") << aes256 << "user" << "owner" << QByteArray("user\n\n") << false << wrong;
+    QTest::newRow("AES-256, empty file") << aes256 << "user" << "owner" << QByteArray("") << false << wrong;
+    // An empty user password opens it without one; an empty owner password alone does not.
+    QTest::newRow("AES-256, empty user password") << aes256 << "" << "owner" << QByteArray() << false << QString();
+    QTest::newRow("AES-256, empty owner password") << aes256 << "user" << "" << QByteArray() << false << needed;
+    QTest::newRow("AES-256, empty owner password, the user's") << aes256 << "user" << "" << QByteArray("user") << false << QString();
+}
+
+// The text of an encrypted PDF comes out as from the same file unencrypted, guarded or not.
+void TestKorvatelleText::passwordFile()
+{
+    QFETCH(int, cipher);
+    QFETCH(QString, user);
+    QFETCH(QString, owner);
+    QFETCH(QByteArray, passwordFile);
+    QFETCH(bool, fromInput);
+    QFETCH(QString, reason);
+    if (!encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    const QByteArray pdf = encryptedpdf::Encrypt(fixtures::TextPdf(), user, owner, encryptedpdf::Cipher(cipher));
+    QVERIFY(!pdf.isEmpty());
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("locked.pdf"), pdf);
+    const QString secret = fixtures::Write(m_dir.path(), QStringLiteral("password.txt"), passwordFile);
+    for (const bool guarded : {true, false}) {
+        QStringList args{QStringLiteral("extract")};
+        if (!guarded)
+            args.append(QStringLiteral("--no-guard"));
+        if (!passwordFile.isNull())
+            args << QStringLiteral("--password-file") << (fromInput ? QStringLiteral("-") : secret);
+        args.append(path);
+        const Run run = fromInput ? KorvatelleTextFed(args, passwordFile) : KorvatelleText(args);
+        if (reason.isEmpty()) {
+            QCOMPARE(QString::fromUtf8(run.err), QString());
+            QCOMPARE(run.status, 0);
+            QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
+        } else {
+            QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDFを開けませんでした。\n") + reason + u'\n');
+            QCOMPARE(run.status, 1);
+        }
     }
 }
 
@@ -260,8 +361,9 @@ void TestKorvatelleText::craftedFiles()
         // The message is the tool's last word; under the sanitizers the reading process reports
         // its memory limit before it.
         const QString err = QString::fromUtf8(run.err);
-        QVERIFY2(err.endsWith(QStringLiteral("PDFを開けませんでした。\n")), qPrintable(err.right(400)));
-        QVERIFY(GuardedReader::SanitizerBuild() || err == QStringLiteral("PDFを開けませんでした。\n"));
+        const QString message = QStringLiteral("PDFを開けませんでした。\n読み込みが時間かメモリの上限を超えました。\n");
+        QVERIFY2(err.endsWith(message), qPrintable(err.right(400)));
+        QVERIFY(GuardedReader::SanitizerBuild() || err == message);
         return;
     }
     QCOMPARE(run.status, 0);
@@ -306,6 +408,14 @@ void TestKorvatelleText::helpVersionAndUsage_data()
                                      << QByteArray("usage: ");
     QTest::newRow("two files") << QStringList{extract, QStringLiteral("a.pdf"), QStringLiteral("b.pdf")} << 2
                                << QByteArray() << QByteArray("usage: ");
+    QTest::newRow("--password-file without its file") << QStringList{extract, QStringLiteral("--password-file")} << 2
+                                                      << QByteArray() << QByteArray("usage: ");
+    QTest::newRow("password and PDF both on standard input")
+        << QStringList{extract, QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("-")} << 2
+        << QByteArray() << QByteArray("usage: ");
+    QTest::newRow("password file missing")
+        << QStringList{extract, QStringLiteral("--password-file"), QStringLiteral("/nonexistent/pw"), QStringLiteral("a.pdf")}
+        << 1 << QByteArray() << QByteArray("パスワードのファイルを開けませんでした。\n");
 }
 
 void TestKorvatelleText::helpVersionAndUsage()
@@ -335,9 +445,9 @@ void TestKorvatelleText::readsStandardInput_data()
     QTest::newRow("info") << QStringList{QStringLiteral("info"), dash} << fixtures::ImagePdf() << 0
                           << QStringLiteral("state=image pages=2 source=extraction\n") << QString();
     QTest::newRow("nothing on the input") << QStringList{QStringLiteral("extract"), dash} << QByteArray() << 1 << QString()
-                                          << QStringLiteral("PDFを開けませんでした。\n");
+                                          << QStringLiteral("PDFを開けませんでした。\nファイルが空です。\n");
     QTest::newRow("not a PDF") << QStringList{QStringLiteral("info"), dash} << QByteArray("%PDF-1.7\nnothing") << 1
-                               << QString() << QStringLiteral("PDFを開けませんでした。\n");
+                               << QString() << QStringLiteral("PDFを開けませんでした。\nPDFファイルではないか、壊れています。\n");
 }
 
 void TestKorvatelleText::readsStandardInput()

@@ -1,5 +1,6 @@
 #include "document/extract.h"
 #include "pdfium/scoped.h"
+#include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
@@ -34,6 +35,7 @@ private slots:
     void patchedPagesReadAsEdited();
     void failuresExitWithTheMessageAndWriteNothing_data();
     void failuresExitWithTheMessageAndWriteNothing();
+    void encryptedOriginalReadsWithItsPassword();
 
 private:
     QTemporaryDir m_dir;
@@ -78,7 +80,7 @@ void TestPatchCommand::failuresExitWithTheMessageAndWriteNothing_data()
                                     << "次のページはレイアウトを保って保存できませんでした: 2。\n"
                                        "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。\n";
     QTest::newRow("not a PDF") << QByteArray("%PDF-1.7\nnothing") << ""
-                               << "元のレイアウトでのPDF保存に失敗しました。\n";
+                               << "元のレイアウトでのPDF保存に失敗しました。\nPDFを作成できませんでした。\n";
 }
 
 void TestPatchCommand::failuresExitWithTheMessageAndWriteNothing()
@@ -98,6 +100,33 @@ void TestPatchCommand::failuresExitWithTheMessageAndWriteNothing()
     QFile target(out);
     QVERIFY(target.open(QIODevice::ReadOnly));
     QCOMPARE(target.readAll(), QByteArray("left alone"));
+}
+
+// The rewrite's reading process gets the password: the document opens, and is then refused only
+// because saving it would drop its encryption, which the tool never does unasked.
+void TestPatchCommand::encryptedOriginalReadsWithItsPassword()
+{
+    if (!encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    const QByteArray pdf = encryptedpdf::Encrypt(fixtures::ReportPdf(), QStringLiteral("user"), QStringLiteral("owner"),
+                                                 encryptedpdf::Cipher::Aes256);
+    QVERIFY(!pdf.isEmpty());
+    const QString original = fixtures::Write(m_dir.path(), QStringLiteral("locked.pdf"), pdf);
+    const QString password = fixtures::Write(m_dir.path(), QStringLiteral("pw"), "user\n");
+    const QString text = fixtures::Write(m_dir.path(), QStringLiteral("edited.txt"), "Changed");
+    const QString out = m_dir.filePath(QStringLiteral("never.pdf"));
+    for (const bool guarded : {true, false}) {
+        QStringList args{QStringLiteral("patch"), QStringLiteral("--password-file"), password, original, text, out};
+        if (!guarded)
+            args.insert(1, QStringLiteral("--no-guard"));
+        const Run run = KorvatelleText(args);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QStringLiteral("暗号化されたPDFは、暗号化を解除しなければ元のレイアウトで保存できません。\n"));
+    }
+    const Run without = KorvatelleText({QStringLiteral("patch"), original, text, out});
+    QCOMPARE(QString::fromUtf8(without.err), QStringLiteral("元のレイアウトでのPDF保存に失敗しました。\nPDFを作成できませんでした。\n"));
+    QVERIFY(!QFile::exists(out));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestPatchCommand)

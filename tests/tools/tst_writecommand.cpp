@@ -154,13 +154,17 @@ void TestWriteCommand::unwritableTargets()
 {
     const QString in = Input("text");
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.pdf")));
-    for (const QString& target : {Path(QStringLiteral("folder.pdf")), Path(QStringLiteral("missing/out.pdf"))}) {
+    const QList<std::pair<QString, QString>> targets{
+        {Path(QStringLiteral("folder.pdf")), QStringLiteral("同じ名前のフォルダーがあります。")},
+        {Path(QStringLiteral("missing/out.pdf")), QStringLiteral("保存先が見つかりません。")},
+    };
+    for (const auto& [target, reason] : targets) {
         const Run run = KorvatelleText({QStringLiteral("write"), in, target});
         QCOMPARE(run.status, 1);
-        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDF保存に失敗しました。\n"));
+        QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDF保存に失敗しました。\n") + reason + u'\n');
     }
     const Run a4 = KorvatelleText({QStringLiteral("write"), QStringLiteral("--a4"), in, Path(QStringLiteral("folder.pdf"))});
-    QCOMPARE(QString::fromUtf8(a4.err), QStringLiteral("A4形式のPDF保存に失敗しました。\n"));
+    QCOMPARE(QString::fromUtf8(a4.err), QStringLiteral("A4形式のPDF保存に失敗しました。\n同じ名前のフォルダーがあります。\n"));
     const Run noInput = KorvatelleText({QStringLiteral("write"), Path(QStringLiteral("none.txt")), Path(QStringLiteral("o.pdf"))});
     QCOMPARE(noInput.status, 1);
     QCOMPARE(QString::fromUtf8(noInput.err), QStringLiteral("テキストファイルを開けませんでした。\n"));
@@ -179,7 +183,7 @@ void TestWriteCommand::aWriteThatFailsMidwayKeepsTheOldFile()
     const QString script = QStringLiteral("ulimit -f 2; trap '' XFSZ; exec \"$0\" write \"$1\" \"$2\"");
     const Run run = Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(KORVATELLE_TEXT_PATH), in, target});
     QCOMPARE(run.status, 1);
-    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDF保存に失敗しました。\n"));
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("PDF保存に失敗しました。\nファイルが大きすぎて書き込めません。\n"));
     QCOMPARE(ReadFile(target), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{QStringLiteral("saved.pdf"), QStringLiteral("入力 text.txt")}));
 }

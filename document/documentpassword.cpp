@@ -1,0 +1,45 @@
+#include "document/documentpassword.h"
+
+#include <cstring>
+
+DocumentPassword::DocumentPassword(const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    *this = FromBytes(utf8.constData(), std::size_t(utf8.size()));
+    ::explicit_bzero(utf8.data(), std::size_t(utf8.size()));
+}
+
+DocumentPassword DocumentPassword::FromBytes(const char* bytes, std::size_t size)
+{
+    DocumentPassword password;
+    password.m_bytes.reserve(size + 1);  // no reallocation leaves a copy behind
+    password.m_bytes.assign(bytes, bytes + size);
+    password.m_bytes.push_back('\0');
+    password.m_set = true;
+    return password;
+}
+
+DocumentPassword::~DocumentPassword()
+{
+    Clear();
+}
+
+DocumentPassword::DocumentPassword(const DocumentPassword& other) : m_bytes(other.m_bytes), m_set(other.m_set) {}
+
+DocumentPassword& DocumentPassword::operator=(const DocumentPassword& other)
+{
+    if (this != &other) {
+        Clear();
+        m_bytes = other.m_bytes;
+        m_set = other.m_set;
+    }
+    return *this;
+}
+
+void DocumentPassword::Clear()
+{
+    if (!m_bytes.empty())
+        ::explicit_bzero(m_bytes.data(), m_bytes.size());
+    m_bytes.clear();
+    m_set = false;
+}
