@@ -11,19 +11,28 @@ constexpr float kLineSpacing = 18.0f;
 void AppendWrapped(const QString& line, const TextMeasure& measure, QStringList& out)
 {
     const int limit = measure.WrapLimit();
+    const qint64 tabInterval = measure.TabInterval();
     QString current;
     // Widths add up, so the candidate line need not be measured again; the sum is kept wide
     // enough that no pair of int widths overflows it.
     qint64 currentWidth = 0;
+    // A tab reaches from where it stands to the next tab stop, so it is as wide as its place
+    // leaves; at the start of a line, after a break, a whole interval.
+    const auto widthAt = [&](QStringView piece, qint64 x) -> qint64 {
+        if (piece != u"\t")
+            return measure.Width(piece);
+        return tabInterval > 0 ? tabInterval - x % tabInterval : 0;
+    };
     qsizetype i = 0;
     while (i < line.size()) {
         const qsizetype length = line.at(i).isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
         const QStringView piece = QStringView(line).mid(i, length);
-        const qint64 pieceWidth = measure.Width(piece);
+        qint64 pieceWidth = widthAt(piece, currentWidth);
         if (!current.isEmpty() && currentWidth + pieceWidth > limit) {
             out.append(current);
             current.clear();
             currentWidth = 0;
+            pieceWidth = widthAt(piece, 0);
         }
         current += piece;
         currentWidth += pieceWidth;

@@ -4,7 +4,12 @@
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
 #include "writer/fontsubset.h"
+#include "writer/glyphcoverage.h"
 #include "writer/textlayout.h"
+
+#include <QHash>
+
+#include <vector>
 
 namespace {
 
@@ -42,25 +47,123 @@ TextFont LoadTextFont(FPDF_DOCUMENT document, const QByteArray& fontBytes, const
     return font;
 }
 
+// The fonts of one document's pages and what decides which of them sets a character.
+struct PageFonts {
+    FPDF_FONT main = nullptr;
+    FPDF_FONT fallback = nullptr;  // null: every character in the main font
+    // The fallback's characters with their glyphs, which are their character codes: PDFium
+    // encodes no character beyond the Basic Multilingual Plane from its text.
+    const QHash<char32_t, quint32>* fallbackGlyphs = nullptr;
+    bool tabs = false;  // whether any line holds a tab
+};
+
+// Tab stops, in thousandths of the font size: eight half-width cells of 500.
+constexpr qint64 kTabStop = 4000;
+
+// A text object in font at (x, y) holding text, or with codes the glyphs given instead.
+bool PlaceText(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QString& text, double x, double y,
+               const std::vector<uint32_t>* codes = nullptr)
+{
+    ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, kFontSize));
+    if (!object)
+        return false;
+    if (codes) {
+        if (!FPDFText_SetCharcodes(object.get(), codes->data(), codes->size()))
+            return false;
+    } else if (!FPDFText_SetText(object.get(), pdfium::ToWide(text).data())) {
+        return false;
+    }
+    FPDFPageObj_SetFillColor(object.get(), 0, 0, 0, 255);
+    FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, x, y);
+    FPDFPage_InsertObject(page, object.release());
+    return true;
+}
+
+// The advance PDFium sets a character with, in thousandths of the font size.
+qint64 Advance(FPDF_FONT font, char32_t c)
+{
+    float width = 0.0f;
+    return FPDFFont_GetGlyphWidth(font, c, 1000.0f, &width) ? qRound64(width) : 0;
+}
+
+bool DrawnFromFallback(const PageFonts& fonts, char32_t c)
+{
+    return fonts.fallback && fonts.fallbackGlyphs->contains(c);
+}
+
+// Whether a line is more than one text object in the main font.
+bool NeedsPieces(const PageFonts& fonts, QStringView line)
+{
+    for (const char32_t c : line.toUcs4()) {
+        if (c == U'\t' || DrawnFromFallback(fonts, c))
+            return true;
+    }
+    return false;
+}
+
+// Sets a line piece by piece: each run of characters of one font between tabs is a text object,
+// placed where the advances of what stands before it end.
+bool PlacePieces(FPDF_DOCUMENT document, const PageFonts& fonts, FPDF_PAGE page, QStringView line, double y)
+{
+    qint64 x = 0;
+    qint64 pieceX = 0;
+    qsizetype pieceStart = 0;
+    FPDF_FONT pieceFont = nullptr;
+    std::vector<uint32_t> codes;  // of a piece in the fallback
+    const auto place = [&](qsizetype end) {
+        const bool ok = end == pieceStart
+                        || PlaceText(document, pieceFont, page, line.sliced(pieceStart, end - pieceStart).toString(),
+                                     kLeftMargin + double(pieceX) * kFontSize / 1000.0, y,
+                                     pieceFont == fonts.fallback ? &codes : nullptr);
+        pieceStart = end;
+        pieceX = x;
+        codes.clear();
+        return ok;
+    };
+    for (qsizetype i = 0; i < line.size();) {
+        const qsizetype length = line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate() ? 2 : 1;
+        const char32_t c = length == 2 ? QChar::surrogateToUcs4(line[i], line[i + 1]) : line[i].unicode();
+        if (c == U'\t') {
+            if (!place(i))
+                return false;
+            x = (x / kTabStop + 1) * kTabStop;
+            pieceStart = i + 1;
+            pieceX = x;
+        } else {
+            FPDF_FONT font = DrawnFromFallback(fonts, c) ? fonts.fallback : fonts.main;
+            if (font != pieceFont && !place(i))
+                return false;
+            pieceFont = font;
+            if (font == fonts.fallback)
+                codes.push_back(fonts.fallbackGlyphs->value(c));
+            x += Advance(font, c);
+        }
+        i += length;
+    }
+    return place(line.size());
+}
+
 // Sets the lines of one page; an empty line keeps its slot but gets no text object. PDFium reads
 // a line only up to its first NUL, and refuses a text that ends before it starts, so a line with
 // nothing before its first NUL counts as empty (the attachment keeps the whole text).
-bool FillPage(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QStringList& lines, qsizetype first,
-              qsizetype count)
+bool FillPage(FPDF_DOCUMENT document, const PageFonts& fonts, FPDF_PAGE page, const QStringList& lines,
+              qsizetype first, qsizetype count)
 {
     for (qsizetype k = 0; k < count; ++k) {
         const QString& line = lines.at(first + k);
         if (line.isEmpty() || line.front() == QChar(0))
             continue;
-        ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, kFontSize));
-        if (!object)
+        const double y = LineBaseline(int(k) + 1);
+        if (!fonts.tabs && !fonts.fallback) {
+            if (!PlaceText(document, fonts.main, page, line, kLeftMargin, y))
+                return false;
+            continue;
+        }
+        const qsizetype nul = line.indexOf(QChar(0));
+        const QStringView shown = QStringView(line).first(nul < 0 ? line.size() : nul);
+        if (!(NeedsPieces(fonts, shown) ? PlacePieces(document, fonts, page, shown, y)
+                                        : PlaceText(document, fonts.main, page, line, kLeftMargin, y)))
             return false;
-        const auto wide = pdfium::ToWide(line);
-        if (!FPDFText_SetText(object.get(), wide.data()))
-            return false;
-        FPDFPageObj_SetFillColor(object.get(), 0, 0, 0, 255);
-        FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, kLeftMargin, LineBaseline(int(k) + 1));
-        FPDFPage_InsertObject(page, object.release());
     }
     return true;
 }
@@ -79,21 +182,35 @@ struct PagesDone {
     }
 };
 
+// The fonts and cuts a document's pages are set in. fallbackCut is empty without a fallback.
+struct Cuts {
+    const QByteArray& fontBytes;
+    QByteArray cut;
+    const FallbackGlyphs& fallback;
+    QByteArray fallbackCut;
+    bool tabs = false;
+};
+
 // Builds pageCount pages from lines[firstLine] on as the first pages of the empty document, in
-// the font cut.
-bool BuildRun(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QByteArray& cut, const QStringList& lines,
-              qsizetype firstLine, int pageCount, PagesDone& pagesDone)
+// the fonts cut. A fallback that PDFium refuses leaves its characters to the main font.
+bool BuildRun(FPDF_DOCUMENT document, const Cuts& cuts, const QStringList& lines, qsizetype firstLine, int pageCount,
+              PagesDone& pagesDone)
 {
-    const TextFont font = LoadTextFont(document, fontBytes, cut);
+    const TextFont font = LoadTextFont(document, cuts.fontBytes, cuts.cut);
     if (!font.handle)
         return false;
+    const TextFont fallback =
+        cuts.fallbackCut.isEmpty() ? TextFont{} : LoadTextFont(document, cuts.fallback.bytes, cuts.fallbackCut);
+    const QHash<char32_t, quint32> fallbackGlyphs =
+        fallback.handle ? GlyphIds(fallback.bytes, cuts.fallback.characters) : QHash<char32_t, quint32>();
+    const PageFonts fonts{font.handle.get(), fallback.handle.get(), &fallbackGlyphs, cuts.tabs};
     for (int p = 0; p < pageCount; ++p) {
         ScopedPdfPage page(FPDFPage_New(document, p, kPageWidth, kPageHeight));
         if (!page)
             return false;
         const qsizetype first = firstLine + qsizetype(p) * kLinesPerPage;
         const qsizetype count = qMin<qsizetype>(kLinesPerPage, lines.size() - first);
-        if (!FillPage(document, font.handle.get(), page.get(), lines, first, count))
+        if (!FillPage(document, fonts, page.get(), lines, first, count))
             return false;
         if (!FPDFPage_GenerateContent(page.get()))
             return false;
@@ -111,24 +228,27 @@ bool CanLoadTextFont(const QByteArray& fontBytes)
 }
 
 bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const QStringList& lines, int pagesPerRun,
-                    const WriteProgress& progress)
+                    const WriteProgress& progress, const FallbackGlyphs& fallback)
 {
     pagesPerRun = qMax(1, pagesPerRun);
     const int pageCount = LayoutPageCount(lines.size());
     PagesDone pagesDone{progress, pageCount};
     // One cut for the whole text: every run carries the same font, so the copies that importing
     // makes are alike to the byte and the saved file keeps one of them.
-    const QByteArray cut = CutFont(fontBytes, lines.join(QString()));
+    const QString characters = lines.join(QString());
+    Cuts cuts{fontBytes, CutFont(fontBytes, characters), fallback, {}, characters.contains(u'\t')};
+    if (!fallback.characters.isEmpty() && !fallback.bytes.isEmpty())
+        cuts.fallbackCut = CutFont(fallback.bytes, fallback.characters);
     // A font that cannot be cut would go whole into every run.
-    if (pageCount <= pagesPerRun || cut == fontBytes)
-        return BuildRun(document, fontBytes, cut, lines, 0, pageCount, pagesDone);
-    // Each run is imported as a whole, so its pages share one copy of the font.
+    if (pageCount <= pagesPerRun || cuts.cut == fontBytes || (!fallback.bytes.isEmpty() && cuts.fallbackCut == fallback.bytes))
+        return BuildRun(document, cuts, lines, 0, pageCount, pagesDone);
+    // Each run is imported as a whole, so its pages share one copy of each font.
     for (int first = 0; first < pageCount; first += pagesPerRun) {
         ScopedPdfDocument run(FPDF_CreateNewDocument());
         if (!run)
             return false;
         const int count = qMin(pagesPerRun, pageCount - first);
-        if (!BuildRun(run.get(), fontBytes, cut, lines, qsizetype(first) * kLinesPerPage, count, pagesDone))
+        if (!BuildRun(run.get(), cuts, lines, qsizetype(first) * kLinesPerPage, count, pagesDone))
             return false;
         if (!FPDF_ImportPagesByIndex(document, run.get(), nullptr, 0, first))
             return false;

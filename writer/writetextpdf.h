@@ -7,13 +7,16 @@
 #include <QByteArray>
 #include <QString>
 
-// The font file embedded in every written PDF, and the font's name as messages give it.
+// The font file embedded in every written PDF, the font's name as messages give it, and the font
+// file that draws the characters it lacks (none when empty or missing).
 struct WriterFont {
     QString path;
     QString name;
+    QString fallbackPath = {};
 };
 
-// IPA Mincho, or the system's Japanese Mincho when IPA Mincho is not installed.
+// IPA Mincho, or the system's Japanese Mincho when IPA Mincho is not installed, with IPAmj Mincho
+// for the characters beyond it.
 WriterFont MinchoFont();
 
 enum class WriteResult {

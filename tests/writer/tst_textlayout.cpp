@@ -7,7 +7,8 @@
 
 namespace {
 
-// Every code point 16 pixels wide, except U+2588 (█), which is wider than any line.
+// Every code point 16 pixels wide, except U+2588 (█), which is wider than any line; tab stops
+// every 64 pixels.
 class FixedMeasure : public TextMeasure {
 public:
     int Width(QStringView text) const override
@@ -18,6 +19,7 @@ public:
         return width;
     }
     int WrapLimit() const override { return 660; }
+    int TabInterval() const override { return 64; }
 };
 
 // Widths near the top of int: two characters together exceed it.
@@ -25,6 +27,7 @@ class HugeMeasure : public TextMeasure {
 public:
     int Width(QStringView text) const override { return int(text.toUcs4().size()) * 1600000000; }
     int WrapLimit() const override { return 2000000000; }
+    int TabInterval() const override { return 2000000000; }
 };
 
 const QString kFullWidth = QStringLiteral("あ");
