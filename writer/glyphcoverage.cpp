@@ -63,18 +63,33 @@ QString MissingCharacters(const QByteArray& font, QStringView text)
     return characters;
 }
 
-QHash<char32_t, quint32> GlyphIds(const QByteArray& font, QStringView text)
+struct GlyphMap::Font {
+    ScopedBlob blob;
+    ScopedFace face;
+    ScopedFont font;
+    unsigned unitsPerEm = 0;
+};
+
+GlyphMap::GlyphMap(const QByteArray& font) : m_font(std::make_unique<Font>())
 {
-    QHash<char32_t, quint32> glyphs;
-    if (font.isEmpty())
-        return glyphs;
-    ScopedBlob blob(hb_blob_create(font.constData(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr));
-    ScopedFace face(hb_face_create(blob.get(), 0));
-    ScopedFont hbFont(hb_font_create(face.get()));
-    for (const char32_t c : text.toUcs4()) {
-        hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(hbFont.get(), c, &glyph) && glyph != 0)
-            glyphs.insert(c, quint32(glyph));
-    }
-    return glyphs;
+    m_font->blob.reset(hb_blob_create(font.constData(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    m_font->face.reset(hb_face_create(m_font->blob.get(), 0));
+    m_font->font.reset(hb_font_create(m_font->face.get()));
+    m_font->unitsPerEm = hb_face_get_upem(m_font->face.get());
+}
+
+GlyphMap::~GlyphMap() = default;
+
+quint32 GlyphMap::Glyph(char32_t c) const
+{
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(m_font->font.get(), c, &glyph) ? quint32(glyph) : 0;
+}
+
+int GlyphMap::Advance(quint32 glyph) const
+{
+    // A new font's scale is its units per em, so advances come in font units; PDFium writes each
+    // width cut to whole thousandths.
+    const hb_position_t advance = hb_font_get_glyph_h_advance(m_font->font.get(), glyph);
+    return m_font->unitsPerEm == 0 ? 0 : int(qint64(advance) * 1000 / m_font->unitsPerEm);
 }

@@ -7,8 +7,9 @@
 #include "writer/glyphcoverage.h"
 #include "writer/textlayout.h"
 
-#include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -51,70 +52,70 @@ TextFont LoadTextFont(FPDF_DOCUMENT document, const QByteArray& fontBytes, const
 struct PageFonts {
     FPDF_FONT main = nullptr;
     FPDF_FONT fallback = nullptr;  // null: every character in the main font
-    // The fallback's characters with their glyphs, which are their character codes: PDFium
-    // encodes no character beyond the Basic Multilingual Plane from its text.
-    const QHash<char32_t, quint32>* fallbackGlyphs = nullptr;
-    bool tabs = false;  // whether any line holds a tab
+    const QSet<char32_t>* fallbackCharacters = nullptr;
+    // The glyphs of the fonts as loaded, which are their character codes, and their advances.
+    const GlyphMap* mainGlyphs = nullptr;
+    const GlyphMap* fallbackGlyphs = nullptr;
+    bool tabs = false;           // whether any line holds a tab
+    bool supplementary = false;  // or a character beyond the Basic Multilingual Plane
 };
 
 // Tab stops, in thousandths of the font size: eight half-width cells of 500.
 constexpr qint64 kTabStop = 4000;
 
-// A text object in font at (x, y) holding text, or with codes the glyphs given instead.
-bool PlaceText(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QString& text, double x, double y,
-               const std::vector<uint32_t>* codes = nullptr)
+// Colours the new text object and places it on the page at (x, y).
+bool Insert(ScopedPdfPageObject object, FPDF_PAGE page, double x, double y)
 {
-    ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, kFontSize));
-    if (!object)
-        return false;
-    if (codes) {
-        if (!FPDFText_SetCharcodes(object.get(), codes->data(), codes->size()))
-            return false;
-    } else if (!FPDFText_SetText(object.get(), pdfium::ToWide(text).data())) {
-        return false;
-    }
     FPDFPageObj_SetFillColor(object.get(), 0, 0, 0, 255);
     FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, x, y);
     FPDFPage_InsertObject(page, object.release());
     return true;
 }
 
-// The advance PDFium sets a character with, in thousandths of the font size.
-qint64 Advance(FPDF_FONT font, char32_t c)
+bool PlaceText(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const QString& text, double x, double y)
 {
-    float width = 0.0f;
-    return FPDFFont_GetGlyphWidth(font, c, 1000.0f, &width) ? qRound64(width) : 0;
+    ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, kFontSize));
+    return object && FPDFText_SetText(object.get(), pdfium::ToWide(text).data())
+           && Insert(std::move(object), page, x, y);
+}
+
+bool PlaceGlyphs(FPDF_DOCUMENT document, FPDF_FONT font, FPDF_PAGE page, const std::vector<uint32_t>& codes, double x,
+                 double y)
+{
+    ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, kFontSize));
+    return object && FPDFText_SetCharcodes(object.get(), codes.data(), codes.size())
+           && Insert(std::move(object), page, x, y);
 }
 
 bool DrawnFromFallback(const PageFonts& fonts, char32_t c)
 {
-    return fonts.fallback && fonts.fallbackGlyphs->contains(c);
+    return fonts.fallback && fonts.fallbackCharacters->contains(c);
 }
 
-// Whether a line is more than one text object in the main font.
+// Whether a line is set piece by piece. PDFium encodes no character beyond the Basic
+// Multilingual Plane from text, so a line holding one is set by glyphs.
 bool NeedsPieces(const PageFonts& fonts, QStringView line)
 {
     for (const char32_t c : line.toUcs4()) {
-        if (c == U'\t' || DrawnFromFallback(fonts, c))
+        if (c == U'\t' || c > 0xFFFF || DrawnFromFallback(fonts, c))
             return true;
     }
     return false;
 }
 
-// Sets a line piece by piece: each run of characters of one font between tabs is a text object,
-// placed where the advances of what stands before it end.
+// Sets a line piece by piece: each run of characters of one font between tabs is a text object
+// of the glyphs of its characters, placed where the advances of what stands before it end.
 bool PlacePieces(FPDF_DOCUMENT document, const PageFonts& fonts, FPDF_PAGE page, QStringView line, double y)
 {
     qint64 x = 0;
     qint64 pieceX = 0;
     qsizetype pieceStart = 0;
     FPDF_FONT pieceFont = nullptr;
-    std::vector<uint32_t> codes;  // of a piece in the fallback
+    std::vector<uint32_t> codes;
     const auto place = [&](qsizetype end) {
         const bool ok = end == pieceStart
-                        || PlaceText(document, pieceFont, page, line.sliced(pieceStart, end - pieceStart).toString(),
-                                     kLeftMargin + double(pieceX) * kFontSize / 1000.0, y,
-                                     pieceFont == fonts.fallback ? &codes : nullptr);
+                        || PlaceGlyphs(document, pieceFont, page, codes, kLeftMargin + double(pieceX) * kFontSize / 1000.0,
+                                       y);
         pieceStart = end;
         pieceX = x;
         codes.clear();
@@ -134,9 +135,9 @@ bool PlacePieces(FPDF_DOCUMENT document, const PageFonts& fonts, FPDF_PAGE page,
             if (font != pieceFont && !place(i))
                 return false;
             pieceFont = font;
-            if (font == fonts.fallback)
-                codes.push_back(fonts.fallbackGlyphs->value(c));
-            x += Advance(font, c);
+            const GlyphMap& glyphs = font == fonts.fallback ? *fonts.fallbackGlyphs : *fonts.mainGlyphs;
+            codes.push_back(glyphs.Glyph(c));
+            x += glyphs.Advance(codes.back());
         }
         i += length;
     }
@@ -154,7 +155,7 @@ bool FillPage(FPDF_DOCUMENT document, const PageFonts& fonts, FPDF_PAGE page, co
         if (line.isEmpty() || line.front() == QChar(0))
             continue;
         const double y = LineBaseline(int(k) + 1);
-        if (!fonts.tabs && !fonts.fallback) {
+        if (!fonts.tabs && !fonts.supplementary && !fonts.fallback) {
             if (!PlaceText(document, fonts.main, page, line, kLeftMargin, y))
                 return false;
             continue;
@@ -187,8 +188,10 @@ struct Cuts {
     const QByteArray& fontBytes;
     QByteArray cut;
     const FallbackGlyphs& fallback;
-    QByteArray fallbackCut;
+    QByteArray fallbackCut = {};
+    QSet<char32_t> fallbackCharacters = {};
     bool tabs = false;
+    bool supplementary = false;
 };
 
 // Builds pageCount pages from lines[firstLine] on as the first pages of the empty document, in
@@ -201,9 +204,10 @@ bool BuildRun(FPDF_DOCUMENT document, const Cuts& cuts, const QStringList& lines
         return false;
     const TextFont fallback =
         cuts.fallbackCut.isEmpty() ? TextFont{} : LoadTextFont(document, cuts.fallback.bytes, cuts.fallbackCut);
-    const QHash<char32_t, quint32> fallbackGlyphs =
-        fallback.handle ? GlyphIds(fallback.bytes, cuts.fallback.characters) : QHash<char32_t, quint32>();
-    const PageFonts fonts{font.handle.get(), fallback.handle.get(), &fallbackGlyphs, cuts.tabs};
+    const GlyphMap mainGlyphs(font.bytes);
+    const GlyphMap fallbackGlyphs(fallback.bytes);
+    const PageFonts fonts{font.handle.get(), fallback.handle.get(), &cuts.fallbackCharacters, &mainGlyphs,
+                          &fallbackGlyphs,   cuts.tabs,            cuts.supplementary};
     for (int p = 0; p < pageCount; ++p) {
         ScopedPdfPage page(FPDFPage_New(document, p, kPageWidth, kPageHeight));
         if (!page)
@@ -236,9 +240,14 @@ bool BuildTextPages(FPDF_DOCUMENT document, const QByteArray& fontBytes, const Q
     // One cut for the whole text: every run carries the same font, so the copies that importing
     // makes are alike to the byte and the saved file keeps one of them.
     const QString characters = lines.join(QString());
-    Cuts cuts{fontBytes, CutFont(fontBytes, characters), fallback, {}, characters.contains(u'\t')};
-    if (!fallback.characters.isEmpty() && !fallback.bytes.isEmpty())
+    Cuts cuts{fontBytes, CutFont(fontBytes, characters), fallback};
+    cuts.tabs = characters.contains(u'\t');
+    cuts.supplementary = std::any_of(characters.cbegin(), characters.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (!fallback.characters.isEmpty() && !fallback.bytes.isEmpty()) {
         cuts.fallbackCut = CutFont(fallback.bytes, fallback.characters);
+        for (const char32_t c : fallback.characters.toUcs4())
+            cuts.fallbackCharacters.insert(c);
+    }
     // A font that cannot be cut would go whole into every run.
     if (pageCount <= pagesPerRun || cuts.cut == fontBytes || (!fallback.bytes.isEmpty() && cuts.fallbackCut == fallback.bytes))
         return BuildRun(document, cuts, lines, 0, pageCount, pagesDone);
