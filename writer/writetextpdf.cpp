@@ -74,23 +74,6 @@ QList<uint> PageText(FPDF_DOCUMENT document, int index)
     return text;
 }
 
-// The fallback font and the characters of text it draws: those the main font lacks and it has.
-// It is read only for a text that needs it; without it those characters stay missing glyphs.
-FallbackGlyphs Fallback(const QByteArray& fontBytes, const QString& fallbackPath, const QString& text)
-{
-    const QString missing = MissingCharacters(fontBytes, text);
-    FallbackGlyphs fallback;
-    if (missing.isEmpty() || fallbackPath.isEmpty() || ReadFontFile(fallbackPath, fallback.bytes) != FontRead::Read)
-        return {};
-    const QList<uint> lacking = MissingCharacters(fallback.bytes, missing).toUcs4();
-    const QSet<uint> lackingSet(lacking.cbegin(), lacking.cend());
-    for (const uint c : missing.toUcs4()) {
-        if (!lackingSet.contains(c))
-            fallback.characters += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-    }
-    return fallback.characters.isEmpty() ? FallbackGlyphs{} : fallback;
-}
-
 }  // namespace
 
 bool PdfsReadAlike(const QByteArray& first, const QByteArray& second, const WriteProgress& progress, int pageStep)
@@ -119,6 +102,21 @@ bool PdfsReadAlike(const QByteArray& first, const QByteArray& second, const Writ
     return count == 0 || (count - 1) % pageStep == 0 || sameText(count - 1);
 }
 
+FallbackGlyphs ReadFallbackGlyphs(const QByteArray& fontBytes, const QString& fallbackPath, const QString& text)
+{
+    const QString missing = MissingCharacters(fontBytes, text);
+    FallbackGlyphs fallback;
+    if (missing.isEmpty() || fallbackPath.isEmpty() || ReadFontFile(fallbackPath, fallback.bytes) != FontRead::Read)
+        return {};
+    const QList<uint> lacking = MissingCharacters(fallback.bytes, missing).toUcs4();
+    const QSet<uint> lackingSet(lacking.cbegin(), lacking.cend());
+    for (const uint c : missing.toUcs4()) {
+        if (!lackingSet.contains(c))
+            fallback.characters += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    }
+    return fallback.characters.isEmpty() ? FallbackGlyphs{} : fallback;
+}
+
 WriterFont MinchoFont()
 {
     if (!QFileInfo::exists(kIpaMinchoPath) && QFileInfo::exists(kSystemMinchoPath))
@@ -141,7 +139,7 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
     if (!CanLoadTextFont(fontBytes))
         return WriteResult::FontNotLoadable;
 
-    const FallbackGlyphs fallback = Fallback(fontBytes, font.fallbackPath, text);
+    const FallbackGlyphs fallback = ReadFallbackGlyphs(fontBytes, font.fallbackPath, text);
     std::optional<FontTextMeasure> measure;
     if (a4Layout) {
         measure.emplace(fontBytes, dpi, fallback.bytes);

@@ -26,6 +26,11 @@ enum class WriteResult {
     Failed,           // anything else; the target is unchanged
 };
 
+// The fallback font for text: its bytes and the characters of text it draws, those the main
+// font's bytes lack and it has. Empty when text needs none or the fallback cannot be read; the
+// file is read only for a text that needs it.
+FallbackGlyphs ReadFallbackGlyphs(const QByteArray& fontBytes, const QString& fallbackPath, const QString& text);
+
 // The PDF as bytes. In A4 layout long lines are wrapped at the text width measured at dpi.
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,
                          const WriteProgress& progress = {});
