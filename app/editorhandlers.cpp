@@ -12,17 +12,17 @@ namespace {
 
 constexpr int kEditorPointSize = 12;
 
-// The family of the font file the writer embeds, so the screen matches the PDF. Each file is
-// added to the font database once.
-QString EditorFontFamily(const QString& fontFile)
+// The family of a font file the writer embeds, so the screen matches the PDF; without the file,
+// the family installed elsewhere under the usual name, or the closest match. Each file is added
+// to the font database once.
+QString EditorFontFamily(const QString& fontFile, const QString& usualName)
 {
     static QHash<QString, QString> families;
     const auto known = families.constFind(fontFile);
     if (known != families.cend())
         return *known;
     const QStringList added = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(fontFile));
-    // Without the file: a Mincho installed elsewhere, or the closest match.
-    const QString family = added.isEmpty() ? QStringLiteral("IPAMincho") : added.first();
+    const QString family = added.isEmpty() ? usualName : added.first();
     families.insert(fontFile, family);
     return family;
 }
@@ -33,7 +33,12 @@ void CKorvatelleDlg::ApplyEditorFont()
 {
     if (!m_editor)
         return;
-    QFont font(EditorFontFamily(m_writerFont.path));
+    // A character the main font lacks comes from the writer's fallback face, as on the page.
+    QStringList families{EditorFontFamily(m_writerFont.path, QStringLiteral("IPAMincho"))};
+    if (!m_writerFont.fallbackPath.isEmpty())
+        families.append(EditorFontFamily(m_writerFont.fallbackPath, QStringLiteral("IPAmjMincho")));
+    QFont font;
+    font.setFamilies(families);
     font.setPointSize(kEditorPointSize);
     // The Mincho's own hinting instructions break glyphs at screen sizes ("D" draws as "I)"):
     // outlines as designed, antialiased.

@@ -21,6 +21,8 @@ public:
     }
     int Width(QStringView text) const override { return int(std::min<qint64>(Sum(text), INT_MAX)); }
     int WrapLimit() const override { return m_limit; }
+    // Eight spaces, as a real measure's half-width cells.
+    int TabInterval() const override { return int(std::min<qint64>(8 * qint64(m_weights[u' ' & 15]), INT_MAX)); }
 
     qint64 Sum(QStringView text) const
     {
@@ -47,18 +49,25 @@ QStringList Expected(const QString& text, const FakeMeasure* measure)
         // A line's width is the sum of its pieces' widths: a piece (one unit, or a high surrogate
         // with the unit after it) is measured on its own, so malformed surrogates never pair up
         // across a break.
+        // A tab reaches to the next multiple of the tab interval, from where it stands.
         QString current;
         qint64 width = 0;
+        const qint64 interval = measure->TabInterval();
+        const auto pieceWidth = [&](const QString& piece) -> qint64 {
+            if (piece != QStringLiteral("\t"))
+                return measure->Sum(piece);
+            return interval > 0 ? (width / interval + 1) * interval - width : 0;
+        };
         for (qsizetype i = 0; i < line.size();) {
             const qsizetype length = line.at(i).isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
             const QString piece = line.mid(i, length);
-            if (!current.isEmpty() && width + measure->Sum(piece) > measure->WrapLimit()) {
+            if (!current.isEmpty() && width + pieceWidth(piece) > measure->WrapLimit()) {
                 lines.append(current);
                 current.clear();
                 width = 0;
             }
+            width += pieceWidth(piece);
             current += piece;
-            width += measure->Sum(piece);
             i += length;
         }
         lines.append(current);

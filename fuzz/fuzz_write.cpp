@@ -42,11 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(content.fromAttachment);
     FUZZ_CHECK_EQUAL_TEXT(content.text, cleaned);
 
-    static const QByteArray fontBytes = [] {
-        QFile file(font.path);
+    const auto read = [](const QString& path) {
+        QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    const FontTextMeasure measure(fontBytes, dpi);
+    };
+    static const QByteArray fontBytes = read(font.path);
+    // Characters the font lacks are measured in the fallback, as the writer measures them.
+    static const QByteArray fallbackBytes = read(font.fallbackPath);
+    const FontTextMeasure measure(fontBytes, dpi, fallbackBytes);
     const qsizetype layoutLines = LayoutLines(text, a4 ? &measure : nullptr).size();
     FUZZ_CHECK(FPDF_GetPageCount(document.get()) == LayoutPageCount(layoutLines));
     return 0;

@@ -19,7 +19,7 @@ RUN_PACKAGES=(
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev libseccomp-dev
-  fonts-ipafont-mincho fonts-noto-cjk qt6-translations-l10n
+  fonts-ipafont-mincho fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n
   libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng tesseract-ocr-osd
 )
 TEST_PACKAGES=(

@@ -4,6 +4,7 @@
 
 #include <hb-subset.h>
 
+#include <bitset>
 #include <memory>
 
 namespace {
@@ -20,6 +21,31 @@ using ScopedInput = std::unique_ptr<hb_subset_input_t, InputDeleter>;
 const char* const kDroppedTables[] = {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "vhea", "vmtx",
                                       "VORG", "DSIG", "kern", "hdmx", "LTSH", "VDMX"};
 
+// Adds the characters of text to the set, each once: a long text repeats its characters, and
+// the set's own lookup is far slower than a table of the Basic Multilingual Plane. An unpaired
+// surrogate counts as U+FFFD.
+void AddCharacters(const QString& text, hb_set_t* set)
+{
+    auto seen = std::make_unique<std::bitset<0x10000>>();
+    const auto add = [&](char32_t c) {
+        if (c > 0xFFFF) {
+            hb_set_add(set, c);
+        } else if (!seen->test(c)) {
+            seen->set(c);
+            hb_set_add(set, c);
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (!unit.isSurrogate())
+            add(unit.unicode());
+        else if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            add(QChar::surrogateToUcs4(unit, text.at(++i)));
+        else
+            add(QChar::ReplacementCharacter);
+    }
+}
+
 }  // namespace
 
 bool SubsetFont(const QByteArray& font, const QString& text, QByteArray& subset)
@@ -32,9 +58,7 @@ bool SubsetFont(const QByteArray& font, const QString& text, QByteArray& subset)
     ScopedInput input(hb_subset_input_create_or_fail());
     if (!input)
         return false;
-    hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
-    for (const char32_t c : text.toUcs4())
-        hb_set_add(unicodes, c);
+    AddCharacters(text, hb_subset_input_unicode_set(input.get()));
     // A character the font lacks is drawn as .notdef, so its outline stays as the font has it.
     // Hinting (fpgm, cvt, prep and each glyph's instructions) is a third of the cut's size. Poppler
     // draws the pages alike without it from 72 to 300 dpi; PDFium's glyph edges shift by a shade.

@@ -4,12 +4,14 @@
 #include FT_FREETYPE_H
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
 constexpr int kFontPoints = 12;
 constexpr int kWrapPoints = 495;
 constexpr int kPointsPerInch = 72;
+constexpr int kTabCells = 8;
 
 }  // namespace
 
@@ -24,10 +26,26 @@ int MulDiv(int number, int numerator, int denominator)
     return int(negative ? -magnitude : magnitude);
 }
 
-// The library and face handles; the face reads the caller's bytes in place.
+// The library and face handles; the face reads the caller's bytes in place. face stays null
+// when the bytes are not a font that can be set at the pixel size.
 struct FontTextMeasure::Face {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+
+    Face(const QByteArray& bytes, int pixelSize)
+    {
+        if (bytes.isEmpty() || FT_Init_FreeType(&library) != 0)
+            return;
+        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.constData()), FT_Long(bytes.size()), 0,
+                               &face) != 0) {
+            face = nullptr;
+            return;
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) {
+            FT_Done_Face(face);
+            face = nullptr;
+        }
+    }
 
     ~Face()
     {
@@ -36,28 +54,34 @@ struct FontTextMeasure::Face {
         if (library)
             FT_Done_FreeType(library);
     }
+
+    // The glyph's hinted advance in whole pixels, or nothing when loading it fails.
+    std::optional<int> Advance(FT_UInt glyph) const
+    {
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0)
+            return std::nullopt;
+        return int((face->glyph->advance.x + 32) >> 6);
+    }
 };
 
-FontTextMeasure::FontTextMeasure(const QByteArray& fontBytes, int dpi) : m_face(std::make_unique<Face>())
+FontTextMeasure::FontTextMeasure(const QByteArray& fontBytes, int dpi, const QByteArray& fallbackBytes)
 {
     if (dpi < 1)
         dpi = kDefaultDpi;
     m_pixelSize = MulDiv(kFontPoints, dpi, kPointsPerInch);
     m_wrapLimit = MulDiv(kWrapPoints, dpi, kPointsPerInch);
-    if (FT_Init_FreeType(&m_face->library) != 0)
-        return;
-    if (FT_New_Memory_Face(m_face->library, reinterpret_cast<const FT_Byte*>(fontBytes.constData()),
-                           FT_Long(fontBytes.size()), 0, &m_face->face) != 0) {
-        m_face->face = nullptr;
-        return;
-    }
-    if (FT_Set_Pixel_Sizes(m_face->face, 0, FT_UInt(m_pixelSize)) != 0) {
-        FT_Done_Face(m_face->face);
-        m_face->face = nullptr;
-    }
+    m_face = std::make_unique<Face>(fontBytes, m_pixelSize);
+    if (!fallbackBytes.isEmpty())
+        m_fallback = std::make_unique<Face>(fallbackBytes, m_pixelSize);
 }
 
 FontTextMeasure::~FontTextMeasure() = default;
+
+int FontTextMeasure::TabInterval() const
+{
+    // Eight half-width cells, as the screen font sets a space.
+    return kTabCells * Advance(U' ');
+}
 
 bool FontTextMeasure::IsValid() const
 {
@@ -71,10 +95,12 @@ int FontTextMeasure::Advance(char32_t codePoint) const
         return *cached;
     int advance = 0;
     if (m_face->face) {
-        // A character the font lacks is set with its missing-glyph box, glyph 0.
+        // A character neither font has is set with the main font's missing-glyph box, glyph 0.
         const FT_UInt glyph = FT_Get_Char_Index(m_face->face, FT_ULong(codePoint));
-        if (FT_Load_Glyph(m_face->face, glyph, FT_LOAD_DEFAULT) == 0)
-            advance = int((m_face->face->glyph->advance.x + 32) >> 6);
+        const FT_UInt fallbackGlyph = glyph == 0 && m_fallback && m_fallback->face
+                                          ? FT_Get_Char_Index(m_fallback->face, FT_ULong(codePoint))
+                                          : 0;
+        advance = (fallbackGlyph != 0 ? m_fallback->Advance(fallbackGlyph) : m_face->Advance(glyph)).value_or(0);
     }
     m_advances.insert(codePoint, advance);
     return advance;

@@ -14,7 +14,8 @@ inline constexpr float kFontSize = 12.0f;
 
 // The lines of text as they are set: split at LF, every CR deleted. With a measure, each line is
 // wrapped before the piece that would make it wider than the wrap limit; a surrogate pair is
-// never split. Breaks fall between any two characters. Never empty: the empty text is one line.
+// never split, and a tab is as wide as the way to the next tab stop. Breaks fall between any two
+// characters. Never empty: the empty text is one line.
 QStringList LayoutLines(const QString& text, const TextMeasure* wrap);
 
 // Baseline y of layout slot 1..41 on a page: 791.89 - 18 * slot, computed in single precision.

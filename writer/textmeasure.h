@@ -15,9 +15,12 @@ class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
 
-    // Width in pixels. Widths add up: the width of a + b is Width(a) + Width(b).
+    // Width in pixels of text without tabs. Widths add up: the width of a + b is Width(a) + Width(b).
     virtual int Width(QStringView text) const = 0;
 
     // MulDiv(495, dpi, 72): the 495-point text width in pixels.
     virtual int WrapLimit() const = 0;
+
+    // Pixels between tab stops: eight half-width cells. A tab reaches to the next stop.
+    virtual int TabInterval() const = 0;
 };

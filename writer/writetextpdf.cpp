@@ -3,6 +3,7 @@
 #include "document/attachment.h"
 #include "pdfium/scoped.h"
 #include "writer/fonttextmeasure.h"
+#include "writer/glyphcoverage.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
 #include "writer/sharedresources.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <optional>
 
@@ -18,6 +20,10 @@ namespace {
 
 const QString kIpaMinchoPath = QStringLiteral("/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf");
 const QString kSystemMinchoPath = QStringLiteral("/usr/share/fonts/truetype/fonts-japanese-mincho.ttf");
+// By the makers of IPA Mincho and in its design, with glyphs for some 58,000 characters, those
+// beyond the Basic Multilingual Plane among them; TrueType outlines, cut and embedded as the
+// main font is.
+const QString kIpaMjMinchoPath = QStringLiteral("/usr/share/fonts/truetype/ipamj/ipamjm.ttf");
 
 enum class FontRead { Read, Missing, Empty };
 
@@ -96,11 +102,26 @@ bool PdfsReadAlike(const QByteArray& first, const QByteArray& second, const Writ
     return count == 0 || (count - 1) % pageStep == 0 || sameText(count - 1);
 }
 
+FallbackGlyphs ReadFallbackGlyphs(const QByteArray& fontBytes, const QString& fallbackPath, const QString& text)
+{
+    const QString missing = MissingCharacters(fontBytes, text);
+    FallbackGlyphs fallback;
+    if (missing.isEmpty() || fallbackPath.isEmpty() || ReadFontFile(fallbackPath, fallback.bytes) != FontRead::Read)
+        return {};
+    const QList<uint> lacking = MissingCharacters(fallback.bytes, missing).toUcs4();
+    const QSet<uint> lackingSet(lacking.cbegin(), lacking.cend());
+    for (const uint c : missing.toUcs4()) {
+        if (!lackingSet.contains(c))
+            fallback.characters += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    }
+    return fallback.characters.isEmpty() ? FallbackGlyphs{} : fallback;
+}
+
 WriterFont MinchoFont()
 {
     if (!QFileInfo::exists(kIpaMinchoPath) && QFileInfo::exists(kSystemMinchoPath))
-        return {kSystemMinchoPath, QStringLiteral("明朝")};
-    return {kIpaMinchoPath, QStringLiteral("IPA明朝")};
+        return {kSystemMinchoPath, QStringLiteral("明朝"), kIpaMjMinchoPath};
+    return {kIpaMinchoPath, QStringLiteral("IPA明朝"), kIpaMjMinchoPath};
 }
 
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,
@@ -118,14 +139,15 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
     if (!CanLoadTextFont(fontBytes))
         return WriteResult::FontNotLoadable;
 
+    const FallbackGlyphs fallback = ReadFallbackGlyphs(fontBytes, font.fallbackPath, text);
     std::optional<FontTextMeasure> measure;
     if (a4Layout) {
-        measure.emplace(fontBytes, dpi);
+        measure.emplace(fontBytes, dpi, fallback.bytes);
         if (!measure->IsValid())
             return WriteResult::Failed;
     }
     const QStringList lines = LayoutLines(text, measure ? &*measure : nullptr);
-    if (!BuildTextPages(document.get(), fontBytes, lines, kPagesPerRun, progress))
+    if (!BuildTextPages(document.get(), fontBytes, lines, kPagesPerRun, progress, fallback))
         return WriteResult::Failed;
     const int pageCount = LayoutPageCount(lines.size());
     const auto allBuilt = [&] {

@@ -7,13 +7,16 @@
 #include <QByteArray>
 #include <QString>
 
-// The font file embedded in every written PDF, and the font's name as messages give it.
+// The font file embedded in every written PDF, the font's name as messages give it, and the font
+// file that draws the characters it lacks (none when empty or missing).
 struct WriterFont {
     QString path;
     QString name;
+    QString fallbackPath = {};
 };
 
-// IPA Mincho, or the system's Japanese Mincho when IPA Mincho is not installed.
+// IPA Mincho, or the system's Japanese Mincho when IPA Mincho is not installed, with IPAmj Mincho
+// for the characters beyond it.
 WriterFont MinchoFont();
 
 enum class WriteResult {
@@ -22,6 +25,11 @@ enum class WriteResult {
     FontNotLoadable,  // PDFium refuses the font file's bytes
     Failed,           // anything else; the target is unchanged
 };
+
+// The fallback font for text: its bytes and the characters of text it draws, those the main
+// font's bytes lack and it has. Empty when text needs none or the fallback cannot be read; the
+// file is read only for a text that needs it.
+FallbackGlyphs ReadFallbackGlyphs(const QByteArray& fontBytes, const QString& fallbackPath, const QString& text);
 
 // The PDF as bytes. In A4 layout long lines are wrapped at the text width measured at dpi.
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,

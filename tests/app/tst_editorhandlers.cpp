@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <memory>
@@ -47,6 +49,7 @@ private slots:
     void scrollingSetsThePageLater();
     void singlePageTextShowsPageOne();
     void editorFontAndWrapping();
+    void charactersBeyondTheMainFontComeFromTheFallback();
 
 private:
     void Type(const QString& text);
@@ -293,6 +296,32 @@ void TestEditorHandlers::editorFontAndWrapping()
     TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
     m_window->ApplyEditorFont();
     QVERIFY(!m_window->IsModified());
+}
+
+// 𠮷 and Ĩ are not in IPA Mincho: the editor draws them from IPAmj Mincho, as the saved page
+// does, rather than from whatever face the desktop would pick; what IPA Mincho has comes from it.
+void TestEditorHandlers::charactersBeyondTheMainFontComeFromTheFallback()
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"))
+        || !QFile::exists(QStringLiteral("/usr/share/fonts/truetype/ipamj/ipamjm.ttf")))
+        QSKIP("the IPA Mincho and IPAmj Mincho font packages are not installed");
+    const QList<std::pair<QString, QString>> expected = {
+        {QStringLiteral("吉"), QStringLiteral("IPAMincho")},
+        {QStringLiteral("A"), QStringLiteral("IPAMincho")},
+        {QString::fromUcs4(U"\U00020BB7"), QStringLiteral("IPAmjMincho")},
+        {QStringLiteral("Ĩ"), QStringLiteral("IPAmjMincho")},
+    };
+    for (const auto& [character, face] : expected) {
+        // Laid out in the editor's font, as the editor lays out its lines.
+        QTextLayout layout(character, m_editor->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().rawFont().familyName(), face);
+        QVERIFY(!runs.first().glyphIndexes().contains(0));  // not the missing-glyph box
+    }
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestEditorHandlers)

@@ -1,5 +1,6 @@
 #include "writer/fonttextmeasure.h"
 #include "writer/textlayout.h"
+#include "writer/writetextpdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/testmain.h"
 
@@ -7,7 +8,8 @@
 
 namespace {
 
-// Every code point 16 pixels wide, except U+2588 (█), which is wider than any line.
+// Every code point 16 pixels wide, except U+2588 (█), which is wider than any line; tab stops
+// every 64 pixels.
 class FixedMeasure : public TextMeasure {
 public:
     int Width(QStringView text) const override
@@ -18,6 +20,7 @@ public:
         return width;
     }
     int WrapLimit() const override { return 660; }
+    int TabInterval() const override { return 64; }
 };
 
 // Widths near the top of int: two characters together exceed it.
@@ -25,6 +28,7 @@ class HugeMeasure : public TextMeasure {
 public:
     int Width(QStringView text) const override { return int(text.toUcs4().size()) * 1600000000; }
     int WrapLimit() const override { return 2000000000; }
+    int TabInterval() const override { return 2000000000; }
 };
 
 const QString kFullWidth = QStringLiteral("あ");
@@ -49,6 +53,11 @@ private slots:
     void a4NeverSplitsSurrogatePairs();
     void a4KeepsAnOverwidePieceAlone();
     void a4WidthsBeyondIntStillWrap();
+    void a4TabReachesTheNextStop_data();
+    void a4TabReachesTheNextStop();
+    void measuresTabsAndFallbackCharactersInTheirFaces_data();
+    void measuresTabsAndFallbackCharactersInTheirFaces();
+    void a4WrapsFallbackCharactersAtTheirOwnWidth();
     void baselinesInSinglePrecision();
 
 private:
@@ -192,6 +201,79 @@ void TestTextLayout::a4WidthsBeyondIntStillWrap()
     const HugeMeasure measure;
     QCOMPARE(LayoutLines(QStringLiteral("abc"), &measure),
              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+void TestTextLayout::a4TabReachesTheNextStop_data()
+{
+    // 16 pixels a character, tab stops every 64, lines of 660.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("lines");
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+    QTest::newRow("a tab after one character is three cells wide")
+        << QStringLiteral("a\t") + b.repeated(38) << QStringList{QStringLiteral("a\t") + b.repeated(37), b};
+    QTest::newRow("a tab reaching the last stop fits")
+        << a.repeated(36) + QStringLiteral("\tbc") << QStringList{a.repeated(36) + QStringLiteral("\tb"), QStringLiteral("c")};
+    QTest::newRow("a tab past the limit begins the next line, a whole interval wide")
+        << a.repeated(40) + QStringLiteral("\t") + b.repeated(38)
+        << QStringList{a.repeated(40), QStringLiteral("\t") + b.repeated(37), b};
+    QTest::newRow("tabs at the stops") << QStringLiteral("\t").repeated(10) + QStringLiteral("aa")
+                                       << QStringList{QStringLiteral("\t").repeated(10) + a, a};
+}
+
+void TestTextLayout::a4TabReachesTheNextStop()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
+    const FixedMeasure measure;
+    QCOMPARE(LayoutLines(line, &measure), lines);
+}
+
+void TestTextLayout::measuresTabsAndFallbackCharactersInTheirFaces_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("tabInterval");
+    QTest::addColumn<int>("narrow");  // U+0128, 776/2048 em in IPAmj Mincho
+    QTest::newRow("96 dpi") << 96 << 64 << 6;
+    QTest::newRow("144 dpi") << 144 << 96 << 9;
+}
+
+// Tab stops are eight of the measuring font's half-width cells; a character IPA Mincho lacks
+// measures as IPAmj Mincho draws it, and as IPA Mincho's full-width box without a fallback.
+void TestTextLayout::measuresTabsAndFallbackCharactersInTheirFaces()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, tabInterval);
+    QFETCH(int, narrow);
+    QFile file(MinchoFont().fallbackPath);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("the IPAmj Mincho font package is not installed");
+    const QByteArray fallback = file.readAll();
+    const FontTextMeasure alone(m_font, dpi);
+    const FontTextMeasure measure(m_font, dpi, fallback);
+    const int fullWidth = MulDiv(12, dpi, 72);
+    QCOMPARE(measure.TabInterval(), tabInterval);
+    QCOMPARE(measure.Width(QStringLiteral(" ")) * 8, tabInterval);
+    QCOMPARE(measure.Width(QStringLiteral("Ĩ")), narrow);
+    QCOMPARE(alone.Width(QStringLiteral("Ĩ")), fullWidth);
+    QCOMPARE(measure.Width(QString::fromUcs4(U"\U00020BB7")), fullWidth);
+    // What IPA Mincho has is measured in it: its Latin is half-width, IPAmj Mincho's is not.
+    QCOMPARE(measure.Width(QStringLiteral("A")), fullWidth / 2);
+    QCOMPARE(measure.Width(QString::fromUcs4(U"\U0010FFFD")), fullWidth);
+}
+
+void TestTextLayout::a4WrapsFallbackCharactersAtTheirOwnWidth()
+{
+    QFile file(MinchoFont().fallbackPath);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("the IPAmj Mincho font package is not installed");
+    const QByteArray fallback = file.readAll();
+    // 110 characters of 6 pixels fill the 660 exactly.
+    const FontTextMeasure measure(m_font, 96, fallback);
+    const QString narrow = QStringLiteral("Ĩ");
+    QCOMPARE(LayoutLines(narrow.repeated(111), &measure), (QStringList{narrow.repeated(110), narrow}));
+    const QString yoshi = QString::fromUcs4(U"\U00020BB7");
+    QCOMPARE(LayoutLines(yoshi.repeated(42), &measure), (QStringList{yoshi.repeated(41), yoshi}));
 }
 
 void TestTextLayout::baselinesInSinglePrecision()

@@ -10,12 +10,21 @@
 #include "tests/writer/uncuttablefont.h"
 #include "tests/writer/writtenpdf.h"
 
+extern "C" {
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
+FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font, uint8_t* buffer, size_t buflen, size_t* out_buflen);
+}
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <climits>
 
@@ -43,7 +52,8 @@ QByteArray Build(const QString& text, bool a4, const WriterFont& font = MinchoFo
 QByteArray BuildInOneDocument(const QString& text, const QByteArray& fontBytes)
 {
     ScopedPdfDocument document(FPDF_CreateNewDocument());
-    if (!BuildTextPages(document.get(), fontBytes, LayoutLines(text, nullptr), INT_MAX)
+    const FallbackGlyphs fallback = ReadFallbackGlyphs(fontBytes, MinchoFont().fallbackPath, text);
+    if (!BuildTextPages(document.get(), fontBytes, LayoutLines(text, nullptr), INT_MAX, {}, fallback)
         || !WriteEditTextAttachment(document.get(), text))
         return {};
     PdfMemoryWriter writer;
@@ -72,7 +82,86 @@ QStringList TableTags(const QByteArray& font)
     return tags;
 }
 
+// A text object of the first page: where it starts, what it reads, and its font.
+struct Piece {
+    int x;  // hundredths of a point
+    QString text;
+    QString font;
+    bool operator==(const Piece&) const = default;
+};
+
+char* toString(const Piece& piece)
+{
+    return QTest::toString(QStringLiteral("%1 \"%2\" %3").arg(piece.x).arg(piece.text, piece.font));
+}
+
+QString BaseFontName(FPDF_FONT font)
+{
+    const size_t length = FPDFFont_GetBaseFontName(font, nullptr, 0);
+    QByteArray name(qsizetype(length), '\0');
+    FPDFFont_GetBaseFontName(font, name.data(), length);
+    return QString::fromLatin1(name.constData());
+}
+
+QByteArray FontData(FPDF_FONT font)
+{
+    size_t length = 0;
+    if (!FPDFFont_GetFontData(font, nullptr, 0, &length))
+        return {};
+    QByteArray data(qsizetype(length), '\0');
+    return FPDFFont_GetFontData(font, reinterpret_cast<uint8_t*>(data.data()), length, &length) ? data : QByteArray();
+}
+
+// Whether the embedded font draws every character of text with a glyph of its own: one the
+// font's character map names and that has an outline, never the missing glyph.
+bool DrawsEveryCharacter(const QByteArray& font, const QString& text)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    bool draws = FT_Init_FreeType(&library) == 0
+                 && FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.constData()), FT_Long(font.size()),
+                                       0, &face) == 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (!draws)
+            break;
+        if (c == U' ')
+            continue;
+        const FT_UInt glyph = FT_Get_Char_Index(face, c);
+        draws = glyph != 0 && FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0 && face->glyph->outline.n_points > 0;
+    }
+    if (face)
+        FT_Done_Face(face);
+    if (library)
+        FT_Done_FreeType(library);
+    return draws;
+}
+
+// The text objects of the first page, each checked to draw its characters from its own font.
+QList<Piece> FirstPagePieces(const QByteArray& pdf, bool& everyGlyphDrawn)
+{
+    QList<Piece> pieces;
+    everyGlyphDrawn = true;
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), 0) : nullptr);
+    ScopedPdfTextPage textPage(page ? FPDFText_LoadPage(page.get()) : nullptr);
+    if (!textPage)
+        return pieces;
+    for (int i = 0; i < FPDFPage_CountObjects(page.get()); ++i) {
+        FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.get(), i);
+        FS_MATRIX matrix{};
+        FPDFPageObj_GetMatrix(object, &matrix);
+        FPDF_FONT font = FPDFTextObj_GetFont(object);
+        // PDFium's reading ends an object with a space where a gap follows it.
+        const QString text = TextOfObject(object, textPage.get()).trimmed();
+        everyGlyphDrawn = everyGlyphDrawn && DrawsEveryCharacter(FontData(font), text);
+        pieces.append({qRound(matrix.e * 100), text, BaseFontName(font)});
+    }
+    return pieces;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Piece)
 
 class TestTextPages : public QObject {
     Q_OBJECT
@@ -88,6 +177,9 @@ private slots:
     void runsGiveTheSamePagesAsOneDocument();
     void runBoundariesKeepEveryLine();
     void mergingRunsChangesNoPageNorTheAttachment();
+    void tabsAndMissingGlyphs_data();
+    void tabsAndMissingGlyphs();
+    void aCharacterNoFontHasStaysTheMainFontsBox();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
@@ -185,8 +277,9 @@ void TestTextPages::cutFontDrawsAsTheWholeFont()
                          + QString::fromUcs4(U" present \U00020B9F\n")
                          + QStringLiteral("\t長い段落は画面の幅を超えて続きます。").repeated(4) + QLatin1Char('\n')
                          + MixedLines(44);
-    const WriterFont uncuttable = Uncuttable();
+    WriterFont uncuttable = Uncuttable();
     QVERIFY(!uncuttable.path.isEmpty());
+    uncuttable.fallbackPath = MinchoFont().fallbackPath;
     const QByteArray cut = Build(text, a4);
     const QByteArray whole = Build(text, a4, uncuttable);
     QVERIFY(!cut.isEmpty());
@@ -204,10 +297,11 @@ void TestTextPages::cutFontDrawsAsTheWholeFont()
         QVERIFY(!drawn.isNull());
         QVERIFY2(drawn == Render(whole, page), qPrintable(QStringLiteral("page %1").arg(page)));
     }
+    // IPA Mincho and, for U+20BB7, IPAmj Mincho.
     const QStringList fonts = Fonts(cut);
-    QCOMPARE(fonts.size(), 1);
-    QCOMPARE(fonts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1, 4),
-             (QStringList{"CID", "TrueType", "Identity-H", "yes"}));
+    QCOMPARE(fonts.size(), 2);
+    for (const QString& font : fonts)
+        QCOMPARE(font.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1, 4), (QStringList{"CID", "TrueType", "Identity-H", "yes"}));
 }
 
 // IPA Mincho draws some characters with the glyph of another one ("-" and the soft hyphen, "〜"
@@ -266,14 +360,19 @@ void TestTextPages::runsGiveTheSamePagesAsOneDocument()
     const QByteArray inOne = BuildInOneDocument(text, ReadFile(FixtureFontPath()));
     QVERIFY(!inRuns.isEmpty());
     QVERIFY(!inOne.isEmpty());
-    // Built in two runs, each with its copy of the same cut; the file keeps one.
-    QCOMPARE(Fonts(inRuns).size(), 1);
-    QCOMPARE(Fonts(inOne).size(), 1);
+    // Built in two runs, each with its copy of the same cuts; the file keeps one of each: IPA
+    // Mincho, and IPAmj Mincho for the rarer kanji of the lines.
+    QCOMPARE(Fonts(inRuns).size(), 2);
+    QCOMPARE(Fonts(inOne).size(), 2);
     QVERIFY2(inRuns.size() <= inOne.size(), qPrintable(QStringLiteral("%1 %2").arg(inRuns.size()).arg(inOne.size())));
 
     const QList<WrittenPage> pages = ReadWrittenPages(inRuns);
     QCOMPARE(pages.size(), pageCount);
-    QCOMPARE(pages.last().lines.size(), 36);
+    // A line ending in a kanji beyond IPA Mincho is two text objects on one baseline.
+    QSet<int> lastPageBaselines;
+    for (const PlacedLine& line : pages.last().lines)
+        lastPageBaselines.insert(line.y);
+    QCOMPARE(lastPageBaselines.size(), 36);
     QCOMPARE(pages, ReadWrittenPages(inOne));
     QCOMPARE(TextOf(inRuns), TextOf(inOne));
     for (int page : {1, kPagesPerRun, kPagesPerRun + 1, pageCount})
@@ -329,3 +428,70 @@ void TestTextPages::mergingRunsChangesNoPageNorTheAttachment()
 
 KORVATELLE_CORE_TEST_MAIN(TestTextPages)
 #include "tst_textpages.moc"
+
+void TestTextPages::tabsAndMissingGlyphs_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<Piece>>("pieces");
+    QTest::addColumn<QString>("read");  // pdftotext -layout, runs of spaces as one
+
+    const QString ipa = QStringLiteral("IPAMincho");
+    const QString mj = QStringLiteral("IPAmjMincho");
+    // Tab stops every 48 points (eight half-width cells of 6) from the margin at 50.
+    QTest::newRow("tab after a letter") << QStringLiteral("a\tb") << QList<Piece>{{5000, "a", ipa}, {9800, "b", ipa}}
+                                        << QStringLiteral("a b");
+    QTest::newRow("tab after eight cells goes to the next stop")
+        << QStringLiteral("12345678\tX") << QList<Piece>{{5000, "12345678", ipa}, {14600, "X", ipa}}
+        << QStringLiteral("12345678 X");
+    QTest::newRow("leading and repeated tabs")
+        << QStringLiteral("\t漢\t\tz") << QList<Piece>{{9800, "漢", ipa}, {19400, "z", ipa}} << QStringLiteral("漢 z");
+    QTest::newRow("a line of tabs alone") << QStringLiteral("\t\t") << QList<Piece>{} << QString();
+    QTest::newRow("character beyond IPA Mincho, from IPAmj Mincho")
+        << QString::fromUcs4(U"\U00020BB7野家") << QList<Piece>{{5000, QString::fromUcs4(U"\U00020BB7"), mj}, {6200, "野家", ipa}}
+        << QString::fromUcs4(U"\U00020BB7野家");
+    // 776/2048 em, cut to 378 thousandths as the font's widths give it: 4.536 points.
+    QTest::newRow("narrow fallback character moves what follows by its own width")
+        << QStringLiteral("Ĩa") << QList<Piece>{{5000, "Ĩ", mj}, {5454, "a", ipa}} << QStringLiteral("Ĩa");
+    QTest::newRow("fallback character after a tab")
+        << QString::fromUcs4(U"x\t\U00020BB7") << QList<Piece>{{5000, "x", ipa}, {9800, QString::fromUcs4(U"\U00020BB7"), mj}}
+        << QString::fromUcs4(U"x \U00020BB7");
+    QTest::newRow("IPA Mincho's own character beyond the BMP stays in it")
+        << QString::fromUcs4(U"\U00020B9Fる") << QList<Piece>{{5000, QString::fromUcs4(U"\U00020B9Fる"), ipa}}
+        << QString::fromUcs4(U"\U00020B9Fる");
+}
+
+// Each line is drawn the same in both layouts; every character comes from a glyph of the font
+// of its text object, and the attachment keeps the text as typed.
+void TestTextPages::tabsAndMissingGlyphs()
+{
+    QFETCH(QString, line);
+    QFETCH(QList<Piece>, pieces);
+    QFETCH(QString, read);
+    if (!QFile::exists(MinchoFont().fallbackPath))
+        QSKIP("the IPAmj Mincho font package is not installed");
+    for (const bool a4 : {false, true}) {
+        const QByteArray pdf = Build(line, a4);
+        QVERIFY(!pdf.isEmpty());
+        bool everyGlyphDrawn = false;
+        QCOMPARE(FirstPagePieces(pdf, everyGlyphDrawn), pieces);
+        QVERIFY(everyGlyphDrawn);
+        QCOMPARE(ReadWrittenPages(pdf).first().lines.size(), pieces.size());
+        const QString in = Path(QStringLiteral("layout.pdf"));
+        QVERIFY(WriteFile(in, pdf));
+        const QString layout = QString::fromUtf8(Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), in, QStringLiteral("-")}));
+        QCOMPARE(layout.simplified(), read);
+        ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr));
+        QString attached;
+        QVERIFY(ReadEditTextAttachment(document.get(), attached));
+        QCOMPARE(attached, line);
+    }
+}
+
+// Neither font has U+10FFFD: it is set in the main font as its missing glyph, which maps to no
+// character, within the one text object of the line.
+void TestTextPages::aCharacterNoFontHasStaysTheMainFontsBox()
+{
+    const QByteArray pdf = Build(QString::fromUcs4(U"a\U0010FFFDb"), false);
+    bool everyGlyphDrawn = false;
+    QCOMPARE(FirstPagePieces(pdf, everyGlyphDrawn), (QList<Piece>{{5000, "ab", QStringLiteral("IPAMincho")}}));
+}
