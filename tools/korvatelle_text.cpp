@@ -172,6 +172,18 @@ int Extract(const QString& path, const ReadFlags& flags)
     return 0;
 }
 
+// Writes pdf to the file out, or to standard output; false with the failing step's errno.
+bool WritePdf(const QString& out, const QByteArray& pdf, int& error)
+{
+    if (out != kStandardStream)
+        return ReplaceFileContents(out, pdf, &error);
+    errno = 0;
+    if (WriteAll(STDOUT_FILENO, pdf))
+        return true;
+    error = errno;
+    return false;
+}
+
 // The recognised text as an invisible layer over the page images of the PDF in file (or
 // document, read in this process), written to out; false after printing why it failed.
 bool WriteScanLayer(const PdfFile& file, FPDF_DOCUMENT document, const ReadFlags& flags, const QString& text,
@@ -190,11 +202,8 @@ bool WriteScanLayer(const PdfFile& file, FPDF_DOCUMENT document, const ReadFlags
     } else {
         result = BuildScanLayerPdf(document, layout, text, pdf);
     }
-    if (result.status == LayoutSaveStatus::Saved) {
-        const bool written = out == kStandardStream ? WriteAll(STDOUT_FILENO, pdf) : ReplaceFileContents(out, pdf);
-        if (!written)
-            result.status = LayoutSaveStatus::Failed;
-    }
+    if (result.status == LayoutSaveStatus::Saved && !WritePdf(out, pdf, result.writeError))
+        result.status = LayoutSaveStatus::Failed;
     if (result.status == LayoutSaveStatus::Saved)
         return true;
     PrintError(LayoutSaveMessage(result));
@@ -288,15 +297,8 @@ int Patch(QStringList args)
     } else if (ScopedPdfDocument document = file.LoadDocument(password.Data())) {
         result = BuildLayoutPdf(document.get(), edited, pdf);
     }
-    if (result.status == LayoutSaveStatus::Saved) {
-        errno = 0;
-        const bool written = args.at(2) == kStandardStream ? WriteAll(STDOUT_FILENO, pdf)
-                                                            : ReplaceFileContents(args.at(2), pdf, &result.writeError);
-        if (!written && args.at(2) == kStandardStream)
-            result.writeError = errno;
-        if (!written)
-            result.status = LayoutSaveStatus::Failed;
-    }
+    if (result.status == LayoutSaveStatus::Saved && !WritePdf(args.at(2), pdf, result.writeError))
+        result.status = LayoutSaveStatus::Failed;
     if (result.status == LayoutSaveStatus::Saved)
         return 0;
     PrintError(LayoutSaveMessage(result));

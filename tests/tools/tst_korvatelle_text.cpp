@@ -314,7 +314,7 @@ void TestKorvatelleText::ocrWritesTheScanWithItsTextLayer()
                                        m_dir.filePath(QStringLiteral("missing/out.pdf")), path});
     QCOMPARE(failed.status, 1);
     QVERIFY(failed.out.isEmpty());
-    QCOMPARE(QString::fromUtf8(failed.err), QStringLiteral("元のレイアウトでのPDF保存に失敗しました。\n"));
+    QCOMPARE(QString::fromUtf8(failed.err), QStringLiteral("元のレイアウトでのPDF保存に失敗しました。\n保存先が見つかりません。\n"));
     QCOMPARE(KorvatelleText({QStringLiteral("ocr"), QStringLiteral("--pdf"), path}).status, 2);
 }
 
