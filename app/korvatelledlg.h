@@ -2,6 +2,7 @@
 // and every piece of run-time state. Its member functions are spread over the files of app/.
 #pragma once
 
+#include "document/drawingclient.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
 #include "document/recoverycopy.h"
@@ -62,6 +63,7 @@ public:
     void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
     // The limits the reading of a file runs under; tests lower them.
     void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
+    void SetDrawLimits(const DrawingClient::Limits& limits) { m_drawLimits = limits; }
     void SetSaveProgressDelay(int ms) { m_saveProgressDelayMs = ms; }
     // The folder recovery copies of an unsaved text are kept in; empty, as by default: none are.
     // Set before OnInitDialog, which offers a copy an ended process left there.
@@ -119,7 +121,7 @@ signals:
 
 public:
     // Read access for tests.
-    FPDF_DOCUMENT Document() const { return m_document.get(); }
+    DrawingClient* Document() const { return m_document.get(); }
     EditorControl* Editor() const { return m_editor; }
     CPdfImageView* ImageView() const { return m_imageView; }
     SplitterBar* Splitter() const { return m_splitter; }
@@ -196,9 +198,9 @@ private:
     QList<int> m_pageStarts;
     QPointer<FindReplaceDialog> m_findDialog;
     EditorControl* m_editor = nullptr;
-    std::optional<PdfiumLibrary> m_pdfium;  // encloses m_document's lifetime
-    std::unique_ptr<PdfFile> m_documentFile;  // read by m_document: closed after it
-    ScopedPdfDocument m_document;
+    std::optional<PdfiumLibrary> m_pdfium;  // for the writer's own new documents
+    std::unique_ptr<PdfFile> m_documentFile;  // the open PDF, handed to the processes that read it
+    std::unique_ptr<DrawingClient> m_document;  // the drawing process holding the open PDF
     QString m_filePath;
     double m_textZoom = 1.0;
     int m_currentPage = 1;
@@ -227,6 +229,7 @@ private:
     std::unique_ptr<RecognitionRun> m_recognition;  // while character recognition runs
     QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
+    DrawingClient::Limits m_drawLimits;
     bool m_opening = false;  // a file is being read; the window waits for it
     bool m_saving = false;   // a PDF is being written; the window waits for it
     int m_saveProgressDelayMs = 500;  // a shorter save passes without a note

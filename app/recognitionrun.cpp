@@ -1,6 +1,9 @@
 #include "app/recognitionrun.h"
 
 #include "app/recognitionprogress.h"
+#include "document/drawingclient.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -10,7 +13,31 @@ constexpr int kPollMilliseconds = 10;
 
 }  // namespace
 
-RecognitionRun::RecognitionRun(FPDF_DOCUMENT document, QWidget* window) : m_recognizer(document), m_window(window)
+namespace {
+
+// The page's grey picture from the drawing process, copied out of the memory it shares with it:
+// the engines read it on their own threads while the next page is drawn.
+bool DrawnGreyPage(DrawingClient& document, int index, GreyPage& page)
+{
+    DrawingClient::GreyPicture picture;
+    if (!document.DrawGreyPage(index, picture))
+        return false;
+    const std::size_t bytes = std::size_t(picture.width) * std::size_t(picture.height);
+    if (!page.pixels.Allocate(bytes, 0xFF))
+        return false;
+    std::copy_n(picture.pixels, bytes, page.pixels.data());
+    page.width = picture.width;
+    page.height = picture.height;
+    page.dpi = picture.dpi;
+    return true;
+}
+
+}  // namespace
+
+RecognitionRun::RecognitionRun(DrawingClient& document, QWidget* window)
+    : m_recognizer([&document](int index, GreyPage& page) { return DrawnGreyPage(document, index, page); },
+                   document.PageCount()),
+      m_window(window)
 {
     m_timer.setInterval(kPollMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, &RecognitionRun::Poll);

@@ -89,9 +89,7 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     }
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
-    ScopedPdfDocument document;
-    if (file.Adopt(::dup(STDIN_FILENO)))
-        document = file.LoadDocument();
+    ScopedPdfDocument document = LoadInputDocument(file);
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -116,7 +117,7 @@ void UseReaderProgram(const QString& path)
 }
 
 bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
-                        ReaderProcess& started)
+                        ReaderProcess& started, const std::vector<int>& passed)
 {
     CollectLeft();
     int fds[2];
@@ -127,13 +128,26 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     const int source = HighDuplicate(input);
     ::close(fds[0]);
     ::close(fds[1]);
+    // Above every number they are to take in the child, so that no dup2 there overwrites one
+    // still to be moved.
+    const int firstPassed = 3 + int(passed.size());
+    std::vector<int> handed;
+    bool handedAll = true;
+    for (const int fd : passed) {
+        handed.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, std::max(firstPassed, 3 + 64)));
+        handedAll = handedAll && handed.back() >= 0;
+    }
     const auto closeAll = [&] {
         for (const int fd : {readEnd, writeEnd, source}) {
             if (fd >= 0)
                 ::close(fd);
         }
+        for (const int fd : handed) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     };
-    if (readEnd < 0 || writeEnd < 0 || source < 0) {
+    if (readEnd < 0 || writeEnd < 0 || source < 0 || !handedAll) {
         closeAll();
         return false;
     }
@@ -159,10 +173,14 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     if (pid == 0) {
         if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
             ::_exit(127);
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            if (::dup2(handed[i], 3 + int(i)) < 0)
+                ::_exit(127);
+        }
         // Whatever else the program has open (its own files, descriptors it inherited without
         // close-on-exec) stays out of the reading process.
-        if (::close_range(3, ~0U, 0) != 0) {
-            for (int fd = 3; fd < 4096; ++fd)
+        if (::close_range(unsigned(firstPassed), ~0U, 0) != 0) {
+            for (int fd = firstPassed; fd < 4096; ++fd)
                 ::close(fd);
         }
         ::signal(SIGPIPE, SIG_DFL);
@@ -176,6 +194,8 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     }
     ::close(writeEnd);
     ::close(source);
+    for (const int fd : handed)
+        ::close(fd);
     if (pid < 0) {
         ::close(readEnd);
         return false;

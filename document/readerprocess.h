@@ -22,8 +22,9 @@ struct ReaderProcess {
 };
 
 // Starts the reading program with arguments (after the program name) reading input (borrowed).
+// The descriptors passed (borrowed) become 3, 4, ... in the process, in their order.
 bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
-                        ReaderProcess& started);
+                        ReaderProcess& started, const std::vector<int>& passed = {});
 
 // Collects the process if it has ended, without waiting; status as waitpid gives it.
 bool TryCollect(int pid, int& status);

@@ -1,5 +1,6 @@
 #include "document/readerworker.h"
 
+#include "document/drawingworker.h"
 #include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
@@ -71,6 +72,13 @@ private:
 
 }  // namespace
 
+ScopedPdfDocument LoadInputDocument(PdfFile& file)
+{
+    if (!file.Adopt(::dup(STDIN_FILENO)))
+        return nullptr;
+    return file.LoadDocument();
+}
+
 bool IsReaderWorker(int argc, char** argv)
 {
     return argc >= 2 && std::strcmp(argv[1], kReaderArgument) == 0;
@@ -131,6 +139,8 @@ int ReaderWorkerMain(int argc, char** argv)
 {
     if (IsLayoutSaveWorker(argc, argv))
         return LayoutSaveWorkerMain(argc, argv);
+    if (IsDrawingWorker(argc, argv))
+        return DrawingWorkerMain(argc, argv);
     // The messages get a descriptor of their own; whatever a library prints goes to stderr.
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
@@ -146,9 +156,7 @@ int ReaderWorkerMain(int argc, char** argv)
 
     PdfiumLibrary library;
     PdfFile file;
-    ScopedPdfDocument document;
-    if (file.Adopt(::dup(STDIN_FILENO)))
-        document = file.LoadDocument();
+    ScopedPdfDocument document = LoadInputDocument(file);
     if (!document)
         return WriteAll(out, readermessages::Encode(readermessages::LoadFailed)) ? 0 : 1;
 

@@ -6,6 +6,10 @@
 //         return ReaderWorkerMain(argc, argv);
 #pragma once
 
+#include "pdfium/scoped.h"
+
+class PdfFile;
+
 inline constexpr char kReaderArgument[] = "--korvatelle-read-pdf";
 inline constexpr char kSkipAttachmentArgument[] = "--skip-attachment";
 inline constexpr char kVerticalColumnsArgument[] = "--vertical-columns";
@@ -19,3 +23,8 @@ inline constexpr char kMaxUnitsArgument[] = "--max-units";
 
 bool IsReaderWorker(int argc, char** argv);
 int ReaderWorkerMain(int argc, char** argv);
+
+// Opens the document on standard input into file, for every mode of the reading program: the one
+// place a process loads the outside file, so that whatever it needs to open (a password, handed
+// over on a descriptor, never in the arguments or the environment) is taken here for all of them.
+ScopedPdfDocument LoadInputDocument(PdfFile& file);

@@ -1,7 +1,9 @@
 // Painting speed of the page image view from its cached bitmap; the rendering itself is measured
 // without widgets in bench_pagerenderer.
 #include "bench/imageview/benchpage.h"
+#include "document/readerprocess.h"
 #include "imageview/pdfimageview.h"
+#include "tests/support/drawnpdf.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -10,10 +12,14 @@ namespace {
 
 const QSize kViewSize(1200, 900);
 
-bench::LoadedPdf& Document()
+// The page held by a drawing process, as the window holds it.
+DrawingClient& Document()
 {
-    static bench::LoadedPdf pdf(bench::JapaneseTextPage());
-    return pdf;
+    static const std::unique_ptr<DrawingClient> drawn = [] {
+        UseReaderProgram(QStringLiteral(KORVATELLE_READER_PATH));
+        return fixtures::DrawnPdf(bench::JapaneseTextPage(), 1);
+    }();
+    return *drawn;
 }
 
 // A repaint of the shown view from its cache: the bitmap rendered at renderZoom, shown at
@@ -28,7 +34,7 @@ void BM_PaintFromCache(benchmark::State& state, double renderZoom, double shownZ
     while (!view.windowHandle() || !view.windowHandle()->isExposed())
         QCoreApplication::processEvents();
     const QPoint centre(kViewSize.width() / 2, kViewSize.height() / 2);
-    view.SetDocument(Document().document.get());
+    view.SetDocument(&Document());
     view.SetZoom(renderZoom, centre);
     view.RenderPage();
     view.SetZoom(shownZoom, centre);
