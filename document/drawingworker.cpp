@@ -121,10 +121,10 @@ bool ParseArguments(int argc, char** argv, Arguments& parsed)
             ::sleep(1);
     }
     if (fault == Fault::Memory) {
-        // Taken and touched until the address-space limit refuses more, as a runaway parser would.
+        // Taken until the address-space limit refuses more, as a runaway parser would.
         for (std::vector<char*> taken;;) {
             char* block = new char[64 << 20];
-            std::memset(block, 1, 64 << 20);
+            block[0] = 1;
             taken.push_back(block);
         }
     }
