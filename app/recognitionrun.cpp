@@ -2,8 +2,7 @@
 
 #include "app/recognitionprogress.h"
 #include "document/drawingclient.h"
-
-#include <algorithm>
+#include "ocr/drawnpages.h"
 
 namespace {
 
@@ -13,30 +12,8 @@ constexpr int kPollMilliseconds = 10;
 
 }  // namespace
 
-namespace {
-
-// The page's grey picture from the drawing process, copied out of the memory it shares with it:
-// the engines read it on their own threads while the next page is drawn.
-bool DrawnGreyPage(DrawingClient& document, int index, GreyPage& page)
-{
-    DrawingClient::GreyPicture picture;
-    if (!document.DrawGreyPage(index, picture))
-        return false;
-    const std::size_t bytes = std::size_t(picture.width) * std::size_t(picture.height);
-    if (!page.pixels.Allocate(bytes, 0xFF))
-        return false;
-    std::copy_n(picture.pixels, bytes, page.pixels.data());
-    page.width = picture.width;
-    page.height = picture.height;
-    page.dpi = picture.dpi;
-    return true;
-}
-
-}  // namespace
-
 RecognitionRun::RecognitionRun(DrawingClient& document, QWidget* window)
-    : m_recognizer([&document](int index, GreyPage& page) { return DrawnGreyPage(document, index, page); },
-                   document.PageCount()),
+    : m_recognizer(DrawnPages(document), document.PageCount()),
       m_window(window)
 {
     m_timer.setInterval(kPollMilliseconds);

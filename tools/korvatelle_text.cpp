@@ -16,6 +16,7 @@
 // "-" names standard input for FILE.pdf and IN.txt, and standard output for OUT.pdf.
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
+#include "document/drawingclient.h"
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
@@ -26,6 +27,7 @@
 #include "document/standardinput.h"
 #include "document/writeall.h"
 #include "ocr/documentrecognizer.h"
+#include "ocr/drawnpages.h"
 #include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
@@ -40,6 +42,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -117,20 +120,28 @@ int Extract(const QString& path, const ReadFlags& flags)
     return 0;
 }
 
-// As the window does: the PDF is read in the guarded process first, then loaded here only for its
-// page images.
+// As the window does: the PDF is read in the guarded process first, then its page images are
+// drawn by a drawing process; unguarded, both happen here.
 int Recognize(const QString& path, const ReadFlags& flags)
 {
     PdfFile file;
     PdfReading reading;
     if (!Open(path, flags, file, reading))
         return 1;
-    ScopedPdfDocument document = file.LoadDocument();
-    if (!document) {
+    ScopedPdfDocument document;
+    DrawingClient drawing;
+    std::optional<DocumentRecognizer> recognition;
+    if (flags.guarded) {
+        if (drawing.Start(file.Descriptor(), reading.pdfPageCount, DrawingClient::Limits()))
+            recognition.emplace(DrawnPages(drawing), reading.pdfPageCount);
+    } else if ((document = file.LoadDocument())) {
+        recognition.emplace(document.get());
+    }
+    if (!recognition) {
         PrintError(kOpenFailedText.toString());
         return 1;
     }
-    DocumentRecognizer recognizer(document.get());
+    DocumentRecognizer& recognizer = *recognition;
     if (!recognizer.Start(FindTessdataFolder()) || recognizer.Run() != DocumentRecognizer::Status::Finished) {
         PrintError(QStringLiteral("文字認識のデータが見つかりません。"));
         return 1;
