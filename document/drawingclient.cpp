@@ -90,7 +90,11 @@ bool DrawingClient::StartProcess()
 
 void DrawingClient::StopProcess()
 {
-    delete m_notifier;
+    // The notifier may be the one whose signal is being handled.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+    }
     m_notifier = nullptr;
     if (m_requests >= 0)
         ::close(m_requests);
