@@ -290,6 +290,10 @@ std::optional<DrawingClient::Outcome> DrawingClient::TakeAnswers()
             break;
         }
         outcome = Handle(message.kind, message.payload);
+        if (!m_versionSeen) {
+            ended = true;  // a program of another version: as if it had died
+            break;
+        }
     }
     m_buffer.remove(0, offset);
     if (outcome)
