@@ -9,6 +9,7 @@
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
+#include "writer/scanlayout.h"
 #include "writer/writetextpdf.h"
 
 #include <QList>
@@ -228,6 +229,7 @@ private:
     WriterFont m_writerFont = MinchoFont();
     std::unique_ptr<RecognitionRun> m_recognition;  // while character recognition runs
     QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
+    QList<ScanPage> m_scanLayout;                    // where recognition found the scan's lines
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
     DrawingClient::Limits m_drawLimits;
     bool m_opening = false;  // a file is being read; the window waits for it

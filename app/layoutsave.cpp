@@ -104,6 +104,8 @@ bool CKorvatelleDlg::SaveLayoutToPath(const QString& path)
     request.editedText = GetEditorText();
     request.verticalColumns = m_verticalColumns;
     request.fallbackFontPath = m_writerFont.path;
+    if (!m_scanLayout.isEmpty())
+        request.scanLayout = SerializeScanPages(m_scanLayout);
     QByteArray pdf;
     LayoutSaveResult result;
     for (;;) {

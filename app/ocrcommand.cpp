@@ -44,6 +44,10 @@ void CKorvatelleDlg::OnRecognitionEnded()
             break;
         }
         ShowRecognizedText(text, pageStarts);
+        // The layout-keeping save now writes the text as an invisible layer over the pages.
+        m_scanLayout = run->Layout();
+        m_layoutSavable = !m_scanLayout.isEmpty();
+        RefreshImageMenuItem();
         break;
     }
     case DocumentRecognizer::Status::NoData:

@@ -224,6 +224,7 @@ void CKorvatelleDlg::ClosePdf()
     m_splitView = false;
     m_imageMode = false;
     m_scanPageMarks.clear();
+    m_scanLayout.clear();
     m_document.reset();
     m_documentFile.reset();
     m_pageCount = 1;

@@ -27,6 +27,7 @@ public:
     // How the run ended, once Ended has been emitted.
     DocumentRecognizer::Status Outcome() const { return m_recognizer.CurrentStatus(); }
     QString Text(QList<int>& pageStarts) const { return m_recognizer.Text(pageStarts); }
+    QList<ScanPage> Layout() const { return m_recognizer.Layout(); }
     RecognitionProgressDialog* Dialog() const { return m_dialog; }
 
 signals:

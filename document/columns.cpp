@@ -42,25 +42,35 @@ double Bounded(double v)
 
 // The characters the line rebuild would keep, with finite, bounded, ordered boxes. A box that
 // is not finite shrinks to the origin.
+bool Kept(const PageChar& c)
+{
+    return c.code != 0 && c.code != 10 && c.code != 13 && std::isfinite(c.x) && std::isfinite(c.y);
+}
+
+// A kept character with its box bounded; a box that is not finite shrinks to the origin.
+Glyph MakeGlyph(const PageChar& c)
+{
+    Glyph g{c.code, Bounded(c.x), Bounded(c.y), 0, 0, 0, 0, c.upright};
+    if (std::isfinite(c.left) && std::isfinite(c.right) && std::isfinite(c.bottom) && std::isfinite(c.top)) {
+        g.left = Bounded(std::min(c.left, c.right));
+        g.right = Bounded(std::max(c.left, c.right));
+        g.bottom = Bounded(std::min(c.bottom, c.top));
+        g.top = Bounded(std::max(c.bottom, c.top));
+    } else {
+        g.left = g.right = g.x;
+        g.bottom = g.top = g.y;
+        g.upright = false;
+    }
+    return g;
+}
+
 std::vector<Glyph> Sanitize(const std::vector<PageChar>& chars)
 {
     std::vector<Glyph> glyphs;
     glyphs.reserve(chars.size());
     for (const PageChar& c : chars) {
-        if (c.code == 0 || c.code == 10 || c.code == 13 || !std::isfinite(c.x) || !std::isfinite(c.y))
-            continue;
-        Glyph g{c.code, Bounded(c.x), Bounded(c.y), 0, 0, 0, 0, c.upright};
-        if (std::isfinite(c.left) && std::isfinite(c.right) && std::isfinite(c.bottom) && std::isfinite(c.top)) {
-            g.left = Bounded(std::min(c.left, c.right));
-            g.right = Bounded(std::max(c.left, c.right));
-            g.bottom = Bounded(std::min(c.bottom, c.top));
-            g.top = Bounded(std::max(c.bottom, c.top));
-        } else {
-            g.left = g.right = g.x;
-            g.bottom = g.top = g.y;
-            g.upright = false;
-        }
-        glyphs.push_back(g);
+        if (Kept(c))
+            glyphs.push_back(MakeGlyph(c));
     }
     return glyphs;
 }
@@ -369,25 +379,39 @@ private:
 
 bool IsVerticalPage(const std::vector<PageChar>& chars)
 {
-    const std::vector<Glyph> glyphs = Sanitize(chars);
-    const std::vector<int> visible = Visible(glyphs);
+    // Glyphs are made as the walk reaches them, since most pages are settled early.
+    std::vector<const PageChar*> visible;
+    visible.reserve(chars.size());
+    for (const PageChar& c : chars) {
+        if (Kept(c) && c.code != ' ')
+            visible.push_back(&c);
+    }
     const std::size_t n = visible.size();
+    Glyph previous = n > 0 ? MakeGlyph(*visible[0]) : Glyph{};
     std::size_t inColumns = 0;
     std::size_t across = 0;
     std::size_t run = 1;
+    std::size_t outside = 0;  // characters that ended in runs too short for a column
     bool previousStepsRight = false;
     for (std::size_t k = 1; k <= n; ++k) {
-        if (k < n && StepsDown(glyphs[visible[k - 1]], glyphs[visible[k]])) {
+        const Glyph current = k < n ? MakeGlyph(*visible[k]) : Glyph{};
+        if (k < n && StepsDown(previous, current)) {
             ++run;
         } else {
             if (run >= kShortestColumnRun)
                 inColumns += run;
+            else
+                outside += run;
             run = 1;
+            // A third outside columns settles it: most pages are read no further.
+            if (3 * outside > n)
+                return false;
         }
-        const bool stepsRight = k < n && StepsRight(glyphs[visible[k - 1]], glyphs[visible[k]]);
+        const bool stepsRight = k < n && StepsRight(previous, current);
         if (stepsRight || previousStepsRight)
             ++across;  // visible[k - 1] ends or starts a step right
         previousStepsRight = stepsRight;
+        previous = current;
     }
     return inColumns >= kShortestColumnRun && 3 * inColumns >= 2 * n && inColumns > 2 * across;
 }

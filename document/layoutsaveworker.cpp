@@ -4,6 +4,7 @@
 #include "document/readerworker.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
+#include "writer/scanlayer.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr char kRemoveSecurityArgument[] = "--remove-security";
 constexpr char kFontArgument[] = "--font";  // followed by the fallback font's path
+// Followed by the path of a scan's recognised layout: the text goes in as an invisible layer.
+constexpr char kScanLayoutArgument[] = "--scan-layout";
 constexpr int kPollMilliseconds = 100;
 constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
 
@@ -51,12 +54,21 @@ bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& by
     return ok && bytes >= 0;
 }
 
-bool ReadTextFile(const char* path, QString& text)
+bool ReadFile(const char* path, QByteArray& bytes)
 {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    text = QString::fromUtf8(file.readAll());
+    bytes = file.readAll();
+    return true;
+}
+
+bool ReadTextFile(const char* path, QString& text)
+{
+    QByteArray bytes;
+    if (!ReadFile(path, bytes))
+        return false;
+    text = QString::fromUtf8(bytes);
     return true;
 }
 
@@ -77,15 +89,23 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     if (!IsLayoutSaveWorker(argc, argv) || !ReadTextFile(argv[3], text))
         return 1;
     LayoutSaveOptions options;
+    bool scan = false;
+    QList<ScanPage> layout;
     for (int i = 4; i < argc; ++i) {
-        if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
+        if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0) {
             options.verticalColumns = true;
-        else if (std::strcmp(argv[i], kRemoveSecurityArgument) == 0)
+        } else if (std::strcmp(argv[i], kRemoveSecurityArgument) == 0) {
             options.removeSecurity = true;
-        else if (std::strcmp(argv[i], kFontArgument) == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], kFontArgument) == 0 && i + 1 < argc) {
             options.fallbackFont.path = QString::fromLocal8Bit(argv[++i]);
-        else
+        } else if (std::strcmp(argv[i], kScanLayoutArgument) == 0 && i + 1 < argc) {
+            QByteArray bytes;
+            if (!ReadFile(argv[++i], bytes) || !ParseScanPages(bytes, layout))
+                return 1;
+            scan = true;
+        } else {
             return 1;
+        }
     }
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
@@ -96,7 +116,8 @@ int LayoutSaveWorkerMain(int argc, char** argv)
         options.pageDone = [out](int done, int count) {
             return WriteAll(out, "page " + QByteArray::number(done) + ' ' + QByteArray::number(count) + '\n');
         };
-        result = BuildLayoutPdf(document.get(), text, pdf, options);
+        result = scan ? BuildScanLayerPdf(document.get(), layout, text, pdf, options)
+                      : BuildLayoutPdf(document.get(), text, pdf, options);
     }
     return WriteAll(out, ResultLine(result, pdf.size()) + pdf) ? 0 : 1;
 }
@@ -150,6 +171,10 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
     QTemporaryFile textFile;
     if (!textFile.open() || textFile.write(request.editedText.toUtf8()) < 0 || !textFile.flush())
         return failed;
+    QTemporaryFile layoutFile;
+    if (!request.scanLayout.isEmpty()
+        && (!layoutFile.open() || layoutFile.write(request.scanLayout) < 0 || !layoutFile.flush()))
+        return failed;
     std::vector<std::string> arguments = {kReaderArgument, kLayoutSaveArgument,
                                           QFile::encodeName(textFile.fileName()).toStdString()};
     if (request.verticalColumns)
@@ -159,6 +184,10 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
     if (!request.fallbackFontPath.isEmpty()) {
         arguments.push_back(kFontArgument);
         arguments.push_back(QFile::encodeName(request.fallbackFontPath).toStdString());
+    }
+    if (!request.scanLayout.isEmpty()) {
+        arguments.push_back(kScanLayoutArgument);
+        arguments.push_back(QFile::encodeName(layoutFile.fileName()).toStdString());
     }
     ReaderProcess process;
     if (!StartReaderProcess(request.pdfDescriptor, arguments, request.limits, process))

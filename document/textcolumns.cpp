@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -42,15 +43,20 @@ struct Span {
 struct Row {
     double y = 0.0;  // mean baseline
     double em = 0.0;
-    std::vector<int> items;   // into the items, top first
+    std::span<const int> items;  // into the items, top first: a stretch of the layout's order
     std::vector<Span> spans;  // visible characters merged, left to right
 };
 
 struct Layout {
     std::vector<Item> items;
+    std::vector<int> order;  // into the items, top to bottom; the rows' stretches of it
     std::vector<Row> rows;  // top to bottom
     double em = 0.0;
     double height = 0.0;  // the rows' ems summed
+
+    Layout() = default;
+    Layout(Layout&&) = default;
+    Layout(const Layout&) = delete;  // the rows point into this layout's order
 };
 
 double Bounded(double v)
@@ -103,8 +109,12 @@ void MakeSpans(const std::vector<Item>& items, double pageEm, Row& row, std::vec
         if (items[std::size_t(i)].visible)
             visible.push_back(i);
     }
-    std::sort(visible.begin(), visible.end(),
-              [&](int a, int b) { return items[std::size_t(a)].left < items[std::size_t(b)].left; });
+    // Characters mostly come left to right already; checking costs far less than sorting.
+    const auto leftOf = [&](int a, int b) {
+        return items[std::size_t(a)].left < items[std::size_t(b)].left || (items[std::size_t(a)].left == items[std::size_t(b)].left && a < b);
+    };
+    if (!std::is_sorted(visible.begin(), visible.end(), leftOf))
+        std::sort(visible.begin(), visible.end(), leftOf);
     double spanEm = 0.0;
     for (const int i : visible) {
         const Item& item = items[std::size_t(i)];
@@ -128,20 +138,27 @@ Layout MakeLayout(const std::vector<PageChar>& chars)
     layout.items = MakeItems(chars);
     layout.em = MedianEm(layout.items);
     const std::vector<Item>& items = layout.items;
-    std::vector<int> order(items.size());
+    std::vector<int>& order = layout.order;
+    order.resize(items.size());
     for (int i = 0; i < int(order.size()); ++i)
         order[std::size_t(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
+    // Text order mostly runs top to bottom already.
+    const auto above = [&](int a, int b) {
         return items[std::size_t(a)].y > items[std::size_t(b)].y || (items[std::size_t(a)].y == items[std::size_t(b)].y && a < b);
-    });
+    };
+    if (!std::is_sorted(order.begin(), order.end(), above))
+        std::sort(order.begin(), order.end(), above);
     double rowTop = 0.0;
-    for (const int i : order) {
-        const double y = items[std::size_t(i)].y;
-        if (layout.rows.empty() || rowTop - y >= kRowTolerance) {
+    std::size_t rowStart = 0;
+    for (std::size_t k = 0; k <= order.size(); ++k) {
+        const bool newRow = k == order.size() || rowTop - items[std::size_t(order[k])].y >= kRowTolerance;
+        if (k > 0 && newRow) {
             layout.rows.emplace_back();
-            rowTop = y;
+            layout.rows.back().items = std::span<const int>(order).subspan(rowStart, k - rowStart);
+            rowStart = k;
         }
-        layout.rows.back().items.push_back(i);
+        if (k < order.size() && (k == 0 || newRow))
+            rowTop = items[std::size_t(order[k])].y;
     }
     // Boxes of some fonts (Type 3 among them) are far smaller than their lines: where the closer
     // rows' pitch (the lower quartile, as headings and gaps widen the rest) is more than even

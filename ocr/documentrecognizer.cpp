@@ -36,6 +36,14 @@ std::mutex& EngineLoadMutex()
     return mutex;
 }
 
+// A page that could not be read: its one line stands without a box.
+ScanPage UnreadablePage()
+{
+    ScanPage page;
+    page.lines.append({UnreadablePageLine(), {}, {}});
+    return page;
+}
+
 }  // namespace
 
 DocumentRecognizer::DocumentRecognizer(FPDF_DOCUMENT document, int workers)
@@ -66,6 +74,7 @@ bool DocumentRecognizer::Start(const QString& dataFolder)
     m_dataFolder = dataFolder;
     m_pageCount = std::max(0, m_documentPages);
     m_texts = QStringList(m_pageCount, QString());
+    m_layout = QList<ScanPage>(m_pageCount, ScanPage());
     if (m_pageCount == 0)
         return true;
     const int workers = std::min(m_workerCount, m_pageCount);
@@ -104,7 +113,8 @@ void DocumentRecognizer::WorkerMain()
         }
         const double started = ThreadCpuSeconds();
         QString text;
-        const bool recognised = recognizer.Recognize(job.page, m_cancel, text);
+        ScanPage layout;
+        const bool recognised = recognizer.Recognize(job.page, m_cancel, text, layout);
         job.page = GreyPage();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -114,14 +124,17 @@ void DocumentRecognizer::WorkerMain()
         }
         if (m_cancel)
             return;
-        FinishPage(job.index, recognised ? text : UnreadablePageLine());
+        if (!recognised)
+            layout = UnreadablePage();
+        FinishPage(job.index, recognised ? text : UnreadablePageLine(), layout);
     }
 }
 
-void DocumentRecognizer::FinishPage(int index, const QString& text)
+void DocumentRecognizer::FinishPage(int index, const QString& text, const ScanPage& layout)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_texts[index] = text;
+    m_layout[index] = layout;
     ++m_done;
     if (m_done == m_pageCount)
         m_stopping = true;
@@ -135,7 +148,7 @@ void DocumentRecognizer::RenderNext()
     const int index = m_nextPage++;
     Job job {index, GreyPage()};
     if (!m_source(index, job.page)) {
-        FinishPage(index, UnreadablePageLine());
+        FinishPage(index, UnreadablePageLine(), UnreadablePage());
     } else {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(std::move(job));
@@ -214,6 +227,14 @@ QString DocumentRecognizer::Text(QList<int>& pageStarts) const
         return QString();
     }
     return JoinPages(m_texts, pageStarts);
+}
+
+QList<ScanPage> DocumentRecognizer::Layout() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_noData || m_done != m_pageCount)
+        return {};
+    return m_layout;
 }
 
 DocumentRecognizer::Stats DocumentRecognizer::Statistics() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ocr/greypage.h"
+#include "writer/scanlayout.h"
 
 #include <QList>
 #include <QString>
@@ -63,6 +64,8 @@ public:
     // The pages' texts joined as extraction joins them when the status is Finished; else empty,
     // with no page starts.
     QString Text(QList<int>& pageStarts) const;
+    // Where each page's lines were found, one entry a page, when the status is Finished; else empty.
+    QList<ScanPage> Layout() const;
     Stats Statistics() const;
 
 private:
@@ -73,7 +76,7 @@ private:
 
     void WorkerMain();
     void RenderNext();
-    void FinishPage(int index, const QString& text);
+    void FinishPage(int index, const QString& text, const ScanPage& layout);
 
     PageSource m_source;
     int m_documentPages;
@@ -87,6 +90,7 @@ private:
     std::condition_variable m_changed;   // Run waits here for a taken or finished page
     std::deque<Job> m_queue;
     QStringList m_texts;
+    QList<ScanPage> m_layout;
     int m_done = 0;
     bool m_stopping = false;
     bool m_noData = false;

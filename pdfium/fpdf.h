@@ -87,6 +87,8 @@ double FPDF_GetPageWidth(FPDF_PAGE page);
 double FPDF_GetPageHeight(FPDF_PAGE page);
 int FPDFPage_GetRotation(FPDF_PAGE page);
 FPDF_BOOL FPDF_GetPageBoundingBox(FPDF_PAGE page, FS_RECTF* rect);
+FPDF_BOOL FPDF_DeviceToPage(FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate,
+                            int device_x, int device_y, double* page_x, double* page_y);
 void FPDF_ClosePage(FPDF_PAGE page);
 
 // Page objects
@@ -190,6 +192,7 @@ inline constexpr int FPDF_PAGEOBJ_TEXT = 1;
 inline constexpr int FPDF_PAGEOBJ_IMAGE = 3;
 inline constexpr int FPDF_PAGEOBJ_FORM = 5;
 inline constexpr int FPDF_FONT_TRUETYPE = 2;
+inline constexpr int FPDF_TEXTRENDERMODE_INVISIBLE = 3;
 inline constexpr int FPDF_ANNOT = 0x01;
 inline constexpr FPDF_DWORD FPDF_NO_INCREMENTAL = 2;
 inline constexpr FPDF_DWORD FPDF_REMOVE_SECURITY = 3;

@@ -5,8 +5,9 @@
 //                      reading order
 //   korvatelle-text info [--columns|--vertical] [--no-guard] FILE.pdf
 //                      state=text|split|image pages=N source=attachment|extraction
-//   korvatelle-text ocr [--no-guard] FILE.pdf
-//                      the text character recognition reads from the page images
+//   korvatelle-text ocr [--no-guard] [--pdf OUT.pdf] FILE.pdf
+//                      the text character recognition reads from the page images; --pdf also
+//                      writes FILE.pdf with that text as an invisible layer over its pages
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
 //   korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf
@@ -34,6 +35,7 @@
 #include "res/strings.h"
 #include "writer/layoutsave.h"
 #include "writer/replacefile.h"
+#include "writer/scanlayer.h"
 #include "writer/textmeasure.h"
 #include "writer/writetextpdf.h"
 
@@ -50,7 +52,7 @@ namespace {
 const char kUsage[] =
     "usage: korvatelle-text extract [--columns|--vertical] [--no-guard] FILE.pdf\n"
     "       korvatelle-text info [--columns|--vertical] [--no-guard] FILE.pdf\n"
-    "       korvatelle-text ocr [--no-guard] FILE.pdf\n"
+    "       korvatelle-text ocr [--no-guard] [--pdf OUT.pdf] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
     "       korvatelle-text patch [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
     "       korvatelle-text --help | --version\n"
@@ -120,9 +122,42 @@ int Extract(const QString& path, const ReadFlags& flags)
     return 0;
 }
 
+// The recognised text as an invisible layer over the page images of the PDF in file (or
+// document, read in this process), written to out; false after printing why it failed.
+bool WriteScanLayer(const PdfFile& file, FPDF_DOCUMENT document, const ReadFlags& flags, const QString& text,
+                    const QList<ScanPage>& layout, const QString& out)
+{
+    LayoutSaveResult result;
+    QByteArray pdf;
+    if (flags.guarded) {
+        LayoutSaveRequest request;
+        request.pdfDescriptor = file.Descriptor();
+        request.editedText = text;
+        request.fallbackFontPath = MinchoFont().path;
+        request.scanLayout = SerializeScanPages(layout);
+        result = RunLayoutSave(request, pdf);
+    } else {
+        result = BuildScanLayerPdf(document, layout, text, pdf);
+    }
+    if (result.status == LayoutSaveStatus::Saved) {
+        const bool written = out == kStandardStream ? WriteAll(STDOUT_FILENO, pdf) : ReplaceFileContents(out, pdf);
+        if (!written)
+            result.status = LayoutSaveStatus::Failed;
+    }
+    if (result.status == LayoutSaveStatus::Saved)
+        return true;
+    PrintError(LayoutSaveMessage(result));
+    return false;
+}
+
+// As the window does: the PDF is read in the guarded process first, then loaded here only for its
+// page images. With pdfOut, the text goes into a copy of the PDF too; a copy written to standard
+// output takes the place of the text there.
+
 // As the window does: the PDF is read in the guarded process first, then its page images are
-// drawn by a drawing process; unguarded, both happen here.
-int Recognize(const QString& path, const ReadFlags& flags)
+// drawn by a drawing process; unguarded, both happen here. With pdfOut, the text goes into a copy
+// of the PDF too; a copy written to standard output takes the place of the text there.
+int Recognize(const QString& path, const ReadFlags& flags, const QString& pdfOut)
 {
     PdfFile file;
     PdfReading reading;
@@ -147,7 +182,11 @@ int Recognize(const QString& path, const ReadFlags& flags)
         return 1;
     }
     QList<int> pageStarts;
-    PrintText(recognizer.Text(pageStarts));
+    const QString text = EditorText(recognizer.Text(pageStarts));
+    if (!pdfOut.isEmpty() && !WriteScanLayer(file, document.get(), flags, text, recognizer.Layout(), pdfOut))
+        return 1;
+    if (pdfOut != kStandardStream)
+        PrintText(text);
     return 0;
 }
 
@@ -291,14 +330,18 @@ int main(int argc, char* argv[])
     }
     ReadFlags flags;
     QStringList files;
+    QString pdfOut;
+    const bool ocr = args.size() >= 2 && args.at(1) == QLatin1String("ocr");
     for (qsizetype i = 2; i < args.size(); ++i) {
-        if ((args.at(i) == QLatin1String("--columns") || args.at(i) == QLatin1String("--vertical"))
-            && args.at(1) != QLatin1String("ocr"))
+        if ((args.at(i) == QLatin1String("--columns") || args.at(i) == QLatin1String("--vertical")) && !ocr) {
             flags.options.verticalColumns = true;
-        else if (args.at(i) == QLatin1String("--no-guard"))
+        } else if (args.at(i) == QLatin1String("--no-guard")) {
             flags.guarded = false;
-        else
+        } else if (args.at(i) == QLatin1String("--pdf") && ocr && i + 1 < args.size() && pdfOut.isEmpty()) {
+            pdfOut = args.at(++i);
+        } else {
             files.append(args.at(i));
+        }
     }
     if (files.size() != 1) {
         std::fputs(kUsage, stderr);
@@ -309,7 +352,7 @@ int main(int argc, char* argv[])
     if (args.at(1) == QLatin1String("info"))
         return Info(files.first(), flags);
     if (args.at(1) == QLatin1String("ocr"))
-        return Recognize(files.first(), flags);
+        return Recognize(files.first(), flags, pdfOut);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -1,4 +1,5 @@
 #include "app/korvatelledlg.h"
+#include "document/extract.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "ocr/tessdata.h"
@@ -10,6 +11,7 @@
 #include "tests/support/windowfixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -37,6 +39,7 @@ private slots:
     void scanBecomesModifiedTextBelowItsPages();
     void pageThatTakesTheDrawingDownStandsAsOneLine();
     void savingCountsTextPagesFromTheCaret();
+    void layoutSaveWritesTheTextOverTheScansPages();
     void cancelLeavesDocumentAndEditorAsTheyWere();
     void textDocumentIsAskedAboutItsChangesFirst();
     void missingDataIsReportedAndChangesNothing();
@@ -169,6 +172,48 @@ void TestOcrCommand::savingCountsTextPagesFromTheCaret()
     QCoreApplication::processEvents();
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%  -  PDFを保存しました"));
     QCOMPARE(m_window->CurrentPage(), 1);
+}
+
+// After recognition the layout-keeping save writes the edited text as an invisible layer over the
+// scan's own pages.
+void TestOcrCommand::layoutSaveWritesTheTextOverTheScansPages()
+{
+    const QByteArray scan = scans::Scan({kFirst, kSecond});
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), scan)));
+    QAction* layoutSave = m_window->MenuAction(ID_FILE_SAVE_LAYOUT);
+    QVERIFY(!layoutSave->isEnabled());
+    Recognize();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->IsSplitView(), kRecognitionTimeout);
+    QVERIFY(layoutSave->isEnabled());
+
+    m_window->activateWindow();
+    m_window->Editor()->setFocus();
+    QTest::keyClick(m_window->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(m_window->Editor(), Qt::Key_Return);
+    QTest::keyClicks(m_window->Editor(), QStringLiteral("Room 12"));
+    const QString text = m_window->Editor()->WindowText();
+    QVERIFY(text.endsWith(QStringLiteral("\r\nRoom 12")));
+
+    const QString target = m_dir->filePath(QStringLiteral("searchable.pdf"));
+    m_platform.ExpectSaveDialog(target);
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
+    QVERIFY(!m_window->IsModified());
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("  -  元のレイアウトでPDFを保存しました")));
+    QCOMPARE(m_window->FilePath(), target);
+
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QCOMPARE(scans::RenderPages(saved, 72), scans::RenderPages(scan, 72));
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(saved.constData(), size_t(saved.size()), nullptr));
+    QVERIFY(document);
+    QString extracted;
+    QList<int> starts;
+    ExtractPdfText(document.get(), extracted, starts);
+    const auto bare = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    QCOMPARE(bare(extracted), bare(text));
+    QCOMPARE(starts.size(), 2);
+    QVERIFY(extracted.mid(starts.at(1)).contains(QStringLiteral("Room 12")));
 }
 
 void TestOcrCommand::cancelLeavesDocumentAndEditorAsTheyWere()

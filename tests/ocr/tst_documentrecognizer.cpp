@@ -6,6 +6,7 @@
 #include "tests/support/testmain.h"
 
 #include <QFile>
+#include <QLineF>
 #include <QTemporaryDir>
 
 #include <random>
@@ -83,6 +84,7 @@ class TestDocumentRecognizer : public QObject {
 private slots:
     void initTestCase();
     void readsHorizontalAndVerticalPagesInOrder();
+    void readsTurnedPagesUpright();
     void pageThatFailsToRenderHoldsOneLine();
     void pageThatDrawsTooLongIsGivenUp();
     void noisePageAndHugePageEndTheRun();
@@ -131,6 +133,49 @@ void TestDocumentRecognizer::readsHorizontalAndVerticalPagesInOrder()
     QCOMPARE(scannerRecognizer.Run(), DocumentRecognizer::Status::Finished);
     const QString scannerText = scannerRecognizer.Text(starts);
     QVERIFY2(scans::CharacterErrorRate(kHorizontal.text, scannerText) < 0.08, qPrintable(scannerText));
+}
+
+void TestDocumentRecognizer::readsTurnedPagesUpright()
+{
+    // Each page fed in another way round; the vertical page's columns must not be taken for lines
+    // on their side.
+    const QList<scans::TextPage> pages = {kHorizontal, kHorizontal, kHorizontal, kHorizontal, kVertical, kVertical};
+    const QList<int> turns = {0, 90, 180, 270, 0, 180};
+    const MemoryPdf document(scans::TurnedScan(pages, turns));
+    DocumentRecognizer recognizer(document.get(), 3);
+    QVERIFY(recognizer.Start(m_data));
+    QCOMPARE(recognizer.Run(), DocumentRecognizer::Status::Finished);
+    QList<int> starts;
+    const QStringList texts = Pages(recognizer.Text(starts));
+    const QList<ScanPage> layout = recognizer.Layout();
+    QCOMPARE(texts.size(), pages.size());
+    QCOMPARE(layout.size(), pages.size());
+    // The upright page's first line, where the scanner's turn puts it in each file image.
+    const ScanPage& upright = layout.first();
+    QCOMPARE(upright.lines.size(), 2);
+    const QPointF centre = QRectF(upright.lines.first().box).center();
+    const double w = upright.width;
+    const double h = upright.height;
+    const QPointF expected[] = {centre, {h - centre.y(), centre.x()}, {w - centre.x(), h - centre.y()},
+                                {centre.y(), w - centre.x()}};
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QVERIFY2(scans::CharacterErrorRate(pages.at(i).text, texts.at(i)) < 0.05, qPrintable(texts.at(i)));
+        // The turn undoes the scan's: the page is read the right way up.
+        QCOMPARE(layout.at(i).turn, (360 - turns.at(i)) % 360);
+        QCOMPARE(layout.at(i).vertical, pages.at(i).vertical);
+        QCOMPARE(layout.at(i).lines.size(), texts.at(i).count(QStringLiteral("\r\n")) + 1);
+        for (const ScanLine& line : layout.at(i).lines) {
+            QVERIFY2(!line.box.isEmpty() && !line.words.isEmpty(), qPrintable(line.text));
+            QString words;
+            for (const ScanWord& word : line.words)
+                words += word.text;
+            QCOMPARE(words.remove(QLatin1Char(' ')), QString(line.text).remove(QLatin1Char(' ')));
+        }
+        if (i < 4) {
+            const QPointF found = layout.at(i).ToFileImage(QRectF(layout.at(i).lines.first().box).center());
+            QVERIFY2(QLineF(found, expected[i]).length() < 10, qPrintable(QStringLiteral("page %1").arg(i)));
+        }
+    }
 }
 
 void TestDocumentRecognizer::pageThatFailsToRenderHoldsOneLine()

@@ -197,12 +197,18 @@ QImage ScannerLike(const QImage& page, double degrees, unsigned seed)
     return scanned;
 }
 
-QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding, int jpegQuality)
+QImage Turned(const QImage& page, int degrees)
+{
+    return page.transformed(QTransform().rotate(degrees));
+}
+
+QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding, int jpegQuality, const QList<int>& rotations)
 {
     QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}};
     QByteArray kids;
-    for (const QImage& image : pages) {
-        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QImage grey = pages.at(i).convertToFormat(QImage::Format_Grayscale8);
+        const QByteArray rotate = i < rotations.size() ? " /Rotate " + QByteArray::number(rotations.at(i)) : QByteArray();
         const int pageObject = int(objects.size()) + 1;
         const double width = grey.width() * 72.0 / dpi;
         const double height = grey.height() * 72.0 / dpi;
@@ -219,7 +225,7 @@ QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding, int 
         }
         const QByteArray w = QByteArray::number(width, 'f', 3);
         const QByteArray h = QByteArray::number(height, 'f', 3);
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Resources << /XObject << /Im0 "
+        objects.append("<< /Type /Page /Parent 2 0 R" + rotate + " /MediaBox [0 0 " + w + " " + h + "] /Resources << /XObject << /Im0 "
                        + QByteArray::number(pageObject + 2) + " 0 R >> >> /Contents " + QByteArray::number(pageObject + 1)
                        + " 0 R >>");
         objects.append(rawpdf::Stream("", "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q"));
@@ -243,6 +249,15 @@ QByteArray Scan(const QList<TextPage>& pages, bool scanner)
     for (qsizetype i = 0; i < images.size(); ++i)
         images[i] = ScannerLike(images.at(i), angles[i % 4], unsigned(i + 1));
     return ImagePdf(images, dpi, Encoding::Jpeg);
+}
+
+QByteArray TurnedScan(const QList<TextPage>& pages, const QList<int>& turns)
+{
+    constexpr int dpi = 300;
+    QList<QImage> images = RenderPages(TextPdf(pages), dpi);
+    for (qsizetype i = 0; i < images.size() && i < turns.size(); ++i)
+        images[i] = Turned(images.at(i), turns.at(i));
+    return ImagePdf(images, dpi);
 }
 
 double CharacterErrorRate(const QString& reference, const QString& recognised)

@@ -32,14 +32,23 @@ QList<QImage> RenderPages(const QByteArray& pdf, int dpi);
 // The same seed gives the same image.
 QImage ScannerLike(const QImage& page, double degrees, unsigned seed);
 
+// The image turned clockwise by a quarter turn or more (90, 180 or 270 degrees), as a page fed
+// into the scanner on its side or upside down comes out.
+QImage Turned(const QImage& page, int degrees);
+
 enum class Encoding { Flate, Jpeg };
 
-// An image-only PDF: each image fills one page whose size follows from dpi.
-QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding = Encoding::Flate, int jpegQuality = 75);
+// An image-only PDF: each image fills one page whose size follows from dpi; page i is shown
+// turned by rotations[i] degrees (its /Rotate) where given.
+QByteArray ImagePdf(const QList<QImage>& pages, int dpi, Encoding encoding = Encoding::Flate, int jpegQuality = 75,
+                    const QList<int>& rotations = {});
 
 // The pages set, rendered at 300 dpi and wrapped as an image-only PDF; scanner turns the pages
 // by about half a degree, adds grain and specks and stores them as JPEG.
 QByteArray Scan(const QList<TextPage>& pages, bool scanner = false);
+
+// The pages set and rendered as Scan does, page i turned clockwise by turns[i] degrees.
+QByteArray TurnedScan(const QList<TextPage>& pages, const QList<int>& turns);
 
 // Edit distance over characters between reference and recognised, divided by the reference
 // length; both are NFKC-normalised and stripped of white space first.

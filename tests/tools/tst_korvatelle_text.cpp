@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -58,6 +59,7 @@ private slots:
     void columnsOnRequest();
     void unopenableFile();
     void ocrPrintsTheRecognisedPages();
+    void ocrWritesTheScanWithItsTextLayer();
     void ocrWithoutRecognitionData();
     void craftedFiles_data();
     void craftedFiles();
@@ -172,6 +174,47 @@ void TestKorvatelleText::ocrPrintsTheRecognisedPages()
         QVERIFY2(scans::CharacterErrorRate(first.text, pages.at(0)) < 0.1, run.out.constData());
         QVERIFY2(scans::CharacterErrorRate(second.text, pages.at(1)) < 0.1, run.out.constData());
     }
+}
+
+void TestKorvatelleText::ocrWritesTheScanWithItsTextLayer()
+{
+    const scans::TextPage page = {QStringLiteral("今日の会議は午後三時からです。\nRoom 12 on the left."), 12.0, false, 400, 200};
+    const QByteArray scan = scans::Scan({page, page});
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("scan.pdf"), scan);
+    const QString out = m_dir.filePath(QStringLiteral("searchable.pdf"));
+    const auto bare = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    for (const QStringList& guard : {QStringList(), QStringList{QStringLiteral("--no-guard")}}) {
+        QFile::remove(out);
+        const Run run = KorvatelleText(QStringList{QStringLiteral("ocr"), QStringLiteral("--pdf"), out} + guard
+                                       + QStringList{path});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        const QString text = QString::fromUtf8(run.out);
+        QVERIFY2(scans::CharacterErrorRate(page.text + page.text, text) < 0.1, run.out.constData());
+        // Opened again, the file gives the text back from its attachment; any reader finds the
+        // text on its pages, and the page images are those of the scan.
+        QCOMPARE(QString::fromUtf8(KorvatelleText({QStringLiteral("extract"), out}).out), text);
+        QCOMPARE(KorvatelleText({QStringLiteral("info"), out}).out, QByteArray("state=split pages=2 source=attachment\n"));
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(scans::RenderPages(written.readAll(), 50), scans::RenderPages(scan, 50));
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+        if (pdftotext.waitForFinished(60000) && pdftotext.exitCode() == 0)
+            QCOMPARE(bare(QString::fromUtf8(pdftotext.readAllStandardOutput())), bare(text));
+    }
+    // The file alone on standard output.
+    const Run piped = KorvatelleText({QStringLiteral("ocr"), QStringLiteral("--pdf"), QStringLiteral("-"), path});
+    QCOMPARE(piped.status, 0);
+    QVERIFY(piped.out.startsWith("%PDF-"));
+    QVERIFY(piped.out.trimmed().endsWith("%%EOF"));
+    // A target that cannot be written fails with the save's message, after the recognition.
+    const Run failed = KorvatelleText({QStringLiteral("ocr"), QStringLiteral("--pdf"),
+                                       m_dir.filePath(QStringLiteral("missing/out.pdf")), path});
+    QCOMPARE(failed.status, 1);
+    QVERIFY(failed.out.isEmpty());
+    QCOMPARE(QString::fromUtf8(failed.err), QStringLiteral("元のレイアウトでのPDF保存に失敗しました。\n"));
+    QCOMPARE(KorvatelleText({QStringLiteral("ocr"), QStringLiteral("--pdf"), path}).status, 2);
 }
 
 void TestKorvatelleText::ocrWithoutRecognitionData()
