@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/documentpassword.h"
+#include "document/drawingclient.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
 #include "document/recoverycopy.h"
@@ -64,6 +65,7 @@ public:
     void SetWriterFont(const WriterFont& font) { m_writerFont = font; }
     // The limits the reading of a file runs under; tests lower them.
     void SetReadLimits(const GuardedReader::Limits& limits) { m_readLimits = limits; }
+    void SetDrawLimits(const DrawingClient::Limits& limits) { m_drawLimits = limits; }
     void SetSaveProgressDelay(int ms) { m_saveProgressDelayMs = ms; }
     // The folder recovery copies of an unsaved text are kept in; empty, as by default: none are.
     // Set before OnInitDialog, which offers a copy an ended process left there.
@@ -121,7 +123,7 @@ signals:
 
 public:
     // Read access for tests.
-    FPDF_DOCUMENT Document() const { return m_document.get(); }
+    DrawingClient* Document() const { return m_document.get(); }
     EditorControl* Editor() const { return m_editor; }
     CPdfImageView* ImageView() const { return m_imageView; }
     SplitterBar* Splitter() const { return m_splitter; }
@@ -202,10 +204,10 @@ private:
     QList<int> m_pageStarts;
     QPointer<FindReplaceDialog> m_findDialog;
     EditorControl* m_editor = nullptr;
-    std::optional<PdfiumLibrary> m_pdfium;  // encloses m_document's lifetime
-    std::unique_ptr<PdfFile> m_documentFile;  // read by m_document: closed after it
-    ScopedPdfDocument m_document;
-    DocumentPassword m_documentPassword;  // what m_document was opened with, wiped when it closes
+    std::optional<PdfiumLibrary> m_pdfium;  // for the writer's own new documents
+    std::unique_ptr<PdfFile> m_documentFile;  // the open PDF, handed to the processes that read it
+    std::unique_ptr<DrawingClient> m_document;  // the drawing process holding the open PDF
+    DocumentPassword m_documentPassword;  // what the open PDF was opened with, wiped when it closes
     QString m_filePath;
     double m_textZoom = 1.0;
     int m_currentPage = 1;
@@ -235,6 +237,7 @@ private:
     QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
     QList<ScanPage> m_scanLayout;                    // where recognition found the scan's lines
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
+    DrawingClient::Limits m_drawLimits;
     bool m_opening = false;  // a file is being read; the window waits for it
     bool m_saving = false;   // a PDF is being written; the window waits for it
     int m_saveProgressDelayMs = 500;  // a shorter save passes without a note

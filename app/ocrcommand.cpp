@@ -13,12 +13,12 @@ const QString kNoRecognitionData = QStringLiteral("文字認識のデータが�
 
 void CKorvatelleDlg::OnEditOcr()
 {
-    if (!m_document || m_recognition || FPDF_GetPageCount(m_document.get()) <= 0)
+    if (!m_document || m_recognition || m_document->PageCount() <= 0)
         return;
     // The recognised text replaces the editor's; an image PDF's editor holds nothing of it.
     if (!m_imageOnly && !ConfirmSaveChanges())
         return;
-    auto run = std::make_unique<RecognitionRun>(m_document.get(), this);
+    auto run = std::make_unique<RecognitionRun>(*m_document, this);
     if (!run->Start(FindTessdataFolder())) {
         m_platform.ShowWarning(this, kNoRecognitionData);
         return;
@@ -70,7 +70,7 @@ void CKorvatelleDlg::ShowRecognizedText(const QString& text, const QList<int>& p
     m_modified = true;
     ScheduleRecoveryCopy();
     m_pageStarts = pageStarts;
-    m_pageCount = FPDF_GetPageCount(m_document.get());
+    m_pageCount = m_document->PageCount();
     m_currentPage = 1;
     for (const int start : pageStarts) {
         QTextCursor mark(m_editor->document());

@@ -1,7 +1,7 @@
 // Opening a PDF into the window, and closing it again.
 #include "app/korvatelledlg.h"
 #include "app/waitcursor.h"
-#include "document/attachment.h"
+#include "document/drawingclient.h"
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
@@ -83,11 +83,17 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
         m_platform.ShowWarning(this, TooLargeText());
         return false;
     }
-    // The window loads the document only for its page images: the reading has been done.
-    ScopedPdfDocument document;
+    // The pages are drawn by a process of their own, which holds the document: the window never
+    // parses the file.
+    std::unique_ptr<DrawingClient> document;
     if (outcome == ReadOutcome::Read) {
-        document = file->LoadDocument(password.Data());
-        failure = file->Failure();
+        document = std::make_unique<DrawingClient>();
+        DrawingClient::Limits limits = m_drawLimits;
+        limits.addressSpaceBytes = m_readLimits.addressSpaceBytes;
+        if (!document->Start(file->Descriptor(), reading.pdfPageCount, limits, password)) {
+            document.reset();
+            failure = OpenFailure::Unknown;
+        }
     }
     if (!document) {
         showClosed();
@@ -129,7 +135,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     m_filePath = path;
     m_fileStamp = StampOfFile(EncodeFileName(path));
     m_askBeforeReplacing = !reading.content.fromAttachment;
-    m_layoutSavable = !reading.content.fromAttachment || HasLayoutSaveMark(m_document.get());
+    m_layoutSavable = !reading.content.fromAttachment || reading.layoutSaveMark;
     m_modified = false;
     RefreshImageMenuItem();
     UpdateTitle();

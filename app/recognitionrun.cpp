@@ -1,6 +1,8 @@
 #include "app/recognitionrun.h"
 
 #include "app/recognitionprogress.h"
+#include "document/drawingclient.h"
+#include "ocr/drawnpages.h"
 
 namespace {
 
@@ -10,7 +12,9 @@ constexpr int kPollMilliseconds = 10;
 
 }  // namespace
 
-RecognitionRun::RecognitionRun(FPDF_DOCUMENT document, QWidget* window) : m_recognizer(document), m_window(window)
+RecognitionRun::RecognitionRun(DrawingClient& document, QWidget* window)
+    : m_recognizer(DrawnPages(document), document.PageCount()),
+      m_window(window)
 {
     m_timer.setInterval(kPollMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, &RecognitionRun::Poll);

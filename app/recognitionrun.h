@@ -5,17 +5,20 @@
 #include <QObject>
 #include <QTimer>
 
+class DrawingClient;
 class RecognitionProgressDialog;
 class QWidget;
 
 // One run of character recognition for the window: the recognizer, driven from the window's
-// event loop so that PDFium stays on the window's thread and the window keeps repainting, and
+// event loop so that the pages are asked for on the window's thread and the window keeps
+// repainting, and
 // its progress dialog. Ended is emitted once, after the dialog has closed.
 class RecognitionRun : public QObject {
     Q_OBJECT
 
 public:
-    RecognitionRun(FPDF_DOCUMENT document, QWidget* window);
+    // The document's drawing process draws the pages; it must outlive the run.
+    RecognitionRun(DrawingClient& document, QWidget* window);
     ~RecognitionRun() override;
 
     // Starts the workers and shows the dialog. False when the recognition data is missing.

@@ -104,6 +104,7 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
         if (progress.attachmentBegins)
             progress.attachmentBegins();
         content.fromAttachment = ReadEditTextAttachment(document, content.text);
+        reading.layoutSaveMark = content.fromAttachment && HasLayoutSaveMark(document);
         if (progress.attachmentEnds)
             progress.attachmentEnds();
     }

@@ -68,6 +68,7 @@ struct PdfReading {
     bool hasImage = false;
     int pdfPageCount = 0;
     DocumentKind kind = DocumentKind::Text;
+    bool layoutSaveMark = false;  // the attachment was written by the layout-keeping save
 };
 
 // The whole reading of an open, in one pass over the pages: each page is loaded once for the

@@ -22,6 +22,12 @@ enum Kind : char {
     LoadFailed = 'F',       // the file is no PDF that opens: quint32 its OpenFailure
     TooLarge = 'L',         // the text is larger than the reading may hand over
     Result = 'R',           // an encoded PdfReading
+    // The drawing process (drawingprotocol.h): each but Ready carries a drawing::Answer.
+    Ready = 'Y',            // quint32 the document's page count
+    Drawn = 'D',            // the picture is in the request's block
+    DrawFailed = 'X',       // the page cannot be drawn
+    NeedsRoom = 'M',        // the block is smaller than bytesNeeded
+    Dropped = 'S',          // a newer request came before the picture was done
 };
 
 QByteArray Encode(Kind kind, const QByteArray& payload = {});

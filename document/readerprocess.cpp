@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,11 +29,13 @@ namespace {
 // How long a killed process is waited for before it is left to a later collection.
 constexpr auto kKillWait = std::chrono::seconds(2);
 
-// Moves a descriptor above the ones the child is given (0, 1 and the password's), so that its
-// dup2 onto them cannot clobber it.
+// Above every number the child is given (0, 1, then the descriptors passed and the password's),
+// so that no dup2 there overwrites one still to be moved.
+constexpr int kAboveChildDescriptors = 3 + 64;
+
 int HighDuplicate(int descriptor)
 {
-    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, kPasswordDescriptor + 1);
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, kAboveChildDescriptors);
 }
 
 // A pipe holding the whole password, its write end closed: the child reads it to its end. The
@@ -143,7 +146,7 @@ void UseReaderProgram(const QString& path)
 }
 
 bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
-                        ReaderProcess& started, const DocumentPassword& password)
+                        ReaderProcess& started, const DocumentPassword& password, const std::vector<int>& passed)
 {
     CollectLeft();
     bool passwordFailed = false;
@@ -161,13 +164,27 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     const int source = HighDuplicate(input);
     ::close(fds[0]);
     ::close(fds[1]);
+    // The descriptors passed become 3, 4, ... in the child, the password's the one after them.
+    std::vector<int> handed;
+    bool handedAll = true;
+    for (const int fd : passed) {
+        handed.push_back(HighDuplicate(fd));
+        handedAll = handedAll && handed.back() >= 0;
+    }
+    const int passwordDescriptor = 3 + int(passed.size());
+    const int firstClosed = passwordEnd >= 0 ? passwordDescriptor + 1 : passwordDescriptor;
+    const std::string passwordDescriptorArgument = std::to_string(passwordDescriptor);
     const auto closeAll = [&] {
         for (const int fd : {readEnd, writeEnd, source, passwordEnd}) {
             if (fd >= 0)
                 ::close(fd);
         }
+        for (const int fd : handed) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     };
-    if (readEnd < 0 || writeEnd < 0 || source < 0) {
+    if (readEnd < 0 || writeEnd < 0 || source < 0 || !handedAll) {
         closeAll();
         return false;
     }
@@ -176,8 +193,10 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     std::vector<const char*> argv{"korvatelle-reader"};
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
-    if (passwordEnd >= 0)
+    if (passwordEnd >= 0) {
         argv.push_back(kPasswordArgument);
+        argv.push_back(passwordDescriptorArgument.c_str());
+    }
     argv.push_back(nullptr);
     const rlimit addressSpace{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
     const bool limitAddressSpace = limits.addressSpaceBytes > 0 && !SanitizerBuild();
@@ -195,11 +214,14 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     if (pid == 0) {
         if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
             ::_exit(127);
-        if (passwordEnd >= 0 && ::dup2(passwordEnd, kPasswordDescriptor) < 0)
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            if (::dup2(handed[i], 3 + int(i)) < 0)
+                ::_exit(127);
+        }
+        if (passwordEnd >= 0 && ::dup2(passwordEnd, passwordDescriptor) < 0)
             ::_exit(127);
         // Whatever else the program has open (its own files, descriptors it inherited without
         // close-on-exec) stays out of the reading process.
-        const int firstClosed = passwordEnd >= 0 ? kPasswordDescriptor + 1 : kPasswordDescriptor;
         if (::close_range(unsigned(firstClosed), ~0U, 0) != 0) {
             for (int fd = firstClosed; fd < 4096; ++fd)
                 ::close(fd);
@@ -217,6 +239,8 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     ::close(source);
     if (passwordEnd >= 0)
         ::close(passwordEnd);
+    for (const int fd : handed)
+        ::close(fd);
     if (pid < 0) {
         ::close(readEnd);
         return false;

@@ -24,10 +24,12 @@ struct ReaderProcess {
 };
 
 // Starts the reading program with arguments (after the program name) reading input (borrowed).
-// A password that is set reaches it through a pipe of its own, which the program reads before it
-// loads the document (LoadInputDocument, readerworker.h).
+// The descriptors passed (borrowed) become 3, 4, ... in the process, in their order. A password
+// that is set reaches it through a pipe of its own on the descriptor after them, which the program
+// reads before it loads the document (LoadInputDocument, readerworker.h).
 bool StartReaderProcess(int input, const std::vector<std::string>& arguments, const ProcessLimits& limits,
-                        ReaderProcess& started, const DocumentPassword& password = {});
+                        ReaderProcess& started, const DocumentPassword& password = {},
+                        const std::vector<int>& passed = {});
 
 // Collects the process if it has ended, without waiting; status as waitpid gives it.
 bool TryCollect(int pid, int& status);

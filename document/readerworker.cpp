@@ -1,6 +1,7 @@
 #include "document/readerworker.h"
 
 #include "document/documentpassword.h"
+#include "document/drawingworker.h"
 #include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
@@ -90,14 +91,19 @@ DocumentPassword& PassedPassword()
 // pipe cannot be read or holds more than any password.
 bool TakePassword(int& argc, char** argv)
 {
-    if (argc < 3 || std::strcmp(argv[argc - 1], kPasswordArgument) != 0)
+    if (argc < 4 || std::strcmp(argv[argc - 2], kPasswordArgument) != 0)
         return true;
-    argv[--argc] = nullptr;
+    char* end = nullptr;
+    const long descriptor = std::strtol(argv[argc - 1], &end, 10);
+    if (end == argv[argc - 1] || *end != '\0' || descriptor < 3 || descriptor > 64)
+        return false;
+    argc -= 2;
+    argv[argc] = nullptr;
     char bytes[kMaxPasswordBytes + 1];
     std::size_t size = 0;
     bool ok = true;
     for (;;) {
-        const ssize_t got = ::read(kPasswordDescriptor, bytes + size, sizeof bytes - size);
+        const ssize_t got = ::read(int(descriptor), bytes + size, sizeof bytes - size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -110,7 +116,7 @@ bool TakePassword(int& argc, char** argv)
             break;
         }
     }
-    ::close(kPasswordDescriptor);
+    ::close(int(descriptor));
     if (ok)
         PassedPassword() = DocumentPassword::FromBytes(bytes, size);
     ::explicit_bzero(bytes, sizeof bytes);
@@ -185,6 +191,8 @@ int ReaderWorkerMain(int argc, char** argv)
         return 1;
     if (IsLayoutSaveWorker(argc, argv))
         return LayoutSaveWorkerMain(argc, argv);
+    if (IsDrawingWorker(argc, argv))
+        return DrawingWorkerMain(argc, argv);
     // The messages get a descriptor of their own; whatever a library prints goes to stderr.
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)

@@ -23,17 +23,17 @@ inline constexpr char kLoadOnlyArgument[] = "--load-only";  // pages are loaded,
 // Followed by N: a text longer than N units is not handed over (TooLarge).
 inline constexpr char kMaxUnitsArgument[] = "--max-units";
 
-// The last argument when the document's password waits on kPasswordDescriptor, a pipe that holds
-// it whole (readerprocess.h); ReaderWorkerMain takes both away before any mode sees its arguments.
+// With the descriptor's number, the last two arguments when the document's password waits on a
+// pipe that holds it whole (readerprocess.h); ReaderWorkerMain takes them away before any mode sees
+// its arguments.
 inline constexpr char kPasswordArgument[] = "--password-on-descriptor";
-inline constexpr int kPasswordDescriptor = 3;
 inline constexpr std::size_t kMaxPasswordBytes = 4096;
 
 bool IsReaderWorker(int argc, char** argv);
 int ReaderWorkerMain(int argc, char** argv);
 
 // The document on standard input, adopted by file (declared before the document), loaded with the
-// password the parent passed. Every mode of the reading program loads its document through this.
-// Without one PDFium tries the empty password, as the user's only: it reads no password and an
-// empty one alike, and never tries an empty one as the owner's.
+// password the parent passed: the one place a process loads the outside file, for every mode of
+// the reading program. Without a password PDFium tries the empty one, as the user's only: it reads
+// no password and an empty one alike, and never tries an empty one as the owner's.
 ScopedPdfDocument LoadInputDocument(PdfFile& file);

@@ -78,9 +78,7 @@ bool AllowWritesTo(scmp_filter_ctx filter, int descriptor)
     return true;
 }
 
-}  // namespace
-
-bool EnterReadingSandbox(int messages)
+bool EnterSandbox(int messages, bool waitsForRequests)
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
@@ -108,10 +106,24 @@ bool EnterReadingSandbox(int messages)
     bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
     for (const int call : kAllowed)
         ok = ok && Allow(filter, call);
+    if (waitsForRequests)
+        ok = ok && Allow(filter, SCMP_SYS(poll)) && Allow(filter, SCMP_SYS(ppoll));
     ok = ok && AllowReadOnlyOpens(filter) && AllowWritesTo(filter, messages) && AllowWritesTo(filter, STDERR_FILENO);
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;
+}
+
+}  // namespace
+
+bool EnterReadingSandbox(int messages)
+{
+    return EnterSandbox(messages, false);
+}
+
+bool EnterDrawingSandbox(int messages)
+{
+    return EnterSandbox(messages, true);
 }
 
 bool ProbeSandbox(const char* what)

@@ -9,6 +9,9 @@
 // Enters the sandbox; messages is the descriptor the process writes its messages to. False when
 // the kernel refused the filter (the process then reads unconfined, as before).
 bool EnterReadingSandbox(int messages);
+// The same for the drawing process, which also waits on its requests (poll): its memory shared
+// with the window comes in as descriptors and is mapped as any other memory.
+bool EnterDrawingSandbox(int messages);
 
 // What a test asks of the reading process once it is confined: each of these must kill it.
 inline constexpr char kSandboxProbeArgument[] = "--sandbox-probe";  // followed by socket, write or exec

@@ -1,5 +1,7 @@
 #include "imageview/pdfimageview.h"
 
+#include "render/pagerenderer.h"
+
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -46,17 +48,36 @@ void CPdfImageView::RestartRenderTimer()
     m_renderTimer.start();
 }
 
+// The deferred rendering does not wait: the cached bitmap stays on show until the new one is
+// drawn, and a newer request supersedes it.
 void CPdfImageView::OnRenderTimer()
 {
-    RenderPage();
+    if (m_document)
+        m_document->RequestPage(m_pageIndex, size(), m_zoom);
+}
+
+void CPdfImageView::OnPageDrawn()
+{
     update();
 }
 
-void CPdfImageView::SetDocument(FPDF_DOCUMENT document)
+void CPdfImageView::Borrow(DrawingClient* document)
 {
     m_renderTimer.stop();
-    m_renderer.SetDocument(document);
-    m_numPages = document ? FPDF_GetPageCount(document) : 0;
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    if (m_document) {
+        m_document->CancelRequest();
+        m_document->DropPicture();
+        connect(m_document, &DrawingClient::PageDrawn, this, &CPdfImageView::OnPageDrawn);
+    }
+}
+
+void CPdfImageView::SetDocument(DrawingClient* document)
+{
+    Borrow(document);
+    m_numPages = document ? document->PageCount() : 0;
     m_pageIndex = 0;
     m_zoom = 1.0;
     m_panOffset = QPoint();
@@ -73,7 +94,8 @@ void CPdfImageView::SetPage(int index)
     if (index == m_pageIndex)
         return;
     m_renderTimer.stop();
-    m_renderer.DropBitmap();
+    m_document->CancelRequest();
+    m_document->DropPicture();
     m_pageIndex = index;
     m_panOffset = QPoint();
     emit pageChanged(m_pageIndex + 1, m_numPages);
@@ -110,8 +132,7 @@ void CPdfImageView::ResetZoom()
 
 void CPdfImageView::ClearView()
 {
-    m_renderTimer.stop();
-    m_renderer.SetDocument(nullptr);
+    Borrow(nullptr);
     m_pageIndex = 0;
     m_numPages = 0;
     m_panOffset = QPoint();
@@ -122,18 +143,32 @@ void CPdfImageView::ClearView()
     hide();
 }
 
-PageRenderer::Outcome CPdfImageView::RenderPage()
+DrawingClient::Outcome CPdfImageView::RenderPage()
 {
-    return m_renderer.Render(m_pageIndex, size(), m_zoom);
+    if (!m_document)
+        return DrawingClient::Outcome::Failed;
+    return m_document->DrawPage(m_pageIndex, size(), m_zoom);
+}
+
+QSize CPdfImageView::BitmapSize() const
+{
+    return m_document && m_document->HasPicture() ? m_document->CachedPicture().size : QSize(0, 0);
+}
+
+bool CPdfImageView::RenderPending() const
+{
+    return m_renderTimer.isActive() || (m_document && m_document->RequestPending());
 }
 
 QRect CPdfImageView::PageRect() const
 {
     const int cw = width();
     const int ch = height();
-    const double pw = m_renderer.PageWidth();
-    const double ph = m_renderer.PageHeight();
-    if (!Document() || !m_renderer.HasBitmap() || cw <= 0 || ch <= 0 || !(pw > 0) || !(ph > 0))
+    if (!m_document || !m_document->HasPicture() || cw <= 0 || ch <= 0)
+        return QRect();
+    const double pw = m_document->CachedPicture().pageWidth;
+    const double ph = m_document->CachedPicture().pageHeight;
+    if (!(pw > 0) || !(ph > 0))
         return QRect();
     const double scale = PageRenderer::FitScale(size(), pw, ph, m_zoom);
     const int dw = std::max(1, int(pw * scale));
@@ -149,14 +184,16 @@ void CPdfImageView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), kBackground);
     if (!Document())
         return;
-    if (!m_renderer.HasBitmap())
+    if (!m_document->HasPicture())
         RenderPage();
     const QRect target = PageRect();
     if (target.isEmpty())
         return;
-    // The bitmap's rows are B, G, R, x from the top: the layout of Format_RGB32, shown in place.
-    const QSize bitmap = m_renderer.BitmapSize();
-    const QImage image(m_renderer.Pixels(), bitmap.width(), bitmap.height(), m_renderer.Stride(), QImage::Format_RGB32);
+    // The bitmap's rows are B, G, R, x from the top: the layout of Format_RGB32, shown in place,
+    // in the memory the drawing process drew it in.
+    const DrawingClient::Picture& picture = m_document->CachedPicture();
+    const QImage image(picture.pixels, picture.size.width(), picture.size.height(), picture.stride,
+                       QImage::Format_RGB32);
     painter.drawImage(target, image);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/pagerenderer.h"
+#include "document/drawingclient.h"
 
 #include <QPoint>
 #include <QRect>
@@ -10,7 +10,8 @@
 
 // Shows one page of the window's document as a picture fitted to the view, with zoom about the
 // pointer, panning by dragging or, zoomed in, by the arrow keys, and page turning with the wheel
-// and the paging keys. It borrows the document; its PageRenderer draws the pages.
+// and the paging keys. It borrows the document's drawing client: the drawing process draws the
+// pages, and the view paints them from the memory they were drawn in.
 class CPdfImageView : public QWidget {
     Q_OBJECT
 
@@ -22,16 +23,16 @@ public:
     explicit CPdfImageView(QWidget* parent = nullptr);
     ~CPdfImageView() override;
 
-    void SetDocument(FPDF_DOCUMENT document);
+    void SetDocument(DrawingClient* document);
     void SetPage(int index);
     void SetZoom(double zoom, QPoint anchor);
     void ResetZoom();
     void ClearView();
 
-    // Renders the current page at the current size and zoom. The new bitmap replaces the cached
-    // one only once it is complete; without a usable page or client area the cache stays, and a
-    // page that draws too long shows the background.
-    PageRenderer::Outcome RenderPage();
+    // Renders the current page at the current size and zoom and waits for it. The new bitmap
+    // replaces the cached one only once it is complete; without a usable page or client area the
+    // cache stays, and a page that draws too long or cannot be drawn shows the background.
+    DrawingClient::Outcome RenderPage();
 
     // Where the cached bitmap is drawn: the page at the current size and zoom, centred, then
     // moved by the pan offset. Empty when nothing is drawn.
@@ -41,12 +42,13 @@ public:
     bool PageKey(int key);
 
     double Zoom() const { return m_zoom; }
-    FPDF_DOCUMENT Document() const { return m_renderer.Document(); }
+    DrawingClient* Document() const { return m_document; }
     int PageIndex() const { return m_pageIndex; }
     int PageCount() const { return m_numPages; }
     QPoint PanOffset() const { return m_panOffset; }
-    QSize BitmapSize() const { return m_renderer.BitmapSize(); }
-    bool RenderPending() const { return m_renderTimer.isActive(); }
+    QSize BitmapSize() const;
+    // A re-rendering waits for its timer or for the drawing process.
+    bool RenderPending() const;
 
 signals:
     // The 1-based page shown and the page count: after every page change and when the view is
@@ -66,7 +68,11 @@ private:
     void RestartRenderTimer();
     void OnRenderTimer();
 
-    PageRenderer m_renderer;  // holds the borrowed document; no bitmap: the next paint renders
+    void OnPageDrawn();
+    void Borrow(DrawingClient* document);
+
+    // Borrowed; holds the cached bitmap. No bitmap: the next paint renders.
+    DrawingClient* m_document = nullptr;
     int m_numPages = 0;
     int m_pageIndex = 0;
     double m_zoom = 1.0;

@@ -47,7 +47,14 @@ ScanPage UnreadablePage()
 }  // namespace
 
 DocumentRecognizer::DocumentRecognizer(FPDF_DOCUMENT document, int workers)
-    : m_document(document),
+    : DocumentRecognizer([document](int index, GreyPage& page) { return RenderGreyPage(document, index, page); },
+                         FPDF_GetPageCount(document), workers)
+{
+}
+
+DocumentRecognizer::DocumentRecognizer(PageSource source, int pageCount, int workers)
+    : m_source(std::move(source)),
+      m_documentPages(pageCount),
       m_workerCount(workers > 0 ? workers : std::max(1, int(std::thread::hardware_concurrency())))
 {
 }
@@ -65,7 +72,7 @@ bool DocumentRecognizer::Start(const QString& dataFolder)
         || !HasTrainedData(dataFolder, QStringLiteral("jpn_vert")))
         return false;
     m_dataFolder = dataFolder;
-    m_pageCount = std::max(0, FPDF_GetPageCount(m_document));
+    m_pageCount = std::max(0, m_documentPages);
     m_texts = QStringList(m_pageCount, QString());
     m_layout = QList<ScanPage>(m_pageCount, ScanPage());
     if (m_pageCount == 0)
@@ -140,7 +147,7 @@ void DocumentRecognizer::RenderNext()
     const double started = ThreadCpuSeconds();
     const int index = m_nextPage++;
     Job job {index, GreyPage()};
-    if (!RenderGreyPage(m_document, index, job.page)) {
+    if (!m_source(index, job.page)) {
         FinishPage(index, UnreadablePageLine(), UnreadablePage());
     } else {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,6 +1,6 @@
 // Recognises the text of every page of a document. Pages are rendered one at a time on the
-// thread that owns the document (PDFium is not thread-safe) and handed to a pool of worker
-// threads, each with engines of its own.
+// thread that owns the document (PDFium is not thread-safe), or asked of whatever draws them
+// for the window, and handed to a pool of worker threads, each with engines of its own.
 #pragma once
 
 #include "ocr/greypage.h"
@@ -29,8 +29,14 @@ public:
         int verticalPages = 0;
     };
 
+    // Draws page index in grey at the recognition resolution; false when it cannot.
+    using PageSource = std::function<bool(int index, GreyPage& page)>;
+
     // workers 0 means one for each core. The document is borrowed and must outlive this object.
     explicit DocumentRecognizer(FPDF_DOCUMENT document, int workers = 0);
+    // The pages of a document of pageCount pages come from source, called on the thread that
+    // advances the run.
+    DocumentRecognizer(PageSource source, int pageCount, int workers = 0);
     // Cancels and waits for the workers.
     ~DocumentRecognizer();
     DocumentRecognizer(const DocumentRecognizer&) = delete;
@@ -72,7 +78,8 @@ private:
     void RenderNext();
     void FinishPage(int index, const QString& text, const ScanPage& layout);
 
-    FPDF_DOCUMENT m_document;
+    PageSource m_source;
+    int m_documentPages;
     int m_workerCount;
     int m_pageCount = 0;
     int m_nextPage = 0;  // the next page to render; only the document's thread touches it

@@ -7,23 +7,6 @@
 #include <cmath>
 #include <new>
 
-namespace {
-
-// The resolution at which a page of width x height points stays within the pixel limits.
-double FittingDpi(double width, double height)
-{
-    double dpi = kRecognitionDpi;
-    const double pixels = width * height * (dpi / 72.0) * (dpi / 72.0);
-    if (pixels > kMaxPagePixels)
-        dpi *= std::sqrt(kMaxPagePixels / pixels);
-    const double side = std::max(width, height) * dpi / 72.0;
-    if (side > kMaxPageSide)
-        dpi *= kMaxPageSide / side;
-    return dpi;
-}
-
-}  // namespace
-
 bool GreyPixels::Allocate(std::size_t size, std::uint8_t fill)
 {
     m_bytes.reset(new (std::nothrow) std::uint8_t[size]);
@@ -39,13 +22,11 @@ bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page, std::chro
     ScopedPdfPage pdfPage(FPDF_LoadPage(document, index));
     if (!pdfPage)
         return false;
-    const double width = FPDF_GetPageWidth(pdfPage.get());
-    const double height = FPDF_GetPageHeight(pdfPage.get());
-    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)))
+    GreyLayout layout;
+    if (!LayOutGreyPage(FPDF_GetPageWidth(pdfPage.get()), FPDF_GetPageHeight(pdfPage.get()), layout))
         return false;
-    const double dpi = FittingDpi(width, height);
-    const int pixelWidth = std::max(1, int(std::lround(width * dpi / 72.0)));
-    const int pixelHeight = std::max(1, int(std::lround(height * dpi / 72.0)));
+    const int pixelWidth = layout.width;
+    const int pixelHeight = layout.height;
 
     // PDFium renders straight into the page's own grey pixels: no colour bitmap four times the
     // size, no conversion pass.
@@ -61,6 +42,6 @@ bool RenderGreyPage(FPDF_DOCUMENT document, int index, GreyPage& page, std::chro
     }
     page.width = pixelWidth;
     page.height = pixelHeight;
-    page.dpi = std::max(1, int(std::lround(dpi)));
+    page.dpi = layout.dpi;
     return true;
 }

@@ -13,11 +13,6 @@ constexpr std::size_t kBytesPerPixel = 4;
 constexpr std::size_t kLargestBitmapBytes =
     std::size_t(PageRenderer::kLargestSide) * PageRenderer::kLargestSide * kBytesPerPixel;
 
-bool UsablePageSize(double w, double h)
-{
-    return w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h);
-}
-
 // Asked by PDFium between drawing steps: pause once the time is up.
 struct RenderPause : IFSDK_PAUSE {
     QElapsedTimer clock;
@@ -43,6 +38,20 @@ PageRenderer::~PageRenderer()
 double PageRenderer::FitScale(QSize area, double pageWidth, double pageHeight, double zoom)
 {
     return std::min(area.height() / pageHeight, area.width() / pageWidth) * zoom;
+}
+
+bool PageRenderer::UsablePageSize(double w, double h)
+{
+    return w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h);
+}
+
+QSize PageRenderer::BitmapSizeFor(QSize area, double w, double h, double zoom)
+{
+    const double scale = FitScale(area, w, h, zoom);
+    const int bw = std::max(1, int(scale * w));
+    const int bh = std::max(1, int(scale * h));
+    const double cap = std::min(double(kLargestSide) / std::max(bw, bh), 1.0);
+    return QSize(std::max(1, int(bw * cap)), std::max(1, int(bh * cap)));
 }
 
 void PageRenderer::SetDocument(FPDF_DOCUMENT document)
@@ -72,12 +81,9 @@ PageRenderer::Outcome PageRenderer::Render(int pageIndex, QSize area, double zoo
     if (!UsablePageSize(w, h) || area.width() <= 0 || area.height() <= 0)
         return Outcome::Failed;
 
-    const double scale = FitScale(area, w, h, zoom);
-    int bw = std::max(1, int(scale * w));
-    int bh = std::max(1, int(scale * h));
-    const double cap = std::min(double(kLargestSide) / std::max(bw, bh), 1.0);
-    bw = std::max(1, int(bw * cap));
-    bh = std::max(1, int(bh * cap));
+    const QSize size = BitmapSizeFor(area, w, h, zoom);
+    const int bw = size.width();
+    const int bh = size.height();
 
     const int stride = bw * int(kBytesPerPixel);
     const std::size_t bytes = std::size_t(stride) * std::size_t(bh);

@@ -61,6 +61,10 @@ public:
 
     // The scale that fits a page of this size into area, times zoom.
     static double FitScale(QSize area, double pageWidth, double pageHeight, double zoom);
+    // The bitmap Render draws for a page of this size: fitted, times zoom, capped at kLargestSide.
+    static QSize BitmapSizeFor(QSize area, double pageWidth, double pageHeight, double zoom);
+    // Whether a page of this size in points can be drawn at all.
+    static bool UsablePageSize(double width, double height);
 
     enum class Drawing {
         Done,

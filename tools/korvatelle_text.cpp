@@ -19,6 +19,7 @@
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
 // process instead, for measuring what the guard costs.
 #include "document/documentpassword.h"
+#include "document/drawingclient.h"
 #include "document/editortext.h"
 #include "document/filename.h"
 #include "document/guardedreader.h"
@@ -30,6 +31,7 @@
 #include "document/standardinput.h"
 #include "document/writeall.h"
 #include "ocr/documentrecognizer.h"
+#include "ocr/drawnpages.h"
 #include "ocr/tessdata.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
@@ -49,6 +51,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -213,18 +216,30 @@ bool WriteScanLayer(const PdfFile& file, FPDF_DOCUMENT document, const ReadFlags
 // As the window does: the PDF is read in the guarded process first, then loaded here only for its
 // page images. With pdfOut, the text goes into a copy of the PDF too; a copy written to standard
 // output takes the place of the text there.
+
+// As the window does: the PDF is read in the guarded process first, then its page images are
+// drawn by a drawing process; unguarded, both happen here. With pdfOut, the text goes into a copy
+// of the PDF too; a copy written to standard output takes the place of the text there.
 int Recognize(const QString& path, const ReadFlags& flags, const QString& pdfOut)
 {
     PdfFile file;
     PdfReading reading;
     if (!Open(path, flags, file, reading))
         return 1;
-    ScopedPdfDocument document = file.LoadDocument(flags.password.Data());
-    if (!document) {
-        PrintError(OpenFailedMessage(file.Failure()));
+    ScopedPdfDocument document;
+    DrawingClient drawing;
+    std::optional<DocumentRecognizer> recognition;
+    if (flags.guarded) {
+        if (drawing.Start(file.Descriptor(), reading.pdfPageCount, DrawingClient::Limits(), flags.password))
+            recognition.emplace(DrawnPages(drawing), reading.pdfPageCount);
+    } else if ((document = file.LoadDocument(flags.password.Data()))) {
+        recognition.emplace(document.get());
+    }
+    if (!recognition) {
+        PrintError(OpenFailedMessage(flags.guarded ? OpenFailure::Unknown : file.Failure()));
         return 1;
     }
-    DocumentRecognizer recognizer(document.get());
+    DocumentRecognizer& recognizer = *recognition;
     if (!recognizer.Start(FindTessdataFolder()) || recognizer.Run() != DocumentRecognizer::Status::Finished) {
         PrintError(QStringLiteral("文字認識のデータが見つかりません。"));
         return 1;

@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void commandEndsTheEditMenuAndNeedsADocument();
     void scanBecomesModifiedTextBelowItsPages();
+    void pageThatTakesTheDrawingDownStandsAsOneLine();
     void savingCountsTextPagesFromTheCaret();
     void layoutSaveWritesTheTextOverTheScansPages();
     void cancelLeavesDocumentAndEditorAsTheyWere();
@@ -136,6 +137,21 @@ void TestOcrCommand::scanBecomesModifiedTextBelowItsPages()
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveAs"));
     QVERIFY(QFile::exists(saved));
     QVERIFY(!m_window->IsModified());
+}
+
+void TestOcrCommand::pageThatTakesTheDrawingDownStandsAsOneLine()
+{
+    DrawingClient::Limits limits;
+    limits.fault = "abort:0";
+    m_window->SetDrawLimits(limits);
+    QVERIFY(m_window->OpenPdf(Fixture(QStringLiteral("scan.pdf"), scans::Scan({kFirst, kSecond}))));
+    Recognize();
+    QTRY_VERIFY_WITH_TIMEOUT(!Progress(), kRecognitionTimeout);
+    const QStringList pages = m_window->Editor()->WindowText().split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages.at(0), QStringLiteral("（このページは文字認識できませんでした）"));
+    QVERIFY2(scans::CharacterErrorRate(kSecond.text, pages.at(1)) < 0.1, qPrintable(pages.at(1)));
+    QVERIFY(m_window->IsModified());
 }
 
 // Saving counts the text's pages anew, here fewer than the scan's: the caret's page is one of them.

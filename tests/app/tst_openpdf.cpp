@@ -264,7 +264,7 @@ void TestOpenPdf::cancelAtTheQuestionKeepsEverything()
     QVERIFY(m_window->OpenPdf(first));
     m_window->Editor()->SetWindowText(QStringLiteral("edited"));
     const QString title = m_window->windowTitle();
-    FPDF_DOCUMENT document = m_window->Document();
+    const DrawingClient* document = m_window->Document();
 
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Cancel);
     QVERIFY(!m_window->OpenPdf(Fixture(QStringLiteral("second.pdf"), fixtures::TextPdf())));

@@ -444,7 +444,7 @@ void TestGuardedReader::passwordComesOnItsOwnDescriptor()
     };
     QCOMPARE(read(".password"), password.toUtf8());
     const QByteArray arguments = read(".args");
-    QVERIFY2(arguments.endsWith("\n--password-on-descriptor\n"), arguments.constData());
+    QVERIFY2(arguments.endsWith("\n--password-on-descriptor\n3\n"), arguments.constData());
     QVERIFY(!arguments.contains("secret"));
     QVERIFY(!read(".env").contains("secret"));
 }

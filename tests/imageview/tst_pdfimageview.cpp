@@ -1,4 +1,5 @@
 #include "imageview/pdfimageview.h"
+#include "tests/support/drawnpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
@@ -81,7 +82,7 @@ private:
     std::unique_ptr<Host> m_host;
     CPdfImageView* m_view = nullptr;
     QByteArray m_bytes;
-    ScopedPdfDocument m_document;
+    std::unique_ptr<DrawingClient> m_document;
 };
 
 void TestPdfImageView::init()
@@ -103,7 +104,9 @@ void TestPdfImageView::cleanup()
 void TestPdfImageView::Open(const QByteArray& bytes)
 {
     m_bytes = bytes;
-    m_document.reset(FPDF_LoadMemDocument64(m_bytes.constData(), size_t(m_bytes.size()), nullptr));
+    ScopedPdfDocument loaded(FPDF_LoadMemDocument64(m_bytes.constData(), size_t(m_bytes.size()), nullptr));
+    QVERIFY(loaded);
+    m_document = fixtures::DrawnPdf(m_bytes, FPDF_GetPageCount(loaded.get()));
     QVERIFY(m_document);
     m_view->SetDocument(m_document.get());
     QCoreApplication::sendPostedEvents(m_host.get(), QEvent::MetaCall);

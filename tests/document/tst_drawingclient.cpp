@@ -1,0 +1,151 @@
+#include "document/drawingclient.h"
+#include "document/readerprocess.h"
+#include "tests/support/drawnpdf.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testmain.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <csignal>
+
+namespace {
+
+using Outcome = DrawingClient::Outcome;
+
+const QSize kArea(600, 400);
+
+// The pixel at (x, y) of the cached picture, as 0xRRGGBB.
+quint32 PixelAt(const DrawingClient& client, int x, int y)
+{
+    const DrawingClient::Picture& picture = client.CachedPicture();
+    const std::uint8_t* pixel = picture.pixels + y * picture.stride + 4 * x;
+    return quint32(pixel[2]) << 16 | quint32(pixel[1]) << 8 | pixel[0];
+}
+
+}  // namespace
+
+class TestDrawingClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void drawsPagesIntoSharedMemory();
+    void drawsGreyPagesForRecognition();
+    void newerRequestSupersedesOlderOnes();
+    void deadProcessIsStartedAgainForTheRequest();
+    void pageThatTakesTheProcessDownFailsAlone_data();
+    void pageThatTakesTheProcessDownFailsAlone();
+};
+
+void TestDrawingClient::drawsPagesIntoSharedMemory()
+{
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3);
+    QVERIFY(client);
+    QCOMPARE(client->DrawPage(1, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->CachedPicture().size, QSize(282, 400));
+    QCOMPARE(client->CachedPicture().stride, 282 * 4);
+    QCOMPARE(PixelAt(*client, 141, 200), 0x00FF00u);
+    // A larger picture grows the memory; the cached one stays until the new one is complete.
+    QCOMPARE(client->DrawPage(0, kArea, 3.0), Outcome::Drawn);
+    QCOMPARE(client->CachedPicture().size, QSize(848, 1200));
+    QCOMPARE(PixelAt(*client, 100, 1100), 0x285AA0u);
+    QCOMPARE(PixelAt(*client, 800, 100), 0xFFFFFFu);
+    QCOMPARE(client->DrawPage(7, kArea, 1.0), Outcome::Failed);
+    QCOMPARE(client->CachedPicture().size, QSize(848, 1200));
+    QCOMPARE(client->ProcessesStarted(), 1);
+
+    // It draws confined by its system-call filter.
+    QFile status(QStringLiteral("/proc/%1/status").arg(client->ProcessId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QVERIFY(status.readAll().contains("\nSeccomp:\t2\n"));
+}
+
+void TestDrawingClient::drawsGreyPagesForRecognition()
+{
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3);
+    QVERIFY(client);
+    DrawingClient::GreyPicture picture;
+    QVERIFY(client->DrawGreyPage(2, picture));
+    QCOMPARE(picture.width, 2480);
+    QCOMPARE(picture.height, 3508);
+    QCOMPARE(picture.dpi, 300);
+    QVERIFY(picture.pixels[1754 * 2480 + 1240] < 0x80);  // red is dark grey
+    QVERIFY(!client->DrawGreyPage(3, picture));
+}
+
+void TestDrawingClient::newerRequestSupersedesOlderOnes()
+{
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3);
+    QVERIFY(client);
+    QSignalSpy drawn(client.get(), &DrawingClient::PageDrawn);
+    client->RequestPage(0, kArea, 4.0);
+    client->RequestPage(1, kArea, 4.0);
+    client->RequestPage(2, kArea, 1.0);
+    QVERIFY(client->RequestPending());
+    QTRY_COMPARE(drawn.count(), 1);
+    QCOMPARE(drawn.first().first().value<Outcome>(), Outcome::Drawn);
+    QVERIFY(!client->RequestPending());
+    QCOMPARE(client->CachedPicture().size, QSize(282, 400));
+    QCOMPARE(PixelAt(*client, 141, 200), 0xFF0000u);
+    // A page drawn and waited for supersedes a request in flight, whose answer is not taken.
+    client->RequestPage(1, kArea, 1.0);
+    QCOMPARE(client->DrawPage(0, kArea, 1.0), Outcome::Drawn);
+    QTest::qWait(100);
+    QCOMPARE(drawn.count(), 1);
+    QCOMPARE(PixelAt(*client, 50, 350), 0x285AA0u);
+}
+
+void TestDrawingClient::deadProcessIsStartedAgainForTheRequest()
+{
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3);
+    QVERIFY(client);
+    QCOMPARE(client->DrawPage(0, kArea, 1.0), Outcome::Drawn);
+    const int first = client->ProcessId();
+    ::kill(first, SIGKILL);
+    QCOMPARE(client->DrawPage(1, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->ProcessesStarted(), 2);
+    QVERIFY(client->ProcessId() != first);
+    QCOMPARE(PixelAt(*client, 141, 200), 0x00FF00u);
+}
+
+void TestDrawingClient::pageThatTakesTheProcessDownFailsAlone_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("processes");  // once the other pages have drawn
+    // A page that kills the process is tried once more in a new one; one that hangs is not.
+    QTest::newRow("abort") << QByteArray("abort:1") << Outcome::Failed << 3;
+    QTest::newRow("hang") << QByteArray("hang:1") << Outcome::GaveUp << 2;
+    QTest::newRow("address space") << QByteArray("memory:1") << Outcome::Failed << 3;
+}
+
+void TestDrawingClient::pageThatTakesTheProcessDownFailsAlone()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, processes);
+    if (fault.startsWith("memory") && SanitizerBuild())
+        QSKIP("the sanitizer needs the address space the limit would take");
+    DrawingClient::Limits limits;
+    limits.addressSpaceBytes = quint64(768) << 20;
+    limits.viewLimit = std::chrono::milliseconds(500);
+    limits.fault = fault;
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3, limits);
+    QVERIFY(client);
+    QCOMPARE(client->DrawPage(0, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->DrawPage(1, kArea, 1.0), outcome);
+    QCOMPARE(client->CachedPicture().size, QSize(282, 400));  // the page before stays cached
+    QCOMPARE(client->DrawPage(2, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(PixelAt(*client, 141, 200), 0xFF0000u);
+    QCOMPARE(client->ProcessesStarted(), processes);
+    // The page is not tried again, waited for or asked.
+    QCOMPARE(client->DrawPage(1, kArea, 1.0), outcome);
+    QSignalSpy drawn(client.get(), &DrawingClient::PageDrawn);
+    client->RequestPage(1, kArea, 2.0);
+    QTRY_COMPARE(drawn.count(), 1);
+    QCOMPARE(drawn.first().first().value<Outcome>(), outcome);
+    QCOMPARE(client->ProcessesStarted(), processes);
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestDrawingClient)
+#include "tst_drawingclient.moc"
