@@ -95,6 +95,8 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {
+        options.reopen = [&file] { return file.LoadDocument(); };
+        options.original = file.ReadAll();
         options.pageDone = [out](int done, int count) {
             return WriteAll(out, "page " + QByteArray::number(done) + ' ' + QByteArray::number(count) + '\n');
         };

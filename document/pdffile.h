@@ -4,6 +4,7 @@
 
 #include "pdfium/scoped.h"
 
+#include <QByteArray>
 #include <QString>
 
 class PdfFile {
@@ -25,6 +26,8 @@ public:
     // A document over this file; the file must stay open while the document lives, so declare
     // the PdfFile before the document that reads it.
     ScopedPdfDocument LoadDocument();
+    // The whole file's bytes; empty when it cannot be read.
+    QByteArray ReadAll() const;
 
 private:
     static int GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);

@@ -192,7 +192,10 @@ int Patch(QStringList args)
         request.fallbackFontPath = MinchoFont().path;
         result = RunLayoutSave(request, pdf);
     } else if (ScopedPdfDocument document = file.LoadDocument()) {
-        result = BuildLayoutPdf(document.get(), edited, pdf);
+        LayoutSaveOptions options;
+        options.reopen = [&file] { return file.LoadDocument(); };
+        options.original = file.ReadAll();
+        result = BuildLayoutPdf(document.get(), edited, pdf, options);
     }
     if (result.status == LayoutSaveStatus::Saved) {
         const bool written = args.at(2) == kStandardStream ? WriteAll(STDOUT_FILENO, pdf)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pdfium/fpdf.h"
+#include "pdfium/scoped.h"
 #include "writer/writetextpdf.h"
 
 #include <QByteArray>
@@ -26,6 +27,12 @@ struct LayoutSaveOptions {
     bool removeSecurity = false;   // an encrypted document may be saved unencrypted
     WriterFont fallbackFont = MinchoFont();
     std::function<bool(int done, int count)> pageDone;  // changed pages done; false cancels
+    // A fresh copy of the document, unchanged. Pages that do not read back from the saved file are
+    // then tried once more with all their content written anew; without it they are refused.
+    std::function<ScopedPdfDocument()> reopen;
+    // The document's file as it is stored. With it, streams the file stores plain (which the
+    // save would compress) are written back byte for byte as they were.
+    QByteArray original;
 };
 
 struct LayoutSaveResult {

@@ -155,10 +155,15 @@ int LargestChangeOutside(const QByteArray& before, const QByteArray& after, int 
     return largest;
 }
 
-// The data of every stream of the file, inflated where it is compressed.
-QList<QByteArray> DecodedStreams(const QByteArray& pdf)
+struct StreamData {
+    QByteArray raw;
+    QByteArray decoded;  // inflated where it is compressed
+};
+
+// The data of every stream of the file.
+QList<StreamData> Streams(const QByteArray& pdf)
 {
-    QList<QByteArray> streams;
+    QList<StreamData> streams;
     qsizetype at = 0;
     while ((at = pdf.indexOf("stream", at)) >= 0) {
         qsizetype start = at + 6;
@@ -173,24 +178,48 @@ QList<QByteArray> DecodedStreams(const QByteArray& pdf)
         const qsizetype end = pdf.indexOf("endstream", start);
         if (end < 0)
             break;
-        QByteArray data = pdf.mid(start, end - start);
+        const QByteArray raw = pdf.mid(start, end - start);
+        QByteArray data = raw;
         QByteArray inflated(1 << 20, '\0');
         uLongf size = uLongf(inflated.size());
         if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
                        uLong(data.size())) == Z_OK)
             data = inflated.left(qsizetype(size));
-        streams.append(data.trimmed());
+        streams.append({raw.trimmed(), data.trimmed()});
         at = end + 9;
     }
     return streams;
 }
 
-// The decoded content of the original's stream holding needle is a stream of saved too.
+// The original's stream whose content holds needle is in saved byte for byte.
 bool KeepsStreamHolding(const QByteArray& original, const QByteArray& saved, const QByteArray& needle)
 {
-    const QList<QByteArray> before = DecodedStreams(original);
-    const auto found = std::find_if(before.begin(), before.end(), [&](const QByteArray& s) { return s.contains(needle); });
-    return found != before.end() && DecodedStreams(saved).contains(*found);
+    const QList<StreamData> before = Streams(original);
+    const auto found =
+        std::find_if(before.begin(), before.end(), [&](const StreamData& s) { return s.decoded.contains(needle); });
+    if (found == before.end())
+        return false;
+    const QList<StreamData> after = Streams(saved);
+    return std::any_of(after.begin(), after.end(), [&](const StreamData& s) { return s.raw == found->raw; });
+}
+
+// Whether any stream of the file holds needle in its content.
+bool AnyStreamHolds(const QByteArray& pdf, const QByteArray& needle)
+{
+    const QList<StreamData> streams = Streams(pdf);
+    return std::any_of(streams.begin(), streams.end(), [&](const StreamData& s) { return s.decoded.contains(needle); });
+}
+
+// Saves as the reading program does: a fresh copy to try pages again, the original's bytes.
+LayoutSaveResult Save(const QByteArray& pdf, const QString& edited, QByteArray& saved)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    LayoutSaveOptions options;
+    options.reopen = [&pdf] {
+        return ScopedPdfDocument(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    };
+    options.original = pdf;
+    return BuildLayoutPdf(document.get(), edited, saved, options);
 }
 
 // Anti-aliasing differences at glyph edges stay below this after the blur.
@@ -212,6 +241,7 @@ private slots:
     void refusedPagesAreNamed();
     void aSecondRoundPutsTheOldWordsBack();
     void aCutFontLackingTheNewGlyphYieldsToTheFallback();
+    void aPageSplitMidOperatorKeepsItsLines();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -261,9 +291,8 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays()
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(from), qPrintable(original));
     const QString edited = QString(original).replace(from, to);
-    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     QByteArray saved;
-    const LayoutSaveResult result = BuildLayoutPdf(document.get(), edited, saved);
+    const LayoutSaveResult result = Save(pdf, edited, saved);
     QCOMPARE(result.status, LayoutSaveStatus::Saved);
     QCOMPARE(result.changedPages, 1);
 
@@ -271,7 +300,10 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays()
     QVERIFY(!ExtractText(saved).contains(from.trimmed()) || to.contains(from.trimmed()));
     QVERIFY2(LargestChangeOutside(pdf, saved, 0, changedBox) < kNoise, "page 1 changed outside the line");
     QCOMPARE(LargestChangeOutside(pdf, saved, 1, QRect()), 0);
-    QVERIFY2(KeepsStreamHolding(pdf, saved, secondPage), "page 2's content changed");
+    QVERIFY2(KeepsStreamHolding(pdf, saved, secondPage), "page 2's content stream changed");
+    // The old words are in no stream of the file, a superseded one included.
+    if (!to.contains(from.trimmed()))
+        QVERIFY(!AnyStreamHolds(saved, from.trimmed().toLatin1()));
 
     ScopedPdfDocument reopened(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
     QString attached;
@@ -352,6 +384,31 @@ void TestLayoutSave::aCutFontLackingTheNewGlyphYieldsToTheFallback()
     QCOMPARE(BuildLayoutPdf(again.get(), QString(original).replace(QStringLiteral("brave"), QStringLiteral("fuzzy")), fallback).status,
              LayoutSaveStatus::Saved);
     QCOMPARE(fallback.count("/FontFile2"), pdf.count("/FontFile2") + 1);
+}
+
+// A page whose content is two streams, the second beginning with the operator of operands the first
+// left:
+// writing only the stream of the changed line anew would cut the line below from its operator.
+void TestLayoutSave::aPageSplitMidOperatorKeepsItsLines()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 6 0 R >> >> "
+        "/Contents [4 0 R 5 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 660 Td (Untouched line below)"),
+        rawpdf::Stream("", "Tj ET BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET"),
+        kHelvetica,
+    });
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("Untouched line below")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold"));
+
+    QByteArray saved;
+    QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(!AnyStreamHolds(saved, "brave"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
