@@ -301,9 +301,10 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays()
     QVERIFY2(LargestChangeOutside(pdf, saved, 0, changedBox) < kNoise, "page 1 changed outside the line");
     QCOMPARE(LargestChangeOutside(pdf, saved, 1, QRect()), 0);
     QVERIFY2(KeepsStreamHolding(pdf, saved, secondPage), "page 2's content stream changed");
-    // The old words are in no stream of the file, a superseded one included.
-    if (!to.contains(from.trimmed()))
-        QVERIFY(!AnyStreamHolds(saved, from.trimmed().toLatin1()));
+    // The old words are in no stream of the file (those written as plain strings can be looked for).
+    const QByteArray old = from.trimmed().toUtf8();
+    if (!to.contains(from.trimmed()) && old.size() == from.trimmed().size())
+        QVERIFY(!AnyStreamHolds(saved, old));
 
     ScopedPdfDocument reopened(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
     QString attached;
