@@ -2,6 +2,7 @@
 
 #include "document/pdffile.h"
 #include "document/readerworker.h"
+#include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
 
@@ -77,6 +78,7 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     if (!IsLayoutSaveWorker(argc, argv) || !ReadTextFile(argv[3], text))
         return 1;
     LayoutSaveOptions options;
+    const char* probe = nullptr;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
             options.verticalColumns = true;
@@ -84,19 +86,30 @@ int LayoutSaveWorkerMain(int argc, char** argv)
             options.removeSecurity = true;
         else if (std::strcmp(argv[i], kFontArgument) == 0 && i + 1 < argc)
             options.fallbackFont.path = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], kSandboxProbeArgument) == 0 && i + 1 < argc)
+            probe = argv[++i];
         else
             return 1;
     }
+    // Whatever the save needs from files is read before the process is confined.
+    QFile font(options.fallbackFont.path);
+    if (font.open(QIODevice::ReadOnly))
+        options.fallbackFontData = font.readAll();
+    font.close();
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
     ScopedPdfDocument document;
     if (file.Adopt(::dup(STDIN_FILENO)))
         document = file.LoadDocument();
+    options.original = file.ReadAll();
+    // From here on the file's content is parsed: the process may do little else.
+    EnterReadingSandbox(out);
+    if (probe)
+        return ProbeSandbox(probe) ? 3 : 4;
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {
         options.reopen = [&file] { return file.LoadDocument(); };
-        options.original = file.ReadAll();
         options.pageDone = [out](int done, int count) {
             return WriteAll(out, "page " + QByteArray::number(done) + ' ' + QByteArray::number(count) + '\n');
         };

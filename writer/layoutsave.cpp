@@ -251,8 +251,8 @@ std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
 // The fallback font, cut once to every character that new text brings.
 class FallbackLoader {
 public:
-    FallbackLoader(FPDF_DOCUMENT document, const WriterFont& font, const QString& characters)
-        : m_document(document), m_font(font), m_characters(characters)
+    FallbackLoader(FPDF_DOCUMENT document, const WriterFont& font, const QByteArray& data, const QString& characters)
+        : m_document(document), m_font(font), m_data(data), m_characters(characters)
     {
     }
 
@@ -261,10 +261,13 @@ public:
         if (m_tried)
             return m_loaded.get();
         m_tried = true;
-        QFile file(m_font.path);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = m_data;
+        if (bytes.isEmpty()) {
+            QFile file(m_font.path);
+            if (!file.open(QIODevice::ReadOnly))
+                return nullptr;
+            bytes = file.readAll();
+        }
         QByteArray subset;
         if (SubsetFont(bytes, m_characters, subset))
             bytes = subset;
@@ -276,6 +279,7 @@ public:
 private:
     FPDF_DOCUMENT m_document;
     WriterFont m_font;
+    QByteArray m_data;
     QString m_characters;
     bool m_tried = false;
     ScopedPdfFont m_loaded;
@@ -377,7 +381,7 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
                               QByteArray& pdf, QList<int>& refusedPages, bool& readBack) const
 {
     readBack = false;
-    FallbackLoader loader(document, m_options.fallbackFont, NewCharacters(m_plans));
+    FallbackLoader loader(document, m_options.fallbackFont, m_options.fallbackFontData, NewCharacters(m_plans));
     const FallbackFont fallback = [&loader] { return loader.Get(); };
     const int pageCount = int(m_plans.size());
     for (int i = 0; i < pageCount; ++i) {
