@@ -104,6 +104,7 @@ bool CKorvatelleDlg::SaveLayoutToPath(const QString& path)
     request.editedText = GetEditorText();
     request.verticalColumns = m_verticalColumns;
     request.fallbackFontPath = m_writerFont.path;
+    request.sansFallbackFontPath = GothicFont().path;
     QByteArray pdf;
     LayoutSaveResult result;
     for (;;) {

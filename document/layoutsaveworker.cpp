@@ -18,6 +18,7 @@ namespace {
 
 constexpr char kRemoveSecurityArgument[] = "--remove-security";
 constexpr char kFontArgument[] = "--font";  // followed by the fallback font's path
+constexpr char kSansFontArgument[] = "--sans-font";  // followed by the sans-serif fallback's path
 constexpr int kPollMilliseconds = 100;
 constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
 
@@ -52,6 +53,12 @@ bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& by
     return ok && bytes >= 0;
 }
 
+QByteArray ReadFontFile(const QString& path)
+{
+    QFile file(path);
+    return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool ReadTextFile(const char* path, QString& text)
 {
     QFile file(QString::fromLocal8Bit(path));
@@ -78,6 +85,7 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     if (!IsLayoutSaveWorker(argc, argv) || !ReadTextFile(argv[3], text))
         return 1;
     LayoutSaveOptions options;
+    options.sansFallbackFont.path.clear();  // only the one the caller names
     const char* probe = nullptr;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
@@ -86,16 +94,16 @@ int LayoutSaveWorkerMain(int argc, char** argv)
             options.removeSecurity = true;
         else if (std::strcmp(argv[i], kFontArgument) == 0 && i + 1 < argc)
             options.fallbackFont.path = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], kSansFontArgument) == 0 && i + 1 < argc)
+            options.sansFallbackFont.path = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], kSandboxProbeArgument) == 0 && i + 1 < argc)
             probe = argv[++i];
         else
             return 1;
     }
     // Whatever the save needs from files is read before the process is confined.
-    QFile font(options.fallbackFont.path);
-    if (font.open(QIODevice::ReadOnly))
-        options.fallbackFontData = font.readAll();
-    font.close();
+    options.fallbackFontData = ReadFontFile(options.fallbackFont.path);
+    options.sansFallbackFontData = ReadFontFile(options.sansFallbackFont.path);
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
     ScopedPdfDocument document;
@@ -176,6 +184,10 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
     if (!request.fallbackFontPath.isEmpty()) {
         arguments.push_back(kFontArgument);
         arguments.push_back(QFile::encodeName(request.fallbackFontPath).toStdString());
+    }
+    if (!request.sansFallbackFontPath.isEmpty()) {
+        arguments.push_back(kSansFontArgument);
+        arguments.push_back(QFile::encodeName(request.sansFallbackFontPath).toStdString());
     }
     ReaderProcess process;
     if (!StartReaderProcess(request.pdfDescriptor, arguments, request.limits, process))

@@ -157,6 +157,8 @@ FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positi
 int FPDFFont_GetIsEmbedded(FPDF_FONT font);
 FPDF_BOOL FPDFFont_GetGlyphWidth(FPDF_FONT font, uint32_t glyph, float font_size, float* width);
 FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_size);
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
+int FPDFFont_GetFlags(FPDF_FONT font);
 int FPDFGlyphPath_CountGlyphSegments(FPDF_GLYPHPATH glyphpath);
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);

@@ -190,6 +190,7 @@ int Patch(QStringList args)
         request.pdfDescriptor = file.Descriptor();
         request.editedText = edited;
         request.fallbackFontPath = MinchoFont().path;
+        request.sansFallbackFontPath = GothicFont().path;
         result = RunLayoutSave(request, pdf);
     } else if (ScopedPdfDocument document = file.LoadDocument()) {
         LayoutSaveOptions options;

@@ -381,8 +381,11 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
                               QByteArray& pdf, QList<int>& refusedPages, bool& readBack) const
 {
     readBack = false;
-    FallbackLoader loader(document, m_options.fallbackFont, m_options.fallbackFontData, NewCharacters(m_plans));
-    const FallbackFont fallback = [&loader] { return loader.Get(); };
+    const QString characters = NewCharacters(m_plans);
+    FallbackLoader serif(document, m_options.fallbackFont, m_options.fallbackFontData, characters);
+    FallbackLoader sans(document, m_options.sansFallbackFont, m_options.sansFallbackFontData, characters);
+    const bool haveSans = !m_options.sansFallbackFont.path.isEmpty() || !m_options.sansFallbackFontData.isEmpty();
+    const FallbackFont fallback = [&](bool sansSerif) { return sansSerif && haveSans ? sans.Get() : serif.Get(); };
     const int pageCount = int(m_plans.size());
     for (int i = 0; i < pageCount; ++i) {
         const PagePlan& plan = m_plans[std::size_t(i)];

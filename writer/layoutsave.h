@@ -26,9 +26,12 @@ struct LayoutSaveOptions {
     bool verticalColumns = false;  // the text was read with pages set vertically in column order
     bool removeSecurity = false;   // an encrypted document may be saved unencrypted
     WriterFont fallbackFont = MinchoFont();
-    // The fallback font's file read beforehand (a confined process may not open it); when empty
-    // it is read from fallbackFont.path once it is needed.
+    // The fallback for sans-serif originals; with an empty path fallbackFont serves them too.
+    WriterFont sansFallbackFont = GothicFont();
+    // The fallback fonts' files read beforehand (a confined process may not open them); when
+    // empty they are read from their paths once they are needed.
     QByteArray fallbackFontData;
+    QByteArray sansFallbackFontData;
     std::function<bool(int done, int count)> pageDone;  // changed pages done; false cancels
     // A fresh copy of the document, unchanged. Pages that do not read back from the saved file are
     // then tried once more with all their content written anew; without it they are refused.

@@ -18,6 +18,7 @@ namespace {
 
 const QString kIpaMinchoPath = QStringLiteral("/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf");
 const QString kSystemMinchoPath = QStringLiteral("/usr/share/fonts/truetype/fonts-japanese-mincho.ttf");
+const QString kIpaGothicPath = QStringLiteral("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
 
 enum class FontRead { Read, Missing, Empty };
 
@@ -101,6 +102,11 @@ WriterFont MinchoFont()
     if (!QFileInfo::exists(kIpaMinchoPath) && QFileInfo::exists(kSystemMinchoPath))
         return {kSystemMinchoPath, QStringLiteral("明朝")};
     return {kIpaMinchoPath, QStringLiteral("IPA明朝")};
+}
+
+WriterFont GothicFont()
+{
+    return {QFileInfo::exists(kIpaGothicPath) ? kIpaGothicPath : QString(), QStringLiteral("IPAゴシック")};
 }
 
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,

@@ -15,6 +15,8 @@ struct WriterFont {
 
 // IPA Mincho, or the system's Japanese Mincho when IPA Mincho is not installed.
 WriterFont MinchoFont();
+// IPA Gothic; its path is empty when it is not installed.
+WriterFont GothicFont();
 
 enum class WriteResult {
     Written,

@@ -4,6 +4,7 @@
 #include "writer/fontsubset.h"
 #include "writer/layoutsave.h"
 #include "writer/pdfmemorywriter.h"
+#include "writer/writetextpdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
@@ -242,6 +243,8 @@ private slots:
     void aSecondRoundPutsTheOldWordsBack();
     void aCutFontLackingTheNewGlyphYieldsToTheFallback();
     void aPageSplitMidOperatorKeepsItsLines();
+    void newCharactersTakeAFallbackOfTheOriginalsKind_data();
+    void newCharactersTakeAFallbackOfTheOriginalsKind();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -410,6 +413,52 @@ void TestLayoutSave::aPageSplitMidOperatorKeepsItsLines()
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QVERIFY(!AnyStreamHolds(saved, "brave"));
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+void TestLayoutSave::newCharactersTakeAFallbackOfTheOriginalsKind_data()
+{
+    QTest::addColumn<QByteArray>("font");
+    QTest::addColumn<bool>("gothic");
+    auto described = [](const QByteArray& name, int flags) {
+        return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " /FontDescriptor 8 0 R >>\n"
+               "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(flags)
+            + " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>";
+    };
+    QTest::newRow("Helvetica") << kHelvetica << true;
+    QTest::newRow("Times") << QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>") << false;
+    QTest::newRow("a cut Arial") << described("ABCDEF+ArialMT", 32) << true;
+    QTest::newRow("a Gothic by name") << described("MS-PGothic", 6) << true;
+    QTest::newRow("a Mincho by name") << described("ABCDEF+Ryumin-Light", 34) << false;
+    QTest::newRow("unknown, flags say plain") << described("Quux", 32) << true;
+    QTest::newRow("unknown, flags say serif") << described("Quux", 34) << false;
+    QTest::newRow("unknown, symbolic") << described("Quux", 4) << false;
+}
+
+// Characters the original font lacks are set in IPA Gothic where the original is sans-serif, else
+// in IPA Mincho.
+void TestLayoutSave::newCharactersTakeAFallbackOfTheOriginalsKind()
+{
+    QFETCH(QByteArray, font);
+    QFETCH(bool, gothic);
+    if (GothicFont().path.isEmpty() || !QFile::exists(MinchoFont().path))
+        QSKIP("IPA Gothic or IPA Mincho is not installed");
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> /Contents [4 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET"),
+        "<< >>",
+        "<< >>",
+    };
+    objects += font.split('\n');
+    const QByteArray pdf = rawpdf::Build(objects);
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
+    QByteArray saved;
+    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("草案")), saved).status,
+             LayoutSaveStatus::Saved);
+    QCOMPARE(saved.contains("IPAGothic"), gothic);
+    QCOMPARE(saved.contains("IPAMincho"), !gothic);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
