@@ -100,6 +100,7 @@ FPDF_PAGEOBJECT FPDFFormObj_GetObject(FPDF_PAGEOBJECT form_object, unsigned long
 FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_IsHyphen(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
 FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
 FPDF_BOOL FPDFText_GetMatrix(FPDF_TEXTPAGE text_page, int index, FS_MATRIX* matrix);

@@ -74,6 +74,9 @@ std::vector<PageChar> ReadChars(FPDF_TEXTPAGE textPage)
         if (FPDFText_IsGenerated(textPage, j) != 1)
             c.object = FPDFText_GetTextObject(textPage, j);
         c.code = FPDFText_GetUnicode(textPage, j);
+        // A hyphen that breaks a word at the end of a line reads as U+0002; it draws a hyphen.
+        if (FPDFText_IsHyphen(textPage, j) == 1)
+            c.code = u'-';
         FPDFText_GetCharOrigin(textPage, j, &c.origin.x, &c.origin.y);
     }
     return chars;
