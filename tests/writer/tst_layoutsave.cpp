@@ -229,6 +229,8 @@ constexpr int kNoise = 32;
 // a quarter.
 const QRect kBandAt700(0, 120, 595, 32);
 const QRect kTurnedBandAt700(684, 0, 40, 595);
+const QRect kUpsideDownBandAt700(0, 690, 595, 32);
+const QRect kTurnedBackBandAt700(118, 0, 40, 595);
 
 }  // namespace
 
@@ -245,6 +247,7 @@ private slots:
     void aPageSplitMidOperatorKeepsItsLines();
     void newCharactersTakeAFallbackOfTheOriginalsKind_data();
     void newCharactersTakeAFallbackOfTheOriginalsKind();
+    void annotationsAndFormFieldsStay();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -262,6 +265,10 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
     QTest::newRow("kerned TJ") << TwoPages("BT /F1 14 Tf 72 700 Td [(Ke) 120 (rned) -300 (words here)] TJ ET\n" + kLineBelow)
                                << "words" << "lines" << kBandAt700 << page2;
     QTest::newRow("turned page") << TwoPages(simple, "/Rotate 90") << "brave" << "bold" << kTurnedBandAt700 << page2;
+    QTest::newRow("upside-down page") << TwoPages(simple, "/Rotate 180") << "brave" << "bold" << kUpsideDownBandAt700
+                                      << page2;
+    QTest::newRow("page turned back") << TwoPages(simple, "/Rotate 270") << "brave" << "bold" << kTurnedBackBandAt700
+                                      << page2;
     QTest::newRow("image and text")
         << TwoPages("q 200 0 0 100 72 400 cm /Im1 Do Q\n" + simple) << "brave" << "bold" << kBandAt700 << page2;
     QTest::newRow("two objects on one line")
@@ -271,6 +278,8 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
         << TwoPages("BT /F1 10 Tf 1 0 0 rg 1.4 0 0 1.4 72 700 Tm (Hello brave world) Tj ET\n" + kLineBelow)
         << "brave" << "bold" << kBandAt700 << page2;
     QTest::newRow("deleted line") << TwoPages(simple) << "Hello brave world\r\n" << "" << kBandAt700 << page2;
+    QTest::newRow("emptied page") << TwoPages(simple) << "Hello brave world\r\n\r\nUntouched line below" << ""
+                                  << QRect(0, 120, 595, 80) << page2;
     QTest::newRow("inserted line") << TwoPages(simple) << "Hello brave world" << "Hello brave world\r\nInserted line"
                                    << QRect(0, 120, 595, 48) << page2;
     QTest::newRow("Japanese in its own embedded font")
@@ -459,6 +468,32 @@ void TestLayoutSave::newCharactersTakeAFallbackOfTheOriginalsKind()
              LayoutSaveStatus::Saved);
     QCOMPARE(saved.contains("IPAGothic"), gothic);
     QCOMPARE(saved.contains("IPAMincho"), !gothic);
+}
+
+// A note on the changed page and a filled form field: both stay as they were.
+void TestLayoutSave::annotationsAndFormFieldsStay()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R /Annots [6 0 R 7 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n" + kLineBelow),
+        kHelvetica,
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Kept value) /Rect [300 400 500 420] /P 3 0 R >>",
+        "<< /Type /Annot /Subtype /Square /Rect [300 300 400 380] /C [1 0 0] /P 3 0 R >>",
+    });
+    const QString original = ExtractText(pdf);
+    QByteArray saved;
+    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold")), saved).status,
+             LayoutSaveStatus::Saved);
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), 0) : nullptr);
+    QVERIFY(page);
+    QCOMPARE(FPDFPage_GetAnnotCount(page.get()), 2);
+    QVERIFY(saved.contains("/AcroForm"));
+    QVERIFY(saved.contains("(Kept value)"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
