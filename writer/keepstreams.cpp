@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
@@ -54,7 +55,9 @@ std::vector<StreamAt> FindStreams(const QByteArray& pdf)
     return streams;
 }
 
-bool Inflate(const QByteArray& data, QByteArray& out)
+// Inflates data into out; false when it is not a whole deflate stream or gives more than limit
+// bytes, which is left off early.
+bool Inflate(const QByteArray& data, qsizetype limit, QByteArray& out)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -63,14 +66,14 @@ bool Inflate(const QByteArray& data, QByteArray& out)
     z.avail_in = uInt(data.size());
     char chunk[65536];
     int status = Z_OK;
-    while (status == Z_OK) {
+    while (status == Z_OK && out.size() <= limit) {
         z.next_out = reinterpret_cast<Bytef*>(chunk);
         z.avail_out = sizeof chunk;
         status = inflate(&z, Z_NO_FLUSH);
         out.append(chunk, qsizetype(sizeof chunk - z.avail_out));
     }
     inflateEnd(&z);
-    return status == Z_STREAM_END;
+    return status == Z_STREAM_END && out.size() <= limit;
 }
 
 // The entries of the last cross-reference table: where its offsets stand and what they are.
@@ -115,9 +118,12 @@ bool KeepPlainStreams(const QByteArray& original, QByteArray& saved)
     static const QRegularExpression flate(QStringLiteral("/Filter\\s*/FlateDecode\\s*"));
     static const QRegularExpression length(QStringLiteral("/Length\\s+\\d+"));
     std::set<QByteArray> plain;
+    qsizetype largest = 0;
     for (const StreamAt& s : FindStreams(original)) {
-        if (!original.mid(s.dictStart, s.dictEnd - s.dictStart).contains("/Filter"))
+        if (!original.mid(s.dictStart, s.dictEnd - s.dictStart).contains("/Filter")) {
             plain.insert(original.mid(s.dataStart, s.dataEnd - s.dataStart));
+            largest = std::max(largest, s.dataEnd - s.dataStart);
+        }
     }
     if (plain.empty())
         return true;
@@ -142,7 +148,7 @@ bool KeepPlainStreams(const QByteArray& original, QByteArray& saved)
         if (!flate.match(dict).hasMatch() || dict.contains(QLatin1String("/DecodeParms")))
             continue;
         QByteArray data;
-        if (!Inflate(saved.mid(s.dataStart, s.dataEnd - s.dataStart), data) || !plain.count(data))
+        if (!Inflate(saved.mid(s.dataStart, s.dataEnd - s.dataStart), largest, data) || !plain.count(data))
             continue;
         dict.remove(flate);
         dict.replace(length, QStringLiteral("/Length %1").arg(data.size()));
