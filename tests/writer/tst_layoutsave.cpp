@@ -248,6 +248,7 @@ private slots:
     void newCharactersTakeAFallbackOfTheOriginalsKind_data();
     void newCharactersTakeAFallbackOfTheOriginalsKind();
     void annotationsAndFormFieldsStay();
+    void aStreamLeftEmptyTakesItsOldWordsAlong();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -493,6 +494,28 @@ void TestLayoutSave::annotationsAndFormFieldsStay()
     QCOMPARE(FPDFPage_GetAnnotCount(page.get()), 2);
     QVERIFY(saved.contains("/AcroForm"));
     QVERIFY(saved.contains("(Kept value)"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+// The changed line is all its stream holds: the old words leave the file with it, the line below
+// stays where it was.
+void TestLayoutSave::aStreamLeftEmptyTakesItsOldWordsAlong()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 6 0 R >> >> "
+        "/Contents [4 0 R 5 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET"),
+        rawpdf::Stream("", kLineBelow),
+        kHelvetica,
+    });
+    const QString original = ExtractText(pdf);
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold"));
+    QByteArray saved;
+    QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(!AnyStreamHolds(saved, "brave"));
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
 }
 
