@@ -80,6 +80,7 @@ bool Inflate(const QByteArray& data, qsizetype limit, QByteArray& out)
 struct XrefEntry {
     qsizetype at;
     qsizetype offset;
+    QByteArray header;  // "N G obj", what stands at offset
 };
 
 bool ReadXref(const QByteArray& pdf, qsizetype& xrefAt, std::vector<XrefEntry>& entries, qsizetype& startxrefAt)
@@ -100,13 +101,17 @@ bool ReadXref(const QByteArray& pdf, qsizetype& xrefAt, std::vector<XrefEntry>& 
         if (!sub.hasMatch())
             return QString::fromLatin1(pdf.mid(at, 16)).trimmed().startsWith(QLatin1String("trailer"));
         at += sub.capturedLength();
+        const qsizetype first = sub.captured(1).toLongLong();
         const qsizetype count = sub.captured(2).toLongLong();
         for (qsizetype i = 0; i < count; ++i, at += 20) {
             const QRegularExpressionMatch e = entry.match(QString::fromLatin1(pdf.mid(at, 20)));
             if (!e.hasMatch())
                 return false;
-            if (e.captured(3) == QLatin1String("n"))
-                entries.push_back({at, qsizetype(e.captured(1).toLongLong())});
+            if (e.captured(3) == QLatin1String("n")) {
+                const QByteArray header = QByteArray::number(first + i) + ' '
+                    + QByteArray::number(e.captured(2).toInt()) + " obj";
+                entries.push_back({at, qsizetype(e.captured(1).toLongLong()), header});
+            }
         }
     }
 }
@@ -175,8 +180,13 @@ bool KeepPlainStreams(const QByteArray& original, QByteArray& saved)
         const auto it = shiftAfter.upper_bound(position);
         return position + (it == shiftAfter.begin() ? 0 : std::prev(it)->second);
     };
-    for (const XrefEntry& e : entries)
-        out.replace(shifted(e.at), 10, QByteArray::number(shifted(e.offset)).rightJustified(10, '0'));
+    for (const XrefEntry& e : entries) {
+        const qsizetype offset = shifted(e.offset);
+        // Every object must still stand where the table says: anything else leaves saved as it was.
+        if (out.mid(offset, e.header.size()) != e.header)
+            return false;
+        out.replace(shifted(e.at), 10, QByteArray::number(offset).rightJustified(10, '0'));
+    }
     // The startxref value is the last number in the file; it is written anew with its line.
     const qsizetype startxref = shifted(startxrefAt);
     out.truncate(startxref);

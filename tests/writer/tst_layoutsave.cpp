@@ -2,6 +2,7 @@
 #include "document/extract.h"
 #include "pdfium/scoped.h"
 #include "writer/fontsubset.h"
+#include "writer/keepstreams.h"
 #include "writer/layoutsave.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/writetextpdf.h"
@@ -249,6 +250,7 @@ private slots:
     void newCharactersTakeAFallbackOfTheOriginalsKind();
     void annotationsAndFormFieldsStay();
     void aStreamLeftEmptyTakesItsOldWordsAlong();
+    void plainStreamsAreRestoredOnlyWhereTheTableHolds();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -517,6 +519,36 @@ void TestLayoutSave::aStreamLeftEmptyTakesItsOldWordsAlong()
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QVERIFY(!AnyStreamHolds(saved, "brave"));
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+// The plain streams come back only into a file whose cross-reference table still finds every
+// object afterwards; any other file is left as PDFium wrote it.
+void TestLayoutSave::plainStreamsAreRestoredOnlyWhereTheTableHolds()
+{
+    const QByteArray original = TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(original.constData(), std::size_t(original.size()), nullptr));
+    PdfMemoryWriter writer;
+    QVERIFY(FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL));
+    QVERIFY(!writer.bytes.contains(kSecondPage));  // compressed by the save
+
+    QByteArray restored = writer.bytes;
+    QVERIFY(KeepPlainStreams(original, restored));
+    QVERIFY(restored.contains(kSecondPage));
+    QCOMPARE(ExtractText(restored), ExtractText(original));
+
+    // An offset that no longer finds its object.
+    QByteArray moved = writer.bytes;
+    const qsizetype xref = moved.lastIndexOf("\nxref");
+    const qsizetype entry = moved.indexOf(" 00000 n", xref) - 10;
+    moved.replace(entry, 10, "0000000001");
+    QByteArray kept = moved;
+    QVERIFY(!KeepPlainStreams(original, kept));
+    QCOMPARE(kept, moved);
+    // No table at all.
+    QByteArray cut = writer.bytes.left(writer.bytes.lastIndexOf("\nxref"));
+    QByteArray same = cut;
+    QVERIFY(!KeepPlainStreams(original, same));
+    QCOMPARE(same, cut);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
