@@ -20,6 +20,7 @@ constexpr char kRemoveSecurityArgument[] = "--remove-security";
 constexpr char kFontArgument[] = "--font";  // followed by the fallback font's path
 constexpr char kSansFontArgument[] = "--sans-font";  // followed by the sans-serif fallback's path
 constexpr int kPollMilliseconds = 100;
+constexpr qint64 kKeepPlainStreamsUpTo = qint64(256) << 20;
 constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
 
 // Records, one a line: "page DONE COUNT", then "result STATUS CHANGED REFUSED BYTES" followed by
@@ -109,7 +110,10 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     ScopedPdfDocument document;
     if (file.Adopt(::dup(STDIN_FILENO)))
         document = file.LoadDocument();
-    options.original = file.ReadAll();
+    // The copy of the file that brings plain streams back byte for byte costs its size in memory,
+    // within the reading's limit; a larger file keeps them as PDFium writes them.
+    if (file.Size() <= kKeepPlainStreamsUpTo)
+        options.original = file.ReadAll();
     // From here on the file's content is parsed: the process may do little else.
     EnterReadingSandbox(out);
     if (probe)

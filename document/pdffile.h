@@ -28,6 +28,7 @@ public:
     ScopedPdfDocument LoadDocument();
     // The whole file's bytes; empty when it cannot be read.
     QByteArray ReadAll() const;
+    qint64 Size() const { return qint64(m_access.m_FileLen); }
 
 private:
     static int GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
