@@ -251,6 +251,7 @@ private slots:
     void annotationsAndFormFieldsStay();
     void aStreamLeftEmptyTakesItsOldWordsAlong();
     void plainStreamsAreRestoredOnlyWhereTheTableHolds();
+    void twoFontsOfOneNameAreRefusedNotMixedUp();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -549,6 +550,30 @@ void TestLayoutSave::plainStreamsAreRestoredOnlyWhereTheTableHolds()
     QByteArray same = cut;
     QVERIFY(!KeepPlainStreams(original, same));
     QCOMPARE(same, cut);
+}
+
+// PDFium writes every font of one base name under one resource when it generates a page's content:
+// a line in the second font would come back in the first's encoding. The page is refused.
+void TestLayoutSave::twoFontsOfOneNameAreRefusedNotMixedUp()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+        "/Contents 4 0 R >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET BT /F2 14 Tf 72 660 Td (ABC line) Tj ET"),
+        kHelvetica,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+        "/BaseEncoding /WinAnsiEncoding /Differences [65 /X /Y /Z] >> >>",
+    });
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("XYZ line")), qPrintable(original));
+    QByteArray saved;
+    const LayoutSaveResult result =
+        Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold")), saved);
+    QCOMPARE(result.status, LayoutSaveStatus::Refused);
+    QCOMPARE(result.refusedPages, QList<int>{1});
+    QVERIFY(saved.isEmpty());
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
