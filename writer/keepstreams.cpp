@@ -12,6 +12,10 @@
 
 namespace {
 
+// How far before "stream" its object header is looked for: a stream dictionary longer than this
+// is left as PDFium wrote it, and a file without headers costs no more than this per keyword.
+constexpr qsizetype kDictionaryWindow = 64 * 1024;
+
 struct StreamAt {
     qsizetype dictStart = 0;  // just after "obj"
     qsizetype dictEnd = 0;    // at "stream"
@@ -23,40 +27,47 @@ struct StreamAt {
 // data end cannot be told is left out.
 std::vector<StreamAt> FindStreams(const QByteArray& pdf)
 {
-    static const QRegularExpression header(QStringLiteral("\\d+\\s+\\d+\\s+obj"));
     static const QRegularExpression length(QStringLiteral("/Length\\s+(\\d+)(?!\\d)(?!\\s+\\d+\\s+R)"));
+    const QByteArrayView view(pdf);
     std::vector<StreamAt> streams;
+    qsizetype previous = 0;  // the end of the last keyword: a header stands after it
     qsizetype at = 0;
     while ((at = pdf.indexOf("stream", at)) >= 0) {
         const qsizetype keyword = at;
+        const qsizetype from = std::max(previous, keyword - kDictionaryWindow);
         at += 6;
-        if (keyword >= 3 && pdf.mid(keyword - 3, 3) == "end")
+        previous = at;
+        if (keyword >= 3 && view.sliced(keyword - 3, 3) == "end")
             continue;
         qsizetype data = at;
-        if (pdf.mid(data, 2) == "\r\n")
+        if (view.sliced(data).startsWith("\r\n"))
             data += 2;
-        else if (pdf.mid(data, 1) == "\n")
+        else if (view.sliced(data).startsWith("\n"))
             data += 1;
         else
             continue;
-        const qsizetype obj = pdf.lastIndexOf(" obj", keyword);
-        if (obj < 0 || pdf.lastIndexOf("endobj", keyword) > obj || pdf.lastIndexOf("stream", keyword - 1) > obj)
+        const QByteArrayView before = view.sliced(from, keyword - from);
+        const qsizetype found = before.lastIndexOf(QByteArrayView(" obj"));
+        if (found < 0 || before.lastIndexOf(QByteArrayView("endobj")) > found)
             continue;
-        const QString dict = QString::fromLatin1(pdf.mid(obj + 4, keyword - obj - 4));
-        const QRegularExpressionMatch size = length.match(dict);
-        if (!size.hasMatch())
+        const qsizetype obj = from + found;
+        const QRegularExpressionMatch size = length.match(QString::fromLatin1(view.sliced(obj + 4, keyword - obj - 4)));
+        bool ok = false;
+        const qsizetype count = size.hasMatch() ? size.captured(1).toLongLong(&ok) : 0;
+        if (!ok || count > pdf.size() - data)
             continue;
-        const qsizetype end = data + size.captured(1).toLongLong();
-        if (end > pdf.size() || pdf.indexOf("endstream", end) < 0 || pdf.indexOf("endstream", end) > end + 2)
+        const qsizetype end = data + count;
+        // endstream follows the data, after an end of line at most.
+        const qsizetype close = view.sliced(end, std::min<qsizetype>(11, pdf.size() - end)).indexOf(QByteArrayView("endstream"));
+        if (close < 0)
             continue;
         streams.push_back({obj + 4, keyword, data, end});
         at = end;
+        previous = end;
     }
     return streams;
 }
 
-// Inflates data into out; false when it is not a whole deflate stream or gives more than limit
-// bytes, which is left off early.
 bool Inflate(const QByteArray& data, qsizetype limit, QByteArray& out)
 {
     z_stream z{};
