@@ -107,6 +107,7 @@ bool CKorvatelleDlg::SaveLayoutToPath(const QString& path)
     request.fallbackFontPath = m_writerFont.path;
     if (!m_scanLayout.isEmpty())
         request.scanLayout = SerializeScanPages(m_scanLayout);
+    request.sansFallbackFontPath = GothicFont().path;
     QByteArray pdf;
     LayoutSaveResult result;
     for (;;) {

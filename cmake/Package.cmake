@@ -62,6 +62,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries come from the executables' links; fonts, translations and the recognition models are
 # data and have to be named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipamj-mincho, fonts-noto-cjk, qt6-translations-l10n, tesseract-ocr-jpn, tesseract-ocr-jpn-vert, tesseract-ocr-osd")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipafont-gothic, fonts-ipamj-mincho, fonts-noto-cjk, qt6-translations-l10n, tesseract-ocr-jpn, tesseract-ocr-jpn-vert, tesseract-ocr-osd")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,7 +1,9 @@
 #include "document/layoutsaveworker.h"
 
+#include "document/documentpassword.h"
 #include "document/pdffile.h"
 #include "document/readerworker.h"
+#include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
 #include "writer/scanlayer.h"
@@ -20,7 +22,9 @@ constexpr char kRemoveSecurityArgument[] = "--remove-security";
 constexpr char kFontArgument[] = "--font";  // followed by the fallback font's path
 // Followed by the path of a scan's recognised layout: the text goes in as an invisible layer.
 constexpr char kScanLayoutArgument[] = "--scan-layout";
+constexpr char kSansFontArgument[] = "--sans-font";  // followed by the sans-serif fallback's path
 constexpr int kPollMilliseconds = 100;
+constexpr qint64 kKeepPlainStreamsUpTo = qint64(256) << 20;
 constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
 
 // Records, one a line: "page DONE COUNT", then "result STATUS CHANGED REFUSED BYTES" followed by
@@ -52,6 +56,12 @@ bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& by
     }
     bytes = fields[4].toLongLong(&ok);
     return ok && bytes >= 0;
+}
+
+QByteArray ReadFontFile(const QString& path)
+{
+    QFile file(path);
+    return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool ReadFile(const char* path, QByteArray& bytes)
@@ -91,6 +101,8 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     LayoutSaveOptions options;
     bool scan = false;
     QList<ScanPage> layout;
+    options.sansFallbackFont.path.clear();  // only the one the caller names
+    const char* probe = nullptr;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0) {
             options.verticalColumns = true;
@@ -103,16 +115,33 @@ int LayoutSaveWorkerMain(int argc, char** argv)
             if (!ReadFile(argv[++i], bytes) || !ParseScanPages(bytes, layout))
                 return 1;
             scan = true;
+        } else if (std::strcmp(argv[i], kSansFontArgument) == 0 && i + 1 < argc) {
+            options.sansFallbackFont.path = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], kSandboxProbeArgument) == 0 && i + 1 < argc) {
+            probe = argv[++i];
         } else {
             return 1;
         }
     }
+    // Whatever the save needs from files is read before the process is confined.
+    options.fallbackFontData = ReadFontFile(options.fallbackFont.path);
+    options.sansFallbackFontData = ReadFontFile(options.sansFallbackFont.path);
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
-    ScopedPdfDocument document = LoadInputDocument(file);
+    DocumentPassword password;  // for the fresh copy a page is tried again in
+    ScopedPdfDocument document = LoadInputDocument(file, &password);
+    // The copy of the file that brings plain streams back byte for byte costs its size in memory,
+    // within the reading's limit; a larger file keeps them as PDFium writes them.
+    if (file.Size() <= kKeepPlainStreamsUpTo)
+        options.original = file.ReadAll();
+    // From here on the file's content is parsed: the process may do little else.
+    EnterReadingSandbox(out);
+    if (probe)
+        return ProbeSandbox(probe) ? 3 : 4;
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {
+        options.reopen = [&file, &password] { return file.LoadDocument(password.Data()); };
         options.pageDone = [out](int done, int count) {
             return WriteAll(out, "page " + QByteArray::number(done) + ' ' + QByteArray::number(count) + '\n');
         };
@@ -188,6 +217,10 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
     if (!request.scanLayout.isEmpty()) {
         arguments.push_back(kScanLayoutArgument);
         arguments.push_back(QFile::encodeName(layoutFile.fileName()).toStdString());
+    }
+    if (!request.sansFallbackFontPath.isEmpty()) {
+        arguments.push_back(kSansFontArgument);
+        arguments.push_back(QFile::encodeName(request.sansFallbackFontPath).toStdString());
     }
     ReaderProcess process;
     if (!StartReaderProcess(request.pdfDescriptor, arguments, request.limits, process, request.password))

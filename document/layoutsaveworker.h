@@ -28,6 +28,7 @@ struct LayoutSaveRequest {
     // A scan's recognised layout (SerializeScanPages): the text is written as an invisible layer
     // over the page images instead of into the pages' own text.
     QByteArray scanLayout;
+    QString sansFallbackFontPath;  // for sans-serif originals; empty: fallbackFontPath serves them
     ProcessLimits limits{quint64(1536) << 20, 60};
     // Called while the save runs, with the changed pages done so far; false cancels. Also called
     // with done = -1 about ten times a second while no page is done, so that a caller can repaint.

@@ -76,6 +76,17 @@ ScopedPdfDocument PdfFile::LoadDocument(const char* password)
     return document;
 }
 
+QByteArray PdfFile::ReadAll() const
+{
+    QByteArray bytes;
+    if (m_descriptor < 0 || m_access.m_FileLen == 0)
+        return bytes;
+    bytes.resize(qsizetype(m_access.m_FileLen));
+    if (!GetBlock(const_cast<PdfFile*>(this), 0, reinterpret_cast<unsigned char*>(bytes.data()), m_access.m_FileLen))
+        bytes.clear();
+    return bytes;
+}
+
 int PdfFile::GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size)
 {
     auto* file = static_cast<PdfFile*>(param);

@@ -5,6 +5,7 @@
 #include "document/openfailure.h"
 #include "pdfium/scoped.h"
 
+#include <QByteArray>
 #include <QString>
 
 class PdfFile {
@@ -28,6 +29,9 @@ public:
     // A document over this file; the file must stay open while the document lives, so declare
     // the PdfFile before the document that reads it. password is borrowed, null for none.
     ScopedPdfDocument LoadDocument(const char* password = nullptr);
+    // The whole file's bytes; empty when it cannot be read.
+    QByteArray ReadAll() const;
+    qint64 Size() const { return qint64(m_access.m_FileLen); }
 
 private:
     static int GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);

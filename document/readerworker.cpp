@@ -125,11 +125,13 @@ bool TakePassword(int& argc, char** argv)
 
 }  // namespace
 
-ScopedPdfDocument LoadInputDocument(PdfFile& file)
+ScopedPdfDocument LoadInputDocument(PdfFile& file, DocumentPassword* kept)
 {
     ScopedPdfDocument document;
     if (file.Adopt(::dup(STDIN_FILENO)))
         document = file.LoadDocument(PassedPassword().Data());
+    if (kept)
+        *kept = PassedPassword();
     PassedPassword().Clear();
     return document;
 }

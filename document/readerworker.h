@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+class DocumentPassword;
 class PdfFile;
 
 inline constexpr char kReaderArgument[] = "--korvatelle-read-pdf";
@@ -36,4 +37,5 @@ int ReaderWorkerMain(int argc, char** argv);
 // password the parent passed: the one place a process loads the outside file, for every mode of
 // the reading program. Without a password PDFium tries the empty one, as the user's only: it reads
 // no password and an empty one alike, and never tries an empty one as the owner's.
-ScopedPdfDocument LoadInputDocument(PdfFile& file);
+// A mode that loads the document again later takes the password into kept.
+ScopedPdfDocument LoadInputDocument(PdfFile& file, DocumentPassword* kept = nullptr);

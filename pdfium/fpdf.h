@@ -92,6 +92,7 @@ FPDF_BOOL FPDF_DeviceToPage(FPDF_PAGE page, int start_x, int start_y, int size_x
 void FPDF_ClosePage(FPDF_PAGE page);
 
 // Page objects
+int FPDFPage_GetAnnotCount(FPDF_PAGE page);
 int FPDFPage_CountObjects(FPDF_PAGE page);
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object);
@@ -102,6 +103,7 @@ FPDF_PAGEOBJECT FPDFFormObj_GetObject(FPDF_PAGEOBJECT form_object, unsigned long
 FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_IsHyphen(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
 FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
 FPDF_BOOL FPDFText_GetMatrix(FPDF_TEXTPAGE text_page, int index, FS_MATRIX* matrix);
@@ -160,6 +162,8 @@ FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positi
 int FPDFFont_GetIsEmbedded(FPDF_FONT font);
 FPDF_BOOL FPDFFont_GetGlyphWidth(FPDF_FONT font, uint32_t glyph, float font_size, float* width);
 FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_size);
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
+int FPDFFont_GetFlags(FPDF_FONT font);
 int FPDFGlyphPath_CountGlyphSegments(FPDF_GLYPHPATH glyphpath);
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);

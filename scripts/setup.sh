@@ -19,11 +19,11 @@ RUN_PACKAGES=(
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfreetype-dev libharfbuzz-dev libseccomp-dev
-  fonts-ipafont-mincho fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n
+  fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n zlib1g-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng tesseract-ocr-osd
 )
 TEST_PACKAGES=(
-  libbenchmark-dev zlib1g-dev
+  libbenchmark-dev
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
   desktop-file-utils appstream groff-base time qpdf xclip
 )

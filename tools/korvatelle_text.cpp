@@ -308,9 +308,13 @@ int Patch(QStringList args)
         request.password = password;
         request.editedText = edited;
         request.fallbackFontPath = MinchoFont().path;
+        request.sansFallbackFontPath = GothicFont().path;
         result = RunLayoutSave(request, pdf);
     } else if (ScopedPdfDocument document = file.LoadDocument(password.Data())) {
-        result = BuildLayoutPdf(document.get(), edited, pdf);
+        LayoutSaveOptions options;
+        options.reopen = [&file, &password] { return file.LoadDocument(password.Data()); };
+        options.original = file.ReadAll();
+        result = BuildLayoutPdf(document.get(), edited, pdf, options);
     }
     if (result.status == LayoutSaveStatus::Saved && !WritePdf(args.at(2), pdf, result.writeError))
         result.status = LayoutSaveStatus::Failed;

@@ -5,6 +5,7 @@
 #include "document/extract.h"
 #include "pdfium/scoped.h"
 #include "writer/fontsubset.h"
+#include "writer/keepstreams.h"
 #include "writer/linediff.h"
 #include "writer/pagerewrite.h"
 #include "writer/pdfmemorywriter.h"
@@ -251,8 +252,8 @@ std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
 // The fallback font, cut once to every character that new text brings.
 class FallbackLoader {
 public:
-    FallbackLoader(FPDF_DOCUMENT document, const WriterFont& font, const QString& characters)
-        : m_document(document), m_font(font), m_characters(characters)
+    FallbackLoader(FPDF_DOCUMENT document, const WriterFont& font, const QByteArray& data, const QString& characters)
+        : m_document(document), m_font(font), m_data(data), m_characters(characters)
     {
     }
 
@@ -261,10 +262,13 @@ public:
         if (m_tried)
             return m_loaded.get();
         m_tried = true;
-        QFile file(m_font.path);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = m_data;
+        if (bytes.isEmpty()) {
+            QFile file(m_font.path);
+            if (!file.open(QIODevice::ReadOnly))
+                return nullptr;
+            bytes = file.readAll();
+        }
         QByteArray subset;
         if (SubsetFont(bytes, m_characters, subset))
             bytes = subset;
@@ -276,6 +280,7 @@ public:
 private:
     FPDF_DOCUMENT m_document;
     WriterFont m_font;
+    QByteArray m_data;
     QString m_characters;
     bool m_tried = false;
     ScopedPdfFont m_loaded;
@@ -299,10 +304,24 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
     return characters;
 }
 
+// Marks every object of the page changed, so that content generation writes all of its content
+// streams and not only those holding touched objects. Kept streams can depend on the ones written
+// anew: a page split into several streams may break one in the middle of an operator.
+void TouchAllObjects(FPDF_PAGE page)
+{
+    const int count = FPDFPage_CountObjects(page);
+    for (int i = 0; i < count; ++i) {
+        FPDF_PAGEOBJECT object = FPDFPage_GetObject(page, i);
+        FS_MATRIX matrix;
+        if (FPDFPageObj_GetMatrix(object, &matrix))
+            FPDFPageObj_SetMatrix(object, &matrix);
+    }
+}
+
 // Rewrites one page and generates its content when it reads back as planned; a page that does
 // not is dropped unchanged (closed without its content generated).
 bool RewritePage(FPDF_DOCUMENT document, int index, const SourceDocument& source, const PagePlan& plan,
-                 const FallbackFont& fallback, bool fallbackOnly)
+                 const FallbackFont& fallback, bool fallbackOnly, bool wholePage)
 {
     ScopedPdfPage page(FPDF_LoadPage(document, index));
     if (!page)
@@ -312,6 +331,8 @@ bool RewritePage(FPDF_DOCUMENT document, int index, const SourceDocument& source
         return false;
     if (!PageReadsAs(page.get(), plan.expected))
         return false;
+    if (wholePage)
+        TouchAllObjects(page.get());
     return FPDFPage_GenerateContent(page.get()) != 0;
 }
 
@@ -329,6 +350,77 @@ bool CheckSaved(const QByteArray& pdf, int pageCount, const std::vector<PagePlan
             refused.append(i + 1);
     }
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// One attempt at the whole document: the changed pages rewritten (those in wholePages with all
+// their content generated anew), the attachment, the saved bytes and their check. refusedPages
+// gets the pages that cannot be rewritten or do not read back from the bytes.
+class Attempt {
+public:
+    Attempt(const SourceDocument& source, const std::vector<PagePlan>& plans, const QString& editedText,
+            const LayoutSaveOptions& options)
+        : m_source(source), m_plans(plans), m_editedText(editedText), m_options(options)
+    {
+    }
+
+    // readBack tells whether the bytes were saved and read again.
+    LayoutSaveStatus Run(FPDF_DOCUMENT document, const std::vector<bool>& wholePages, int& done, int count,
+                         QByteArray& pdf, QList<int>& refusedPages, bool& readBack) const;
+
+private:
+    const SourceDocument& m_source;
+    const std::vector<PagePlan>& m_plans;
+    const QString& m_editedText;
+    const LayoutSaveOptions& m_options;
+};
+
+LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& wholePages, int& done, int count,
+                              QByteArray& pdf, QList<int>& refusedPages, bool& readBack) const
+{
+    readBack = false;
+    const QString characters = NewCharacters(m_plans);
+    FallbackLoader serif(document, m_options.fallbackFont, m_options.fallbackFontData, characters);
+    FallbackLoader sans(document, m_options.sansFallbackFont, m_options.sansFallbackFontData, characters);
+    const bool haveSans = !m_options.sansFallbackFont.path.isEmpty() || !m_options.sansFallbackFontData.isEmpty();
+    const FallbackFont fallback = [&](bool sansSerif) { return sansSerif && haveSans ? sans.Get() : serif.Get(); };
+    const int pageCount = int(m_plans.size());
+    for (int i = 0; i < pageCount; ++i) {
+        const PagePlan& plan = m_plans[std::size_t(i)];
+        if (!plan.changed && !plan.refused)
+            continue;
+        const bool whole = wholePages[std::size_t(i)];
+        // A page the original fonts cannot redo is tried once more with all new text in the
+        // fallback font.
+        if (plan.refused
+            || (!RewritePage(document, i, m_source, plan, fallback, false, whole)
+                && !RewritePage(document, i, m_source, plan, fallback, true, whole)))
+            refusedPages.append(i + 1);
+        if (m_options.pageDone && !m_options.pageDone(++done, count))
+            return LayoutSaveStatus::Cancelled;
+    }
+    if (!refusedPages.isEmpty())
+        return LayoutSaveStatus::Refused;
+    if (!RemoveEditTextAttachments(document) || !WriteEditTextAttachment(document, m_editedText)
+        || !WriteLayoutSaveMark(document))
+        return LayoutSaveStatus::Failed;
+    const bool encrypted = FPDF_GetSecurityHandlerRevision(document) >= 0;
+    PdfMemoryWriter writer;
+    if (!FPDF_SaveAsCopy(document, &writer, encrypted ? FPDF_REMOVE_SECURITY : FPDF_NO_INCREMENTAL))
+        return LayoutSaveStatus::Failed;
+    // A file laid out otherwise keeps those streams compressed: the same content, other bytes.
+    if (!m_options.original.isEmpty())
+        KeepPlainStreams(m_options.original, writer.bytes);
+    if (!CheckSaved(writer.bytes, pageCount, m_plans, refusedPages))
+        return LayoutSaveStatus::Failed;
+    readBack = true;
+    if (!refusedPages.isEmpty())
+        return LayoutSaveStatus::Refused;
+    pdf = std::move(writer.bytes);
+    return LayoutSaveStatus::Saved;
 }
 
 }  // namespace
@@ -352,45 +444,25 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
 
     const SourceDocument source = ReadSource(document, options.verticalColumns);
     const std::vector<PagePlan> plans = Planner(source, EditedLines(editedText)).Plan();
-    FallbackLoader loader(document, options.fallbackFont, NewCharacters(plans));
-    const FallbackFont fallback = [&loader] { return loader.Get(); };
-
     for (const PagePlan& plan : plans)
         result.changedPages += plan.changed || plan.refused ? 1 : 0;
+
+    const Attempt attempt(source, plans, editedText, options);
+    std::vector<bool> wholePages(std::size_t(pageCount), false);
     int done = 0;
-    for (int i = 0; i < pageCount; ++i) {
-        const PagePlan& plan = plans[std::size_t(i)];
-        if (!plan.changed && !plan.refused)
-            continue;
-        // A page the original fonts cannot redo is tried once more with all new text in the
-        // fallback font.
-        if (plan.refused
-            || (!RewritePage(document, i, source, plan, fallback, false)
-                && !RewritePage(document, i, source, plan, fallback, true)))
-            result.refusedPages.append(i + 1);
-        if (options.pageDone && !options.pageDone(++done, result.changedPages)) {
-            result.status = LayoutSaveStatus::Cancelled;
-            return result;
-        }
-    }
-    if (!result.refusedPages.isEmpty()) {
-        result.status = LayoutSaveStatus::Refused;
+    bool readBack = false;
+    result.status = attempt.Run(document, wholePages, done, result.changedPages, pdf, result.refusedPages, readBack);
+    if (result.status != LayoutSaveStatus::Refused || !readBack || !options.reopen)
         return result;
-    }
-    if (!RemoveEditTextAttachments(document) || !WriteEditTextAttachment(document, editedText)
-        || !WriteLayoutSaveMark(document))
+    // Pages that were rewritten but read back wrong from the bytes are tried again, in a fresh
+    // copy, with all of their content generated; the rest are rewritten as before.
+    ScopedPdfDocument fresh = options.reopen();
+    if (!fresh)
         return result;
-    PdfMemoryWriter writer;
-    if (!FPDF_SaveAsCopy(document, &writer, encrypted ? FPDF_REMOVE_SECURITY : FPDF_NO_INCREMENTAL))
-        return result;
-    if (!CheckSaved(writer.bytes, pageCount, plans, result.refusedPages))
-        return result;
-    if (!result.refusedPages.isEmpty()) {
-        result.status = LayoutSaveStatus::Refused;
-        return result;
-    }
-    pdf = std::move(writer.bytes);
-    result.status = LayoutSaveStatus::Saved;
+    for (const int page : result.refusedPages)
+        wholePages[std::size_t(page - 1)] = true;
+    result.refusedPages.clear();
+    result.status = attempt.Run(fresh.get(), wholePages, done, result.changedPages * 2, pdf, result.refusedPages, readBack);
     return result;
 }
 

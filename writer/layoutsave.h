@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pdfium/fpdf.h"
+#include "pdfium/scoped.h"
 #include "writer/writetextpdf.h"
 
 #include <QByteArray>
@@ -25,7 +26,19 @@ struct LayoutSaveOptions {
     bool verticalColumns = false;  // the text was read with pages set vertically in column order
     bool removeSecurity = false;   // an encrypted document may be saved unencrypted
     WriterFont fallbackFont = MinchoFont();
+    // The fallback for sans-serif originals; with an empty path fallbackFont serves them too.
+    WriterFont sansFallbackFont = GothicFont();
+    // The fallback fonts' files read beforehand (a confined process may not open them); when
+    // empty they are read from their paths once they are needed.
+    QByteArray fallbackFontData;
+    QByteArray sansFallbackFontData;
     std::function<bool(int done, int count)> pageDone;  // changed pages done; false cancels
+    // A fresh copy of the document, unchanged. Pages that do not read back from the saved file are
+    // then tried once more with all their content written anew; without it they are refused.
+    std::function<ScopedPdfDocument()> reopen;
+    // The document's file as it is stored. With it, streams the file stores plain (which the
+    // save would compress) are written back byte for byte as they were.
+    QByteArray original;
 };
 
 struct LayoutSaveResult {

@@ -74,6 +74,9 @@ std::vector<PageChar> ReadChars(FPDF_TEXTPAGE textPage)
         if (FPDFText_IsGenerated(textPage, j) != 1)
             c.object = FPDFText_GetTextObject(textPage, j);
         c.code = FPDFText_GetUnicode(textPage, j);
+        // A hyphen that breaks a word at the end of a line reads as U+0002; it draws a hyphen.
+        if (FPDFText_IsHyphen(textPage, j) == 1)
+            c.code = u'-';
         FPDFText_GetCharOrigin(textPage, j, &c.origin.x, &c.origin.y);
     }
     return chars;
@@ -146,6 +149,40 @@ bool FontDraws(FPDF_FONT font, const QString& text)
     }
     return true;
 }
+
+// Lower-case family words found in font names, sans-serif ones first: "sans" names hold "serif".
+constexpr const char* kSansNames[] = {"sans", "gothic", "goth", "helvetica", "arial", "verdana", "tahoma",
+                                      "calibri", "segoe", "meiryo", "futura", "frutiger", "univers", "gill",
+                                      "kaku", "hei", "dotum", "gulim", "roboto"};
+constexpr const char* kSerifNames[] = {"serif", "mincho", "minch", "times", "roman", "ming", "song", "batang",
+                                       "georgia", "garamond", "century", "palatino", "cambria"};
+
+}  // namespace
+
+bool IsSansSerif(FPDF_FONT font)
+{
+    char buffer[256] = {};
+    const size_t length = FPDFFont_GetBaseFontName(font, buffer, sizeof buffer);
+    QString name = QString::fromLatin1(buffer, qsizetype(std::min(length, sizeof buffer)) - 1).toLower();
+    // A cut font's name starts with six capitals and a plus sign.
+    if (const qsizetype plus = name.indexOf(u'+'); plus == 6)
+        name.remove(0, 7);
+    for (const char* sans : kSansNames) {
+        if (name.contains(QLatin1String(sans)))
+            return true;
+    }
+    for (const char* serif : kSerifNames) {
+        if (name.contains(QLatin1String(serif)))
+            return false;
+    }
+    constexpr int kSerif = 1 << 1;
+    constexpr int kSymbolic = 1 << 2;
+    constexpr int kNonsymbolic = 1 << 5;
+    const int flags = FPDFFont_GetFlags(font);
+    return flags >= 0 && (flags & kNonsymbolic) && !(flags & (kSerif | kSymbolic));
+}
+
+namespace {
 
 ScopedPdfPageObject MakeText(FPDF_DOCUMENT document, const TextStyle& style, FPDF_FONT font, const QString& text,
                              const FS_MATRIX& matrix)
@@ -239,7 +276,7 @@ FPDF_FONT PageRewriter::ChooseFont(const TextStyle& style, const QString& text) 
 {
     if (!m_fallbackOnly && FontDraws(style.font, text))
         return style.font;
-    return m_fallback();
+    return m_fallback(IsSansSerif(style.font));
 }
 
 std::optional<Point> PageRewriter::LineOrigin(int line) const

@@ -34,8 +34,13 @@ struct PageEdits {
     std::vector<Insertion> insertions;
 };
 
-// Gives the font that draws any new character, loaded on the first call; null if it cannot be.
-using FallbackFont = std::function<FPDF_FONT()>;
+// Gives the font that draws any new character, a sans-serif one where sans is true, loaded on
+// the first call; null if it cannot be.
+using FallbackFont = std::function<FPDF_FONT(bool sans)>;
+
+// Whether font is a sans-serif (Gothic) face: by the family its name gives, else by its
+// descriptor's flags (not serif, not symbolic). Unknown faces count as serif.
+bool IsSansSerif(FPDF_FONT font);
 
 // Applies edits to the loaded page's objects (not yet to its content). lines are the page's lines
 // as its text page numbered them. New text is set in the font of the characters it replaces when

@@ -24,6 +24,7 @@ const QString kSystemMinchoPath = QStringLiteral("/usr/share/fonts/truetype/font
 // beyond the Basic Multilingual Plane among them; TrueType outlines, cut and embedded as the
 // main font is.
 const QString kIpaMjMinchoPath = QStringLiteral("/usr/share/fonts/truetype/ipamj/ipamjm.ttf");
+const QString kIpaGothicPath = QStringLiteral("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
 
 enum class FontRead { Read, Missing, Empty };
 
@@ -122,6 +123,11 @@ WriterFont MinchoFont()
     if (!QFileInfo::exists(kIpaMinchoPath) && QFileInfo::exists(kSystemMinchoPath))
         return {kSystemMinchoPath, QStringLiteral("明朝"), kIpaMjMinchoPath};
     return {kIpaMinchoPath, QStringLiteral("IPA明朝"), kIpaMjMinchoPath};
+}
+
+WriterFont GothicFont()
+{
+    return {QFileInfo::exists(kIpaGothicPath) ? kIpaGothicPath : QString(), QStringLiteral("IPAゴシック")};
 }
 
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,

@@ -18,6 +18,8 @@ struct WriterFont {
 // IPA Mincho, or the system's Japanese Mincho when IPA Mincho is not installed, with IPAmj Mincho
 // for the characters beyond it.
 WriterFont MinchoFont();
+// IPA Gothic; its path is empty when it is not installed.
+WriterFont GothicFont();
 
 enum class WriteResult {
     Written,

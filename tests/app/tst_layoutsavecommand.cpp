@@ -4,6 +4,7 @@
 #include "editor/editorcontrol.h"
 #include "res/resource.h"
 #include "writer/writetextpdf.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
@@ -36,6 +37,7 @@ private slots:
     void savesTheEditIntoThePagesUnderTheOpenedName();
     void overTheOpenedFileAndAgain();
     void refusedPagesAreReportedAndNothingIsWritten();
+    void aWriteOverTheFileSizeLimitLeavesTheOpenedFileAsItWas();
 
 private:
     QString Path(const QString& name) const { return QDir(m_dir->path()).filePath(name); }
@@ -146,6 +148,28 @@ void TestLayoutSaveCommand::refusedPagesAreReportedAndNothingIsWritten()
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
     QVERIFY(!QFile::exists(target));
     QVERIFY(m_window->IsModified());
+}
+
+void TestLayoutSaveCommand::aWriteOverTheFileSizeLimitLeavesTheOpenedFileAsItWas()
+{
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::ReportPdf());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(m_window->OpenPdf(path));
+    Type(m_window->GetEditorText().replace(QStringLiteral("draft"), QStringLiteral("final")));
+    m_platform.ExpectSaveDialog(path);
+    m_platform.ExpectWarning(QStringLiteral("元のレイアウトでのPDF保存に失敗しました。\nファイルが大きすぎて書き込めません。"));
+    {
+        FileSizeLimit limit(1024);  // the edited text fits, the new file does not
+        QVERIFY(limit.IsActive());
+        TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(m_window->IsModified());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestLayoutSaveCommand)

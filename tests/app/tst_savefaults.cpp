@@ -7,6 +7,7 @@
 #include "document/attachment.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/asuser.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/scriptedplatform.h"
@@ -37,30 +38,6 @@ QByteArray ReadFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Files larger than limit cannot be written while it lives; the write fails instead of the
-// process being stopped by the signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lowered{limit, m_previous.rlim_max};
-        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool IsActive() const { return m_active; }
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-    bool m_active = false;
-};
 
 // A folder in which nothing can be created or renamed, for its owner.
 bool MakeReadOnly(const QString& folder, bool readOnly)

@@ -549,6 +549,66 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(copied.replace("\r\n", "\n").rstrip("\n"), expected.replace("\r\n", "\n").rstrip("\n"))
         self.assertFalse(title_parts(app.title())[3])  # copying changes nothing
 
+    # 18 -----------------------------------------------------------------------------------
+    def test_18_change_a_word_and_save_into_the_original_layout(self):
+        original = os.path.join(self.dir, "layout original.pdf")
+        shutil.copy(self.pdfs["text"], original)
+        target = os.path.join(self.dir, "layout kept.pdf")
+        app = self.start(original)
+        app.wait_title(TITLE)
+        # "第1章　サンプル / Sample chapter 1": the caret goes before "Sample" and selects it.
+        app.key("ctrl+Home")
+        app.key(*["Right"] * 11)
+        app.key(*["shift+Right"] * 6)
+        app.type("Simple")
+        app.wait_title(r" \*$")
+        app.key("alt+f")
+        app.key("l")  # 元のレイアウトで保存(&L)...
+        dialog = self.dialog(app, r"^名前を付けて保存$", "the save dialog")
+        app.key("ctrl+a", window=dialog)
+        app.type(target, window=dialog)
+        app.key("Return", window=dialog)
+        title = app.wait_title("元のレイアウトでPDFを保存しました$", timeout=60)
+        self.assertFalse(title_parts(title)[3])
+        self.shot(app, "17-layout-saved.png")
+
+        def pages(path):
+            text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, check=True).stdout
+            return text.decode().split("\f")
+
+        before, after = pages(original), pages(target)
+        self.assertEqual(len(before), len(after))
+        self.assertIn("Sample chapter 1", before[0])
+        self.assertEqual(after[0], before[0].replace("Sample", "Simple"))
+        self.assertEqual(after[1:], before[1:])
+
+        def render(path, page):
+            prefix = os.path.join(self.dir, f"render-{os.path.basename(path)}-{page}")
+            subprocess.run(["pdftoppm", "-gray", "-r", "50", "-f", str(page), "-l", str(page), "-singlefile",
+                            path, prefix], check=True)
+            with open(prefix + ".pgm", "rb") as f:
+                data = f.read()
+            _, width, height, _, pixels = re.match(rb"(P5)\s+(\d+)\s+(\d+)\s+(\d+)\s(.*)", data, re.S).groups()
+            return int(width), int(height), pixels
+
+        # Pages without a change draw the same; on the first, only the band of the changed line.
+        for page in (2, 3):
+            self.assertEqual(render(original, page), render(target, page))
+        width, height, a = render(original, 1)
+        _, _, b = render(target, 1)
+        changed_rows = {i // width for i in range(width * height) if abs(a[i] - b[i]) > 40}
+        self.assertTrue(changed_rows, "the changed word does not show")
+        box = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", original, "-"],
+                             capture_output=True, check=True).stdout.decode()
+        word = re.search(r'yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">Sample<', box)
+        top, bottom = (float(v) * 50 / 72 for v in word.groups())
+        self.assertGreaterEqual(min(changed_rows), top - 3)
+        self.assertLessEqual(max(changed_rows), bottom + 3)
+
+        # Opened again, the file gives the edited text, and the item stays on for it.
+        text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout.decode()
+        self.assertTrue(text.startswith("第1章　サンプル / Simple chapter 1"))
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""

@@ -27,7 +27,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libharfbuzz0b libharfbuzz-subset0 \
-            libtesseract5 fonts-ipafont-mincho fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n tesseract-ocr-jpn tesseract-ocr-jpn-vert; do
+            libtesseract5 fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n \
+            tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-osd; do
   grep -qxF "$need" <<<"$names" || fail "Depends lacks $need: $depends"
 done
 ! grep -qi pdfium <<<"$depends" || fail "Depends names PDFium, which the package carries: $depends"

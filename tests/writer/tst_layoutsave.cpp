@@ -2,8 +2,10 @@
 #include "document/extract.h"
 #include "pdfium/scoped.h"
 #include "writer/fontsubset.h"
+#include "writer/keepstreams.h"
 #include "writer/layoutsave.h"
 #include "writer/pdfmemorywriter.h"
+#include "writer/writetextpdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
@@ -155,10 +157,15 @@ int LargestChangeOutside(const QByteArray& before, const QByteArray& after, int 
     return largest;
 }
 
-// The data of every stream of the file, inflated where it is compressed.
-QList<QByteArray> DecodedStreams(const QByteArray& pdf)
+struct StreamData {
+    QByteArray raw;
+    QByteArray decoded;  // inflated where it is compressed
+};
+
+// The data of every stream of the file.
+QList<StreamData> Streams(const QByteArray& pdf)
 {
-    QList<QByteArray> streams;
+    QList<StreamData> streams;
     qsizetype at = 0;
     while ((at = pdf.indexOf("stream", at)) >= 0) {
         qsizetype start = at + 6;
@@ -173,24 +180,48 @@ QList<QByteArray> DecodedStreams(const QByteArray& pdf)
         const qsizetype end = pdf.indexOf("endstream", start);
         if (end < 0)
             break;
-        QByteArray data = pdf.mid(start, end - start);
+        const QByteArray raw = pdf.mid(start, end - start);
+        QByteArray data = raw;
         QByteArray inflated(1 << 20, '\0');
         uLongf size = uLongf(inflated.size());
         if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
                        uLong(data.size())) == Z_OK)
             data = inflated.left(qsizetype(size));
-        streams.append(data.trimmed());
+        streams.append({raw.trimmed(), data.trimmed()});
         at = end + 9;
     }
     return streams;
 }
 
-// The decoded content of the original's stream holding needle is a stream of saved too.
+// The original's stream whose content holds needle is in saved byte for byte.
 bool KeepsStreamHolding(const QByteArray& original, const QByteArray& saved, const QByteArray& needle)
 {
-    const QList<QByteArray> before = DecodedStreams(original);
-    const auto found = std::find_if(before.begin(), before.end(), [&](const QByteArray& s) { return s.contains(needle); });
-    return found != before.end() && DecodedStreams(saved).contains(*found);
+    const QList<StreamData> before = Streams(original);
+    const auto found =
+        std::find_if(before.begin(), before.end(), [&](const StreamData& s) { return s.decoded.contains(needle); });
+    if (found == before.end())
+        return false;
+    const QList<StreamData> after = Streams(saved);
+    return std::any_of(after.begin(), after.end(), [&](const StreamData& s) { return s.raw == found->raw; });
+}
+
+// Whether any stream of the file holds needle in its content.
+bool AnyStreamHolds(const QByteArray& pdf, const QByteArray& needle)
+{
+    const QList<StreamData> streams = Streams(pdf);
+    return std::any_of(streams.begin(), streams.end(), [&](const StreamData& s) { return s.decoded.contains(needle); });
+}
+
+// Saves as the reading program does: a fresh copy to try pages again, the original's bytes.
+LayoutSaveResult Save(const QByteArray& pdf, const QString& edited, QByteArray& saved)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    LayoutSaveOptions options;
+    options.reopen = [&pdf] {
+        return ScopedPdfDocument(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    };
+    options.original = pdf;
+    return BuildLayoutPdf(document.get(), edited, saved, options);
 }
 
 // Anti-aliasing differences at glyph edges stay below this after the blur.
@@ -199,6 +230,8 @@ constexpr int kNoise = 32;
 // a quarter.
 const QRect kBandAt700(0, 120, 595, 32);
 const QRect kTurnedBandAt700(684, 0, 40, 595);
+const QRect kUpsideDownBandAt700(0, 690, 595, 32);
+const QRect kTurnedBackBandAt700(118, 0, 40, 595);
 
 }  // namespace
 
@@ -212,6 +245,13 @@ private slots:
     void refusedPagesAreNamed();
     void aSecondRoundPutsTheOldWordsBack();
     void aCutFontLackingTheNewGlyphYieldsToTheFallback();
+    void aPageSplitMidOperatorKeepsItsLines();
+    void newCharactersTakeAFallbackOfTheOriginalsKind_data();
+    void newCharactersTakeAFallbackOfTheOriginalsKind();
+    void annotationsAndFormFieldsStay();
+    void aStreamLeftEmptyTakesItsOldWordsAlong();
+    void plainStreamsAreRestoredOnlyWhereTheTableHolds();
+    void twoFontsOfOneNameAreRefusedNotMixedUp();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -229,6 +269,10 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
     QTest::newRow("kerned TJ") << TwoPages("BT /F1 14 Tf 72 700 Td [(Ke) 120 (rned) -300 (words here)] TJ ET\n" + kLineBelow)
                                << "words" << "lines" << kBandAt700 << page2;
     QTest::newRow("turned page") << TwoPages(simple, "/Rotate 90") << "brave" << "bold" << kTurnedBandAt700 << page2;
+    QTest::newRow("upside-down page") << TwoPages(simple, "/Rotate 180") << "brave" << "bold" << kUpsideDownBandAt700
+                                      << page2;
+    QTest::newRow("page turned back") << TwoPages(simple, "/Rotate 270") << "brave" << "bold" << kTurnedBackBandAt700
+                                      << page2;
     QTest::newRow("image and text")
         << TwoPages("q 200 0 0 100 72 400 cm /Im1 Do Q\n" + simple) << "brave" << "bold" << kBandAt700 << page2;
     QTest::newRow("two objects on one line")
@@ -238,6 +282,8 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
         << TwoPages("BT /F1 10 Tf 1 0 0 rg 1.4 0 0 1.4 72 700 Tm (Hello brave world) Tj ET\n" + kLineBelow)
         << "brave" << "bold" << kBandAt700 << page2;
     QTest::newRow("deleted line") << TwoPages(simple) << "Hello brave world\r\n" << "" << kBandAt700 << page2;
+    QTest::newRow("emptied page") << TwoPages(simple) << "Hello brave world\r\n\r\nUntouched line below" << ""
+                                  << QRect(0, 120, 595, 80) << page2;
     QTest::newRow("inserted line") << TwoPages(simple) << "Hello brave world" << "Hello brave world\r\nInserted line"
                                    << QRect(0, 120, 595, 48) << page2;
     QTest::newRow("Japanese in its own embedded font")
@@ -261,9 +307,8 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays()
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(from), qPrintable(original));
     const QString edited = QString(original).replace(from, to);
-    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     QByteArray saved;
-    const LayoutSaveResult result = BuildLayoutPdf(document.get(), edited, saved);
+    const LayoutSaveResult result = Save(pdf, edited, saved);
     QCOMPARE(result.status, LayoutSaveStatus::Saved);
     QCOMPARE(result.changedPages, 1);
 
@@ -271,7 +316,11 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays()
     QVERIFY(!ExtractText(saved).contains(from.trimmed()) || to.contains(from.trimmed()));
     QVERIFY2(LargestChangeOutside(pdf, saved, 0, changedBox) < kNoise, "page 1 changed outside the line");
     QCOMPARE(LargestChangeOutside(pdf, saved, 1, QRect()), 0);
-    QVERIFY2(KeepsStreamHolding(pdf, saved, secondPage), "page 2's content changed");
+    QVERIFY2(KeepsStreamHolding(pdf, saved, secondPage), "page 2's content stream changed");
+    // The old words are in no stream of the file (those written as plain strings can be looked for).
+    const QByteArray old = from.trimmed().toUtf8();
+    if (!to.contains(from.trimmed()) && old.size() == from.trimmed().size())
+        QVERIFY(!AnyStreamHolds(saved, old));
 
     ScopedPdfDocument reopened(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
     QString attached;
@@ -352,6 +401,179 @@ void TestLayoutSave::aCutFontLackingTheNewGlyphYieldsToTheFallback()
     QCOMPARE(BuildLayoutPdf(again.get(), QString(original).replace(QStringLiteral("brave"), QStringLiteral("fuzzy")), fallback).status,
              LayoutSaveStatus::Saved);
     QCOMPARE(fallback.count("/FontFile2"), pdf.count("/FontFile2") + 1);
+}
+
+// A page whose content is two streams, the second beginning with the operator of operands the first
+// left:
+// writing only the stream of the changed line anew would cut the line below from its operator.
+void TestLayoutSave::aPageSplitMidOperatorKeepsItsLines()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 6 0 R >> >> "
+        "/Contents [4 0 R 5 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 660 Td (Untouched line below)"),
+        rawpdf::Stream("", "Tj ET BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET"),
+        kHelvetica,
+    });
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("Untouched line below")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold"));
+
+    QByteArray saved;
+    QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(!AnyStreamHolds(saved, "brave"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+void TestLayoutSave::newCharactersTakeAFallbackOfTheOriginalsKind_data()
+{
+    QTest::addColumn<QByteArray>("font");
+    QTest::addColumn<bool>("gothic");
+    auto described = [](const QByteArray& name, int flags) {
+        return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " /FontDescriptor 8 0 R >>\n"
+               "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(flags)
+            + " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>";
+    };
+    QTest::newRow("Helvetica") << kHelvetica << true;
+    QTest::newRow("Times") << QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>") << false;
+    QTest::newRow("a cut Arial") << described("ABCDEF+ArialMT", 32) << true;
+    QTest::newRow("a Gothic by name") << described("MS-PGothic", 6) << true;
+    QTest::newRow("a Mincho by name") << described("ABCDEF+Ryumin-Light", 34) << false;
+    QTest::newRow("unknown, flags say plain") << described("Quux", 32) << true;
+    QTest::newRow("unknown, flags say serif") << described("Quux", 34) << false;
+    QTest::newRow("unknown, symbolic") << described("Quux", 4) << false;
+}
+
+// Characters the original font lacks are set in IPA Gothic where the original is sans-serif, else
+// in IPA Mincho.
+void TestLayoutSave::newCharactersTakeAFallbackOfTheOriginalsKind()
+{
+    QFETCH(QByteArray, font);
+    QFETCH(bool, gothic);
+    if (GothicFont().path.isEmpty() || !QFile::exists(MinchoFont().path))
+        QSKIP("IPA Gothic or IPA Mincho is not installed");
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> /Contents [4 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET"),
+        "<< >>",
+        "<< >>",
+    };
+    objects += font.split('\n');
+    const QByteArray pdf = rawpdf::Build(objects);
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
+    QByteArray saved;
+    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("草案")), saved).status,
+             LayoutSaveStatus::Saved);
+    QCOMPARE(saved.contains("IPAGothic"), gothic);
+    QCOMPARE(saved.contains("IPAMincho"), !gothic);
+}
+
+// A note on the changed page and a filled form field: both stay as they were.
+void TestLayoutSave::annotationsAndFormFieldsStay()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R /Annots [6 0 R 7 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n" + kLineBelow),
+        kHelvetica,
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Kept value) /Rect [300 400 500 420] /P 3 0 R >>",
+        "<< /Type /Annot /Subtype /Square /Rect [300 300 400 380] /C [1 0 0] /P 3 0 R >>",
+    });
+    const QString original = ExtractText(pdf);
+    QByteArray saved;
+    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold")), saved).status,
+             LayoutSaveStatus::Saved);
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), 0) : nullptr);
+    QVERIFY(page);
+    QCOMPARE(FPDFPage_GetAnnotCount(page.get()), 2);
+    QVERIFY(saved.contains("/AcroForm"));
+    QVERIFY(saved.contains("(Kept value)"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+// The changed line is all its stream holds: the old words leave the file with it, the line below
+// stays where it was.
+void TestLayoutSave::aStreamLeftEmptyTakesItsOldWordsAlong()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 6 0 R >> >> "
+        "/Contents [4 0 R 5 0 R] >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET"),
+        rawpdf::Stream("", kLineBelow),
+        kHelvetica,
+    });
+    const QString original = ExtractText(pdf);
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold"));
+    QByteArray saved;
+    QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(!AnyStreamHolds(saved, "brave"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+// The plain streams come back only into a file whose cross-reference table still finds every
+// object afterwards; any other file is left as PDFium wrote it.
+void TestLayoutSave::plainStreamsAreRestoredOnlyWhereTheTableHolds()
+{
+    const QByteArray original = TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(original.constData(), std::size_t(original.size()), nullptr));
+    PdfMemoryWriter writer;
+    QVERIFY(FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL));
+    QVERIFY(!writer.bytes.contains(kSecondPage));  // compressed by the save
+
+    QByteArray restored = writer.bytes;
+    QVERIFY(KeepPlainStreams(original, restored));
+    QVERIFY(restored.contains(kSecondPage));
+    QCOMPARE(ExtractText(restored), ExtractText(original));
+
+    // An offset that no longer finds its object.
+    QByteArray moved = writer.bytes;
+    const qsizetype xref = moved.lastIndexOf("\nxref");
+    const qsizetype entry = moved.indexOf(" 00000 n", xref) - 10;
+    moved.replace(entry, 10, "0000000001");
+    QByteArray kept = moved;
+    QVERIFY(!KeepPlainStreams(original, kept));
+    QCOMPARE(kept, moved);
+    // No table at all.
+    QByteArray cut = writer.bytes.left(writer.bytes.lastIndexOf("\nxref"));
+    QByteArray same = cut;
+    QVERIFY(!KeepPlainStreams(original, same));
+    QCOMPARE(same, cut);
+}
+
+// PDFium writes every font of one base name under one resource when it generates a page's content:
+// a line in the second font would come back in the first's encoding. The page is refused.
+void TestLayoutSave::twoFontsOfOneNameAreRefusedNotMixedUp()
+{
+    const QByteArray pdf = rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+        "/Contents 4 0 R >>",
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET BT /F2 14 Tf 72 660 Td (ABC line) Tj ET"),
+        kHelvetica,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+        "/BaseEncoding /WinAnsiEncoding /Differences [65 /X /Y /Z] >> >>",
+    });
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("XYZ line")), qPrintable(original));
+    QByteArray saved;
+    const LayoutSaveResult result =
+        Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold")), saved);
+    QCOMPARE(result.status, LayoutSaveStatus::Refused);
+    QCOMPARE(result.refusedPages, QList<int>{1});
+    QVERIFY(saved.isEmpty());
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)

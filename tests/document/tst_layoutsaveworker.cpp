@@ -1,0 +1,97 @@
+#include "document/extract.h"
+#include "document/layoutsaveworker.h"
+#include "document/pdffile.h"
+#include "document/readerprocess.h"
+#include "document/readerworker.h"
+#include "document/sandbox.h"
+#include "pdfium/scoped.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testmain.h"
+#include "writer/writetextpdf.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class TestLayoutSaveWorker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theSaveRunsConfined_data();
+    void theSaveRunsConfined();
+    void aFallbackFontOutsideTheFontFoldersIsReadBeforehand();
+
+private:
+    QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
+
+    QTemporaryDir m_dir;
+};
+
+void TestLayoutSaveWorker::theSaveRunsConfined_data()
+{
+    QTest::addColumn<QByteArray>("probe");
+    QTest::newRow("a socket") << QByteArray("socket");
+    QTest::newRow("a file opened for writing") << QByteArray("write");
+    QTest::newRow("running a program") << QByteArray("exec");
+}
+
+// Once the document is open, the save's process dies on what the save never does, as the
+// reading's does.
+void TestLayoutSaveWorker::theSaveRunsConfined()
+{
+    QFETCH(QByteArray, probe);
+    ::unlink("/tmp/korvatelle-sandbox-probe");
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("report.pdf"), fixtures::ReportPdf())));
+    const QString text = Write(QStringLiteral("edited.txt"), "Quarterly report final");
+    ReaderProcess process;
+    QVERIFY(StartReaderProcess(file.Descriptor(),
+                               {kReaderArgument, kLayoutSaveArgument, QFile::encodeName(text).toStdString(),
+                                kSandboxProbeArgument, probe.toStdString()},
+                               {}, process));
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{process.pipe, POLLIN, 0};
+        ::poll(&ready, 1, 10000);
+        const ssize_t got = ::read(process.pipe, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+    }
+    ::close(process.pipe);
+    int status = 0;
+    QCOMPARE(::waitpid(process.pid, &status, 0), pid_t(process.pid));
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
+    QCOMPARE(WTERMSIG(status), SIGSYS);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvatelle-sandbox-probe")));
+}
+
+// The confined process may read beneath the font folders only: a fallback font elsewhere (a
+// test's, or one the user chose) is read before it is confined.
+void TestLayoutSaveWorker::aFallbackFontOutsideTheFontFoldersIsReadBeforehand()
+{
+    QFile mincho(MinchoFont().path);
+    if (!mincho.open(QIODevice::ReadOnly))
+        QSKIP("no Mincho font is installed");
+    const QString font = Write(QStringLiteral("fallback.ttf"), mincho.readAll());
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("report.pdf"), fixtures::ReportPdf())));
+    const QString original = fixtures::PageText(Write(QStringLiteral("again.pdf"), fixtures::ReportPdf()));
+    QVERIFY(original.contains(QStringLiteral("draft")));
+
+    LayoutSaveRequest request;
+    request.pdfDescriptor = file.Descriptor();
+    // Japanese that the standard font cannot draw: only the fallback font can.
+    request.editedText = QString(original).replace(QStringLiteral("draft"), QStringLiteral("草案"));
+    request.fallbackFontPath = font;
+    QByteArray pdf;
+    const LayoutSaveResult result = RunLayoutSave(request, pdf);
+    QCOMPARE(result.status, LayoutSaveStatus::Saved);
+    QVERIFY(fixtures::PageText(Write(QStringLiteral("saved.pdf"), pdf)).contains(QStringLiteral("草案")));
+}
+
+KORVATELLE_CORE_TEST_MAIN(TestLayoutSaveWorker)
+#include "tst_layoutsaveworker.moc"
