@@ -13,16 +13,38 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTreeView>
 
 namespace {
 
 const QString kPdfFilter = QStringLiteral("PDFファイル (*.pdf)");
 
+// Qt's own file dialog opens too narrow for a Japanese UI font: its type and date columns come
+// out cut. Wide enough for them, within the screen.
+void FitColumns(QFileDialog& dialog)
+{
+    const int line = dialog.fontMetrics().height();
+    QSize size = dialog.sizeHint().expandedTo(QSize(52 * line, 26 * line));
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    dialog.resize(size);
+    // Size, type and date as wide as what they show; the name takes the rest.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
 // The chosen file's folder is where the next dialog starts when no document is open.
 QString Chosen(QFileDialog& dialog, const DialogFolder& start)
 {
+    FitColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     // A name that is not UTF-8 comes back with its stray bytes lost; the folder has the real one.

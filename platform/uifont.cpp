@@ -14,12 +14,18 @@ bool ShowsJapanese(const QString& family)
     return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
 }
 
+// A face the desktop names itself, not an alias such as "Sans Serif" that font configuration
+// resolves as it likes: for Japanese often to IPA Gothic, whose small sizes are bitmaps.
+bool NamesAFace(const QFont& desktop)
+{
+    return QFontDatabase::hasFamily(desktop.family());
+}
+
 }  // namespace
 
 QFont JapaneseUiFont(const QFont& desktop)
 {
-    // The family the desktop's name resolves to: an alias such as "Sans Serif" names no face.
-    if (ShowsJapanese(QFontInfo(desktop).family()))
+    if (NamesAFace(desktop) && ShowsJapanese(QFontInfo(desktop).family()))
         return desktop;
     for (const char* name : kJapaneseSansFamilies) {
         const QString family = QString::fromLatin1(name);
@@ -29,5 +35,5 @@ QFont JapaneseUiFont(const QFont& desktop)
             return font;
         }
     }
-    return desktop;
+    return desktop;  // an alias that resolves to a Japanese face is still better than none
 }

@@ -3,7 +3,7 @@
 
 #include <QFont>
 
-// desktop itself when it can show Japanese; else, at its size, the first installed of the
+// desktop itself when it names a face that can show Japanese; else, at its size, the first installed of the
 // Japanese sans-serif faces the program depends on. A Mincho, or a bitmap face found for the
 // missing characters, draws a UI roughly and loses underscores.
 QFont JapaneseUiFont(const QFont& desktop);
