@@ -298,17 +298,14 @@ int DrawingWorkerMain(int argc, char** argv)
     Arguments arguments;
     if (!IsDrawingWorker(argc, argv) || !ParseArguments(argc, argv, arguments))
         return 1;
-    QByteArray version;
-    version.resize(4);
-    qToLittleEndian(readermessages::kVersion, version.data());
-    if (!WriteAll(out, readermessages::Encode(readermessages::Version, version)))
+    if (!WriteAll(out, readermessages::EncodeVersion()))
         return 1;
 
     PdfiumLibrary library;
     PdfFile file;
     ScopedPdfDocument document = LoadInputDocument(file);
     if (!document)
-        return WriteAll(out, readermessages::Encode(readermessages::LoadFailed)) ? 0 : 1;
+        return WriteAll(out, readermessages::EncodeLoadFailed(file.Failure())) ? 0 : 1;
     // From here on the file's content is parsed: the process may do little else.
     EnterDrawingSandbox(out);
     QByteArray count;

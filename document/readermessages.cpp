@@ -120,6 +120,13 @@ Take TakeMessage(const QByteArray& buffer, qsizetype& offset, quint32 maxPayload
     return Take::Message;
 }
 
+QByteArray EncodeVersion()
+{
+    QByteArray payload;
+    Put32(payload, kVersion);
+    return Encode(Version, payload);
+}
+
 QByteArray EncodeLoadFailed(OpenFailure failure)
 {
     QByteArray payload;

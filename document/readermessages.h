@@ -31,6 +31,8 @@ enum Kind : char {
 };
 
 QByteArray Encode(Kind kind, const QByteArray& payload = {});
+// The first message of every process: the version of these messages it speaks.
+QByteArray EncodeVersion();
 QByteArray EncodePageRead(int done, int count);
 QByteArray EncodeLoadFailed(OpenFailure failure);
 QByteArray EncodePlan(int pageCount, int parts, bool textFromAttachment);

@@ -202,10 +202,7 @@ int ReaderWorkerMain(int argc, char** argv)
     WorkerArguments arguments;
     if (!ParseArguments(argc, argv, arguments))
         return 1;
-    QByteArray version;
-    version.resize(4);
-    qToLittleEndian(readermessages::kVersion, version.data());
-    if (!WriteAll(out, readermessages::Encode(readermessages::Version, version)))
+    if (!WriteAll(out, readermessages::EncodeVersion()))
         return 1;
 
     PdfiumLibrary library;
