@@ -46,25 +46,40 @@ void BM_OpenGuarded(benchmark::State& state)
 }
 BENCHMARK(BM_OpenGuarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The text the window would hold, with one word of page 500 changed.
-QString EditedText()
+// The text the window reads, with the start of each page, and the same with one word of page 500
+// changed.
+struct WindowTexts {
+    QString opened;
+    QList<int> pageStarts;
+    QString edited;
+};
+
+WindowTexts ReadWindowTexts()
 {
     PdfFile file;
     file.Open(DocumentPath());
     ScopedPdfDocument document = file.LoadDocument();
     const PdfReading reading = ReadPdf(document.get());
-    QString text = reading.content.text;
-    const qsizetype at = text.indexOf(QStringLiteral("quick"), reading.content.pageStarts.at(kChangedPage - 1));
-    return text.replace(at, 5, QStringLiteral("quack"));
+    WindowTexts texts{reading.content.text, reading.content.pageStarts, reading.content.text};
+    const qsizetype at = texts.edited.indexOf(QStringLiteral("quick"), reading.content.pageStarts.at(kChangedPage - 1));
+    texts.edited.replace(at, 5, QStringLiteral("quack"));
+    return texts;
 }
 
-void BM_LayoutSaveOneWord(benchmark::State& state)
+// handOpenedText: as the window saves, with the text it opened; else as without one (every page
+// read again, as korvatelle-text patch does).
+void LayoutSaveOneWord(benchmark::State& state, bool handOpenedText)
 {
     PdfFile file;
     file.Open(DocumentPath());
+    const WindowTexts texts = ReadWindowTexts();
     LayoutSaveRequest request;
     request.pdfDescriptor = file.Descriptor();
-    request.editedText = EditedText();
+    request.editedText = texts.edited;
+    if (handOpenedText) {
+        request.openedText = texts.opened;
+        request.openedPageStarts = texts.pageStarts;
+    }
     for (auto _ : state) {
         QByteArray pdf;
         const LayoutSaveResult result = RunLayoutSave(request, pdf);
@@ -74,7 +89,18 @@ void BM_LayoutSaveOneWord(benchmark::State& state)
     }
     state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
 }
+
+void BM_LayoutSaveOneWord(benchmark::State& state)
+{
+    LayoutSaveOneWord(state, true);
+}
 BENCHMARK(BM_LayoutSaveOneWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_LayoutSaveOneWordReadingEveryPage(benchmark::State& state)
+{
+    LayoutSaveOneWord(state, false);
+}
+BENCHMARK(BM_LayoutSaveOneWordReadingEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 
