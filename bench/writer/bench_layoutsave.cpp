@@ -1,6 +1,7 @@
 // The layout-keeping save of one changed word on page 500 of a 1,000-page document against the
-// opening of that document, both through the reading program as the window runs them. Peak
-// memory is the largest resident size of the reading processes (RUSAGE_CHILDREN).
+// opening of that document, both through the reading program as the window runs them, and the
+// save as it runs without the opened text (every page read again). Peak memory is the largest
+// resident size of the reading processes (RUSAGE_CHILDREN).
 #include "bench/document/longdocument.h"
 #include "document/guardedreader.h"
 #include "document/layoutsaveworker.h"
@@ -32,8 +33,25 @@ long PeakChildKilobytes()
     return usage.ru_maxrss;
 }
 
+double ChildCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The reading processes' CPU time per iteration since before, and their peak memory so far (run
+// one benchmark a process for a peak of its own).
+void CountChildren(benchmark::State& state, double cpuBefore)
+{
+    state.counters["child_cpu_ms"] = (ChildCpuMilliseconds() - cpuBefore) / double(state.iterations());
+    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+}
+
 void BM_OpenGuarded(benchmark::State& state)
 {
+    const double cpuBefore = ChildCpuMilliseconds();
     PdfFile file;
     file.Open(DocumentPath());
     for (auto _ : state) {
@@ -42,7 +60,7 @@ void BM_OpenGuarded(benchmark::State& state)
         if (reader.WaitForFinished() != GuardedReader::Outcome::Read)
             state.SkipWithError("the reading failed");
     }
-    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+    CountChildren(state, cpuBefore);
 }
 BENCHMARK(BM_OpenGuarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -80,6 +98,7 @@ void LayoutSaveOneWord(benchmark::State& state, bool handOpenedText)
         request.openedText = texts.opened;
         request.openedPageStarts = texts.pageStarts;
     }
+    const double cpuBefore = ChildCpuMilliseconds();
     for (auto _ : state) {
         QByteArray pdf;
         const LayoutSaveResult result = RunLayoutSave(request, pdf);
@@ -87,7 +106,7 @@ void LayoutSaveOneWord(benchmark::State& state, bool handOpenedText)
             state.SkipWithError("the save failed");
         benchmark::DoNotOptimize(pdf);
     }
-    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+    CountChildren(state, cpuBefore);
 }
 
 void BM_LayoutSaveOneWord(benchmark::State& state)
