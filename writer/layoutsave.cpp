@@ -56,9 +56,9 @@ void AddLines(SourceDocument& source, int page, const QString& text, const std::
     while (true) {
         const qsizetype end = text.indexOf(u"\r\n", start);
         const qsizetype stop = end < 0 ? text.size() : end;
-        SourceLine line{text.mid(start, stop - start), sources.empty()
-                                                           ? std::vector<int>()
-                                                           : std::vector<int>(sources.begin() + start, sources.begin() + stop)};
+        SourceLine line{text.mid(start, stop - start), {}};
+        if (!sources.empty())
+            line.sources.assign(sources.begin() + start, sources.begin() + stop);
         source.lines.push_back(std::move(line));
         source.linePage.push_back(page);
         if (end < 0)

@@ -105,7 +105,8 @@ void TestLayoutSaveWorker::theOpenedTextGoesAlongAndSparesUntouchedPages()
     ScopedPdfDocument document = file.LoadDocument();
     const PdfReading reading = ReadPdf(document.get());
     QCOMPARE(reading.content.pageStarts.size(), 2);
-    const QString opened = reading.content.text.left(reading.content.pageStarts.at(1)) + QStringLiteral("帳票の本文");
+    const QString opened =
+        reading.content.text.left(reading.content.pageStarts.at(1)) + QStringLiteral("帳票の本文");
 
     LayoutSaveRequest request;
     request.pdfDescriptor = file.Descriptor();

@@ -36,7 +36,8 @@ QByteArray ManyPagesPdf(int pages)
         kids += QByteArray::number(object) + " 0 R ";
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
                        "/Contents " + QByteArray::number(object + 1) + " 0 R >>");
-        objects.append(rawpdf::Stream("", "BT /F1 12 Tf 72 700 Td (Page " + QByteArray::number(page) + " says hello) Tj ET"));
+        objects.append(
+            rawpdf::Stream("", "BT /F1 12 Tf 72 700 Td (Page " + QByteArray::number(page) + " says hello) Tj ET"));
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
     return rawpdf::Build(objects);

@@ -246,8 +246,9 @@ QByteArray LongDocument()
         kids += QByteArray::number(object) + " 0 R ";
         QByteArray content;
         for (int line = 1; line <= 3; ++line)
-            content += "BT /F1 12 Tf 72 " + QByteArray::number(720 - 20 * line) + " Td (Page " + QByteArray::number(page)
-                + " line " + QByteArray::number(line) + " word " + QByteArray::number(page * 10 + line) + ") Tj ET\n";
+            content += "BT /F1 12 Tf 72 " + QByteArray::number(720 - 20 * line) + " Td (Page "
+                + QByteArray::number(page) + " line " + QByteArray::number(line) + " word "
+                + QByteArray::number(page * 10 + line) + ") Tj ET\n";
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
                        "/Contents " + QByteArray::number(object + 1) + " 0 R >>");
         objects.append(rawpdf::Stream("", content));
@@ -652,7 +653,8 @@ void TestLayoutSave::theOpenedTextSparesReadingUntouchedPages()
     const QString edited = QString(opened.content.text).replace(from, to);
 
     QByteArray fromOpened;
-    const LayoutSaveResult result = SaveFromOpened(pdf, opened.content.text, opened.content.pageStarts, edited, fromOpened);
+    const LayoutSaveResult result =
+        SaveFromOpened(pdf, opened.content.text, opened.content.pageStarts, edited, fromOpened);
     QCOMPARE(result.status, LayoutSaveStatus::Saved);
     QCOMPARE(result.changedPages, int(pages.size()));
     QCOMPARE(ExtractText(fromOpened).simplified(), edited.simplified());
