@@ -298,14 +298,19 @@ bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options
     const std::vector<LineStep> steps = AlignWithSource(source, edited);
     // Without sources every touched page is planned as changed or refused; which pages those are
     // depends on the text alone.
+    const auto touches = [](const PagePlan& plan) { return plan.changed || plan.refused; };
     const std::vector<PagePlan> touched = Planner(source, edited).Plan(steps);
     for (int i = 0; i < pageCount; ++i) {
-        const PagePlan& plan = touched[std::size_t(i)];
-        if ((plan.changed || plan.refused)
+        if (touches(touched[std::size_t(i)])
             && !PlacePage(source, i, ReadSourcePage(document, i, options.verticalColumns)))
             return false;
     }
     plans = Planner(source, edited).Plan(steps);
+    // Placed pages only: a page rewritten without its characters' sources could not be placed.
+    for (int i = 0; i < pageCount; ++i) {
+        if (touches(plans[std::size_t(i)]) && !touches(touched[std::size_t(i)]))
+            return false;
+    }
     return true;
 }
 
