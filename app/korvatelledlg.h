@@ -246,6 +246,11 @@ private:
     // The text was read from the open PDF's pages, or the PDF was written by the layout-keeping
     // save: that save can put the text back into its pages.
     bool m_layoutSavable = false;
+    // The text extraction gave when the open PDF was read, and its page starts: the layout-keeping
+    // save compares against it and so reads again only the pages the edit touches. Empty when the
+    // text came from the attachment.
+    QString m_openedText;
+    QList<int> m_openedPageStarts;
     FileStamp m_fileStamp;  // of m_filePath when it was opened or saved
     QString m_recoveryFolder;
     std::unique_ptr<RecoveryStore> m_recovery;  // while copies are kept

@@ -103,6 +103,8 @@ bool CKorvatelleDlg::SaveLayoutToPath(const QString& path)
     request.pdfDescriptor = m_documentFile && m_documentFile->IsOpen() ? m_documentFile->Descriptor() : -1;
     request.password = m_documentPassword;
     request.editedText = GetEditorText();
+    request.openedText = m_openedText;
+    request.openedPageStarts = m_openedPageStarts;
     request.verticalColumns = m_verticalColumns;
     request.fallbackFontPath = m_writerFont.path;
     if (!m_scanLayout.isEmpty())

@@ -136,6 +136,10 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     m_fileStamp = StampOfFile(EncodeFileName(path));
     m_askBeforeReplacing = !reading.content.fromAttachment;
     m_layoutSavable = !reading.content.fromAttachment || reading.layoutSaveMark;
+    if (!reading.content.fromAttachment && !m_imageOnly) {
+        m_openedText = reading.content.text;
+        m_openedPageStarts = reading.content.pageStarts;
+    }
     m_modified = false;
     RefreshImageMenuItem();
     UpdateTitle();
@@ -269,6 +273,8 @@ void CKorvatelleDlg::ClosePdf()
     m_document.reset();
     m_documentPassword.Clear();
     m_documentFile.reset();
+    m_openedText.clear();
+    m_openedPageStarts.clear();
     m_pageCount = 1;
     m_currentPage = 1;
     RefreshImageMenuItem();

@@ -23,6 +23,8 @@ constexpr char kFontArgument[] = "--font";  // followed by the fallback font's p
 // Followed by the path of a scan's recognised layout: the text goes in as an invisible layer.
 constexpr char kScanLayoutArgument[] = "--scan-layout";
 constexpr char kSansFontArgument[] = "--sans-font";  // followed by the sans-serif fallback's path
+// The text file begins with the text the document was opened with (OpenedTextFile).
+constexpr char kOpenedTextArgument[] = "--opened-text";
 constexpr int kPollMilliseconds = 100;
 constexpr qint64 kKeepPlainStreamsUpTo = qint64(256) << 20;
 constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
@@ -73,12 +75,36 @@ bool ReadFile(const char* path, QByteArray& bytes)
     return true;
 }
 
-bool ReadTextFile(const char* path, QString& text)
+// The text file with the opened text ahead of the edited one: a line "BYTES START..." (the opened
+// text's UTF-8 size and its page starts in UTF-16 units), those bytes, then the edited text.
+QByteArray OpenedTextFile(const LayoutSaveRequest& request)
 {
-    QByteArray bytes;
-    if (!ReadFile(path, bytes))
+    const QByteArray opened = request.openedText.toUtf8();
+    QByteArray header = QByteArray::number(opened.size());
+    for (const int start : request.openedPageStarts)
+        header += ' ' + QByteArray::number(start);
+    return header + '\n' + opened + request.editedText.toUtf8();
+}
+
+bool ParseOpenedTextFile(const QByteArray& bytes, QString& edited, LayoutSaveOptions& options)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0)
         return false;
-    text = QString::fromUtf8(bytes);
+    const QList<QByteArray> fields = bytes.left(end).split(' ');
+    bool ok = false;
+    const qint64 size = fields[0].toLongLong(&ok);
+    if (!ok || size < 0 || size > bytes.size() - end - 1)
+        return false;
+    QList<int> starts;
+    for (qsizetype k = 1; k < fields.size(); ++k) {
+        starts.append(fields[k].toInt(&ok));
+        if (!ok)
+            return false;
+    }
+    options.openedText = QString::fromUtf8(bytes.mid(end + 1, size));
+    options.openedPageStarts = starts;
+    edited = QString::fromUtf8(bytes.mid(end + 1 + size));
     return true;
 }
 
@@ -95,9 +121,11 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return 1;
-    QString text;
-    if (!IsLayoutSaveWorker(argc, argv) || !ReadTextFile(argv[3], text))
+    QByteArray textFile;
+    if (!IsLayoutSaveWorker(argc, argv) || !ReadFile(argv[3], textFile))
         return 1;
+    QString text;
+    bool openedText = false;
     LayoutSaveOptions options;
     bool scan = false;
     QList<ScanPage> layout;
@@ -117,12 +145,19 @@ int LayoutSaveWorkerMain(int argc, char** argv)
             scan = true;
         } else if (std::strcmp(argv[i], kSansFontArgument) == 0 && i + 1 < argc) {
             options.sansFallbackFont.path = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], kOpenedTextArgument) == 0) {
+            openedText = true;
         } else if (std::strcmp(argv[i], kSandboxProbeArgument) == 0 && i + 1 < argc) {
             probe = argv[++i];
         } else {
             return 1;
         }
     }
+    if (!openedText)
+        text = QString::fromUtf8(textFile);
+    else if (!ParseOpenedTextFile(textFile, text, options))
+        return 1;
+    textFile.clear();
     // Whatever the save needs from files is read before the process is confined.
     options.fallbackFontData = ReadFontFile(options.fallbackFont.path);
     options.sansFallbackFontData = ReadFontFile(options.sansFallbackFont.path);
@@ -198,7 +233,9 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
 {
     LayoutSaveResult failed;
     QTemporaryFile textFile;
-    if (!textFile.open() || textFile.write(request.editedText.toUtf8()) < 0 || !textFile.flush())
+    const bool opened = !request.openedPageStarts.isEmpty() && request.scanLayout.isEmpty();
+    const QByteArray text = opened ? OpenedTextFile(request) : request.editedText.toUtf8();
+    if (!textFile.open() || textFile.write(text) < 0 || !textFile.flush())
         return failed;
     QTemporaryFile layoutFile;
     if (!request.scanLayout.isEmpty()
@@ -206,6 +243,8 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
         return failed;
     std::vector<std::string> arguments = {kReaderArgument, kLayoutSaveArgument,
                                           QFile::encodeName(textFile.fileName()).toStdString()};
+    if (opened)
+        arguments.push_back(kOpenedTextArgument);
     if (request.verticalColumns)
         arguments.push_back(kVerticalColumnsArgument);
     if (request.removeSecurity)

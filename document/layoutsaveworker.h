@@ -22,6 +22,11 @@ struct LayoutSaveRequest {
     int pdfDescriptor = -1;  // the opened PDF, borrowed
     DocumentPassword password;  // the one it was opened with
     QString editedText;
+    // The text the window read from the PDF by extraction and its page starts (PdfReading's): the
+    // worker then extracts only the pages the edit touches, checking each against it. Empty when
+    // the text came from the attachment.
+    QString openedText;
+    QList<int> openedPageStarts;
     bool verticalColumns = false;
     bool removeSecurity = false;
     QString fallbackFontPath;

@@ -309,6 +309,17 @@ int Patch(QStringList args)
         request.editedText = edited;
         request.fallbackFontPath = MinchoFont().path;
         request.sansFallbackFontPath = GothicFont().path;
+        // The original's extracted text, read in parallel as an open reads it: the save then
+        // extracts again only the pages the edit touches. Without it the save reads every page.
+        ReadOptions options;
+        options.readAttachment = false;
+        GuardedReader reader;
+        if (reader.Start(file.Descriptor(), options, GuardedReader::DefaultLimits(), password)
+            && reader.WaitForFinished() == GuardedReader::Outcome::Read) {
+            const PdfReading reading = reader.TakeReading();
+            request.openedText = reading.content.text;
+            request.openedPageStarts = reading.content.pageStarts;
+        }
         result = RunLayoutSave(request, pdf);
     } else if (ScopedPdfDocument document = file.LoadDocument(password.Data())) {
         LayoutSaveOptions options;

@@ -49,14 +49,16 @@ void CleanWithSources(QString& text, std::vector<int>& sources)
     sources = std::move(keptSources);
 }
 
+// Empty sources leave the lines without theirs: text only, nothing placed.
 void AddLines(SourceDocument& source, int page, const QString& text, const std::vector<int>& sources)
 {
     qsizetype start = 0;
     while (true) {
         const qsizetype end = text.indexOf(u"\r\n", start);
         const qsizetype stop = end < 0 ? text.size() : end;
-        SourceLine line{text.mid(start, stop - start),
-                        std::vector<int>(sources.begin() + start, sources.begin() + stop)};
+        SourceLine line{text.mid(start, stop - start), {}};
+        if (!sources.empty())
+            line.sources.assign(sources.begin() + start, sources.begin() + stop);
         source.lines.push_back(std::move(line));
         source.linePage.push_back(page);
         if (end < 0)
@@ -65,41 +67,103 @@ void AddLines(SourceDocument& source, int page, const QString& text, const std::
     }
 }
 
+// One page's text as the opening extraction gives it, with the source of each unit.
+struct SourcePage {
+    QString text;
+    std::vector<int> sources;
+    bool unmapped = false;  // read in columns, or not loaded: its characters cannot be placed
+};
+
+SourcePage ReadSourcePage(FPDF_DOCUMENT document, int index, bool verticalColumns)
+{
+    SourcePage result;
+    ScopedPdfPage page(FPDF_LoadPage(document, index));
+    if (!page) {
+        result.unmapped = true;
+        return result;
+    }
+    ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
+    if (textPage)
+        AppendPageLines(page.get(), textPage.get(), result.text, result.sources);
+    if (verticalColumns) {
+        QString columns;
+        AppendPageText(page.get(), columns, true);
+        if (columns != result.text) {
+            result.text = columns;
+            result.sources.assign(std::size_t(result.text.size()), -1);
+            result.unmapped = true;
+        }
+    }
+    CleanWithSources(result.text, result.sources);
+    return result;
+}
+
+// Adds page index's lines, then the page separator's empty line, which counts to the page before it.
+void AddPage(SourceDocument& source, int index, int pageCount, const QString& text, const std::vector<int>& sources,
+             bool unmapped)
+{
+    source.pageFirstLine.push_back(int(source.lines.size()));
+    AddLines(source, index, text, sources);
+    source.unmapped.push_back(unmapped);
+    if (index < pageCount - 1) {
+        source.lines.push_back({});
+        source.linePage.push_back(index);
+    }
+}
+
 SourceDocument ReadSource(FPDF_DOCUMENT document, bool verticalColumns)
 {
     SourceDocument source;
     const int pageCount = FPDF_GetPageCount(document);
     for (int i = 0; i < pageCount; ++i) {
-        source.pageFirstLine.push_back(int(source.lines.size()));
-        QString text;
-        std::vector<int> sources;
-        bool unmapped = false;
-        ScopedPdfPage page(FPDF_LoadPage(document, i));
-        if (page) {
-            ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
-            if (textPage)
-                AppendPageLines(page.get(), textPage.get(), text, sources);
-            if (verticalColumns) {
-                QString columns;
-                AppendPageText(page.get(), columns, true);
-                if (columns != text) {
-                    text = columns;
-                    sources.assign(std::size_t(text.size()), -1);
-                    unmapped = true;
-                }
-            }
-        }
-        CleanWithSources(text, sources);
-        AddLines(source, i, text, sources);
-        source.unmapped.push_back(unmapped || !page);
-        // The page separator's empty line counts to the page before it.
-        if (i < pageCount - 1) {
-            source.lines.push_back({});
-            source.linePage.push_back(i);
-        }
+        const SourcePage page = ReadSourcePage(document, i, verticalColumns);
+        AddPage(source, i, pageCount, page.text, page.sources, page.unmapped);
     }
     source.pageFirstLine.push_back(int(source.lines.size()));
     return source;
+}
+
+// The lines of the text the document was opened with, split at its page starts, none of them
+// placed yet; false when the starts do not divide it into pageCount pages joined by separators.
+bool SourceFromText(const QString& text, const QList<int>& pageStarts, int pageCount, SourceDocument& source)
+{
+    if (pageStarts.size() != pageCount || pageStarts.value(0, -1) != 0)
+        return false;
+    static const QString kSeparator = QStringLiteral("\r\n\r\n");
+    for (int i = 0; i < pageCount; ++i) {
+        const qsizetype end = i + 1 < pageCount ? pageStarts.at(i + 1) : text.size();
+        if (end < pageStarts.at(i) || end > text.size())
+            return false;
+        QStringView page = QStringView(text).mid(pageStarts.at(i), end - pageStarts.at(i));
+        if (i + 1 < pageCount) {
+            if (!page.endsWith(kSeparator))
+                return false;
+            page.chop(kSeparator.size());
+        }
+        AddPage(source, i, pageCount, page.toString(), {}, false);
+    }
+    source.pageFirstLine.push_back(int(source.lines.size()));
+    return true;
+}
+
+// Gives the lines of page index their sources when the page reads as the text said; false when not.
+bool PlacePage(SourceDocument& source, int index, const SourcePage& page)
+{
+    const int first = source.pageFirstLine[std::size_t(index)];
+    int end = source.pageFirstLine[std::size_t(index) + 1];
+    if (index + 1 < int(source.unmapped.size()))
+        --end;  // the separator
+    QStringList said;
+    for (int k = first; k < end; ++k)
+        said.append(source.lines[std::size_t(k)].text);
+    if (said.join(QStringLiteral("\r\n")) != page.text)
+        return false;
+    SourceDocument read;
+    AddLines(read, index, page.text, page.sources);
+    for (int k = first; k < end; ++k)
+        source.lines[std::size_t(k)].sources = std::move(read.lines[std::size_t(k - first)].sources);
+    source.unmapped[std::size_t(index)] = page.unmapped;
+    return true;
 }
 
 QStringList EditedLines(const QString& editedText)
@@ -128,7 +192,7 @@ public:
         m_pages.resize(source.unmapped.size());
     }
 
-    std::vector<PagePlan> Plan();
+    std::vector<PagePlan> Plan(const std::vector<LineStep>& steps);
 
 private:
     int Local(int line) const { return line - m_source.pageFirstLine[std::size_t(m_source.linePage[std::size_t(line)])]; }
@@ -190,13 +254,9 @@ void Planner::Insert(int afterOld, const QString& text)
     plan.changed = plan.changed || !text.trimmed().isEmpty();
 }
 
-std::vector<PagePlan> Planner::Plan()
+std::vector<PagePlan> Planner::Plan(const std::vector<LineStep>& steps)
 {
-    QStringList oldLines;
-    oldLines.reserve(qsizetype(m_source.lines.size()));
-    for (const SourceLine& line : m_source.lines)
-        oldLines.append(line.text);
-    for (const LineStep& step : AlignLines(oldLines, m_edited)) {
+    for (const LineStep& step : steps) {
         switch (step.kind) {
         case LineStep::Equal:
             m_pages[std::size_t(m_source.linePage[std::size_t(step.oldLine)])].expected.append(m_edited.at(step.newLine));
@@ -214,6 +274,44 @@ std::vector<PagePlan> Planner::Plan()
         }
     }
     return std::move(m_pages);
+}
+
+std::vector<LineStep> AlignWithSource(const SourceDocument& source, const QStringList& edited)
+{
+    QStringList oldLines;
+    oldLines.reserve(qsizetype(source.lines.size()));
+    for (const SourceLine& line : source.lines)
+        oldLines.append(line.text);
+    return AlignLines(oldLines, edited);
+}
+
+// The plans from the text the document was opened with: only the pages the edit touches are
+// extracted, and each must read as that text says. False when the text is not at hand or does
+// not hold for a touched page; the caller then reads every page.
+bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options, const QStringList& edited,
+                        SourceDocument& source, std::vector<PagePlan>& plans)
+{
+    const int pageCount = FPDF_GetPageCount(document);
+    if (options.openedPageStarts.isEmpty()
+        || !SourceFromText(options.openedText, options.openedPageStarts, pageCount, source))
+        return false;
+    const std::vector<LineStep> steps = AlignWithSource(source, edited);
+    // Without sources every touched page is planned as changed or refused; which pages those are
+    // depends on the text alone.
+    const auto touches = [](const PagePlan& plan) { return plan.changed || plan.refused; };
+    const std::vector<PagePlan> touched = Planner(source, edited).Plan(steps);
+    for (int i = 0; i < pageCount; ++i) {
+        if (touches(touched[std::size_t(i)])
+            && !PlacePage(source, i, ReadSourcePage(document, i, options.verticalColumns)))
+            return false;
+    }
+    plans = Planner(source, edited).Plan(steps);
+    // Placed pages only: a page rewritten without its characters' sources could not be placed.
+    for (int i = 0; i < pageCount; ++i) {
+        if (touches(plans[std::size_t(i)]) && !touches(touched[std::size_t(i)]))
+            return false;
+    }
+    return true;
 }
 
 QString WithoutWhiteSpace(const QString& text)
@@ -442,8 +540,13 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     if (pageCount <= 0)
         return result;
 
-    const SourceDocument source = ReadSource(document, options.verticalColumns);
-    const std::vector<PagePlan> plans = Planner(source, EditedLines(editedText)).Plan();
+    const QStringList edited = EditedLines(editedText);
+    SourceDocument source;
+    std::vector<PagePlan> plans;
+    if (!PlanFromOpenedText(document, options, edited, source, plans)) {
+        source = ReadSource(document, options.verticalColumns);
+        plans = Planner(source, edited).Plan(AlignWithSource(source, edited));
+    }
     for (const PagePlan& plan : plans)
         result.changedPages += plan.changed || plan.refused ? 1 : 0;
 

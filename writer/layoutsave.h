@@ -39,6 +39,11 @@ struct LayoutSaveOptions {
     // The document's file as it is stored. With it, streams the file stores plain (which the
     // save would compress) are written back byte for byte as they were.
     QByteArray original;
+    // The text the document gave when it was opened by extraction (the reading's text, cleaned)
+    // and the start of each of its pages there. With them only the pages the edit touches are
+    // extracted; each must read as this text says, else every page is extracted as without it.
+    QString openedText;
+    QList<int> openedPageStarts;
 };
 
 struct LayoutSaveResult {

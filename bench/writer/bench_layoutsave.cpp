@@ -1,6 +1,7 @@
 // The layout-keeping save of one changed word on page 500 of a 1,000-page document against the
-// opening of that document, both through the reading program as the window runs them. Peak
-// memory is the largest resident size of the reading processes (RUSAGE_CHILDREN).
+// opening of that document, both through the reading program as the window runs them, and the
+// save as it runs without the opened text (every page read again). Peak memory is the largest
+// resident size of the reading processes (RUSAGE_CHILDREN).
 #include "bench/document/longdocument.h"
 #include "document/guardedreader.h"
 #include "document/layoutsaveworker.h"
@@ -32,8 +33,25 @@ long PeakChildKilobytes()
     return usage.ru_maxrss;
 }
 
+double ChildCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The reading processes' CPU time per iteration since before, and their peak memory so far (run
+// one benchmark a process for a peak of its own).
+void CountChildren(benchmark::State& state, double cpuBefore)
+{
+    state.counters["child_cpu_ms"] = (ChildCpuMilliseconds() - cpuBefore) / double(state.iterations());
+    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+}
+
 void BM_OpenGuarded(benchmark::State& state)
 {
+    const double cpuBefore = ChildCpuMilliseconds();
     PdfFile file;
     file.Open(DocumentPath());
     for (auto _ : state) {
@@ -42,29 +60,45 @@ void BM_OpenGuarded(benchmark::State& state)
         if (reader.WaitForFinished() != GuardedReader::Outcome::Read)
             state.SkipWithError("the reading failed");
     }
-    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+    CountChildren(state, cpuBefore);
 }
 BENCHMARK(BM_OpenGuarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The text the window would hold, with one word of page 500 changed.
-QString EditedText()
+// The text the window reads, with the start of each page, and the same with one word of page 500
+// changed.
+struct WindowTexts {
+    QString opened;
+    QList<int> pageStarts;
+    QString edited;
+};
+
+WindowTexts ReadWindowTexts()
 {
     PdfFile file;
     file.Open(DocumentPath());
     ScopedPdfDocument document = file.LoadDocument();
     const PdfReading reading = ReadPdf(document.get());
-    QString text = reading.content.text;
-    const qsizetype at = text.indexOf(QStringLiteral("quick"), reading.content.pageStarts.at(kChangedPage - 1));
-    return text.replace(at, 5, QStringLiteral("quack"));
+    WindowTexts texts{reading.content.text, reading.content.pageStarts, reading.content.text};
+    const qsizetype at = texts.edited.indexOf(QStringLiteral("quick"), reading.content.pageStarts.at(kChangedPage - 1));
+    texts.edited.replace(at, 5, QStringLiteral("quack"));
+    return texts;
 }
 
-void BM_LayoutSaveOneWord(benchmark::State& state)
+// handOpenedText: as the window saves, with the text it opened; else as without one (every page
+// read again, as korvatelle-text patch does).
+void LayoutSaveOneWord(benchmark::State& state, bool handOpenedText)
 {
     PdfFile file;
     file.Open(DocumentPath());
+    const WindowTexts texts = ReadWindowTexts();
     LayoutSaveRequest request;
     request.pdfDescriptor = file.Descriptor();
-    request.editedText = EditedText();
+    request.editedText = texts.edited;
+    if (handOpenedText) {
+        request.openedText = texts.opened;
+        request.openedPageStarts = texts.pageStarts;
+    }
+    const double cpuBefore = ChildCpuMilliseconds();
     for (auto _ : state) {
         QByteArray pdf;
         const LayoutSaveResult result = RunLayoutSave(request, pdf);
@@ -72,9 +106,20 @@ void BM_LayoutSaveOneWord(benchmark::State& state)
             state.SkipWithError("the save failed");
         benchmark::DoNotOptimize(pdf);
     }
-    state.counters["peak_child_MB"] = double(PeakChildKilobytes()) / 1024;
+    CountChildren(state, cpuBefore);
+}
+
+void BM_LayoutSaveOneWord(benchmark::State& state)
+{
+    LayoutSaveOneWord(state, true);
 }
 BENCHMARK(BM_LayoutSaveOneWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_LayoutSaveOneWordReadingEveryPage(benchmark::State& state)
+{
+    LayoutSaveOneWord(state, false);
+}
+BENCHMARK(BM_LayoutSaveOneWordReadingEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 

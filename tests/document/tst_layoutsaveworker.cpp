@@ -1,6 +1,7 @@
 #include "document/extract.h"
 #include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
+#include "document/pdfreader.h"
 #include "document/readerprocess.h"
 #include "document/readerworker.h"
 #include "document/sandbox.h"
@@ -24,6 +25,7 @@ private slots:
     void theSaveRunsConfined_data();
     void theSaveRunsConfined();
     void aFallbackFontOutsideTheFontFoldersIsReadBeforehand();
+    void theOpenedTextGoesAlongAndSparesUntouchedPages();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
@@ -91,6 +93,35 @@ void TestLayoutSaveWorker::aFallbackFontOutsideTheFontFoldersIsReadBeforehand()
     const LayoutSaveResult result = RunLayoutSave(request, pdf);
     QCOMPARE(result.status, LayoutSaveStatus::Saved);
     QVERIFY(fixtures::PageText(Write(QStringLiteral("saved.pdf"), pdf)).contains(QStringLiteral("草案")));
+}
+
+// The window hands the text it opened with beside the edited one; the worker then reads only the
+// page the edit changes. Page 2, said here to hold Japanese (its form text would be refused), is
+// left as it is: had it been read, the save would have been refused.
+void TestLayoutSaveWorker::theOpenedTextGoesAlongAndSparesUntouchedPages()
+{
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("report.pdf"), fixtures::ReportPdf())));
+    ScopedPdfDocument document = file.LoadDocument();
+    const PdfReading reading = ReadPdf(document.get());
+    QCOMPARE(reading.content.pageStarts.size(), 2);
+    const QString opened =
+        reading.content.text.left(reading.content.pageStarts.at(1)) + QStringLiteral("帳票の本文");
+
+    LayoutSaveRequest request;
+    request.pdfDescriptor = file.Descriptor();
+    request.openedText = opened;
+    request.openedPageStarts = reading.content.pageStarts;
+    request.editedText = QString(opened).replace(QStringLiteral("draft"), QStringLiteral("final"));
+    QByteArray pdf;
+    const LayoutSaveResult result = RunLayoutSave(request, pdf);
+    QCOMPARE(result.status, LayoutSaveStatus::Saved);
+    QCOMPARE(result.changedPages, 1);
+    QVERIFY(fixtures::PageText(Write(QStringLiteral("saved.pdf"), pdf)).contains(QStringLiteral("report final")));
+
+    request.openedText.clear();
+    request.openedPageStarts.clear();
+    QCOMPARE(RunLayoutSave(request, pdf).status, LayoutSaveStatus::Refused);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSaveWorker)

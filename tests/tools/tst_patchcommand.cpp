@@ -25,6 +25,24 @@ Run KorvatelleText(const QStringList& args)
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
+// pages pages in Helvetica, page N saying "Page N says hello".
+QByteArray ManyPagesPdf(int pages)
+{
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {},
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    QByteArray kids;
+    for (int page = 1; page <= pages; ++page) {
+        const int object = int(objects.size()) + 1;
+        kids += QByteArray::number(object) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                       "/Contents " + QByteArray::number(object + 1) + " 0 R >>");
+        objects.append(
+            rawpdf::Stream("", "BT /F1 12 Tf 72 700 Td (Page " + QByteArray::number(page) + " says hello) Tj ET"));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    return rawpdf::Build(objects);
+}
+
 }  // namespace
 
 class TestPatchCommand : public QObject {
@@ -36,6 +54,7 @@ private slots:
     void failuresExitWithTheMessageAndWriteNothing_data();
     void failuresExitWithTheMessageAndWriteNothing();
     void encryptedOriginalReadsWithItsPassword();
+    void aLongOriginalReadInPartsIsPatchedOnEveryChangedPage();
 
 private:
     QTemporaryDir m_dir;
@@ -127,6 +146,25 @@ void TestPatchCommand::encryptedOriginalReadsWithItsPassword()
     const Run without = KorvatelleText({QStringLiteral("patch"), original, text, out});
     QCOMPARE(QString::fromUtf8(without.err), QStringLiteral("元のレイアウトでのPDF保存に失敗しました。\nPDFを作成できませんでした。\n"));
     QVERIFY(!QFile::exists(out));
+}
+
+// The original's text is read in parts, by several processes, before the save: pages at either
+// end and the first of the second part all come back as edited.
+void TestPatchCommand::aLongOriginalReadInPartsIsPatchedOnEveryChangedPage()
+{
+    const QString original = fixtures::Write(m_dir.path(), QStringLiteral("long.pdf"), ManyPagesPdf(120));
+    const Run extracted = KorvatelleText({QStringLiteral("extract"), original});
+    QCOMPARE(extracted.status, 0);
+    QString edited = QString::fromUtf8(extracted.out);
+    for (const char* page : {"1", "61", "120"})
+        edited.replace(QStringLiteral("Page %1 says hello").arg(QLatin1String(page)),
+                       QStringLiteral("Page %1 says goodbye").arg(QLatin1String(page)));
+    const QString text = fixtures::Write(m_dir.path(), QStringLiteral("edited.txt"), edited.toUtf8());
+    const QString out = m_dir.filePath(QStringLiteral("long-out.pdf"));
+    const Run run = KorvatelleText({QStringLiteral("patch"), original, text, out});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.err.isEmpty());
+    QCOMPARE(fixtures::PageText(out).simplified(), edited.simplified());
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestPatchCommand)

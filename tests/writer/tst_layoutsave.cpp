@@ -1,5 +1,6 @@
 #include "document/attachment.h"
 #include "document/extract.h"
+#include "document/pdfreader.h"
 #include "pdfium/scoped.h"
 #include "writer/fontsubset.h"
 #include "writer/keepstreams.h"
@@ -233,6 +234,48 @@ const QRect kTurnedBandAt700(684, 0, 40, 595);
 const QRect kUpsideDownBandAt700(0, 690, 595, 32);
 const QRect kTurnedBackBandAt700(118, 0, 40, 595);
 
+constexpr int kLongPages = 12;
+
+// kLongPages pages of three lines in Helvetica: "Page N line K word NK".
+QByteArray LongDocument()
+{
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}, kHelvetica};
+    QByteArray kids;
+    for (int page = 1; page <= kLongPages; ++page) {
+        const int object = int(objects.size()) + 1;
+        kids += QByteArray::number(object) + " 0 R ";
+        QByteArray content;
+        for (int line = 1; line <= 3; ++line)
+            content += "BT /F1 12 Tf 72 " + QByteArray::number(720 - 20 * line) + " Td (Page "
+                + QByteArray::number(page) + " line " + QByteArray::number(line) + " word "
+                + QByteArray::number(page * 10 + line) + ") Tj ET\n";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                       "/Contents " + QByteArray::number(object + 1) + " 0 R >>");
+        objects.append(rawpdf::Stream("", content));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kLongPages) + " >>";
+    return rawpdf::Build(objects);
+}
+
+// The text the window holds after opening pdf, with its page starts.
+PdfReading Opened(const QByteArray& pdf)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    return ReadPdf(document.get());
+}
+
+// Saves as the window does, handing the text it opened with (none when openedStarts is empty).
+LayoutSaveResult SaveFromOpened(const QByteArray& pdf, const QString& opened, const QList<int>& openedStarts,
+                                const QString& edited, QByteArray& saved)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    LayoutSaveOptions options;
+    options.original = pdf;
+    options.openedText = opened;
+    options.openedPageStarts = openedStarts;
+    return BuildLayoutPdf(document.get(), edited, saved, options);
+}
+
 }  // namespace
 
 class TestLayoutSave : public QObject {
@@ -252,6 +295,10 @@ private slots:
     void aStreamLeftEmptyTakesItsOldWordsAlong();
     void plainStreamsAreRestoredOnlyWhereTheTableHolds();
     void twoFontsOfOneNameAreRefusedNotMixedUp();
+    void theOpenedTextSparesReadingUntouchedPages_data();
+    void theOpenedTextSparesReadingUntouchedPages();
+    void anOpenedTextThatDoesNotHoldIsNotTrusted_data();
+    void anOpenedTextThatDoesNotHoldIsNotTrusted();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -577,4 +624,82 @@ void TestLayoutSave::twoFontsOfOneNameAreRefusedNotMixedUp()
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
+// The save from the text the window opened with comes out as the one that reads every page.
+void TestLayoutSave::theOpenedTextSparesReadingUntouchedPages_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QList<int>>("pages");  // the pages the edit changes
+    QTest::newRow("first page") << "line 2 word 12\r\n" << "line 2 word twelve\r\n" << QList<int>{1};
+    QTest::newRow("middle page") << "line 2 word 62" << "line 2 changed" << QList<int>{6};
+    QTest::newRow("last page") << "word 123" << "word last" << QList<int>{kLongPages};
+    // A new line before a page's first follows the last line of the page before it.
+    QTest::newRow("a line inserted at a page's start")
+        << "\r\n\r\nPage 7 line 1" << "\r\n\r\nA new line\r\nPage 7 line 1" << QList<int>{6};
+    QTest::newRow("a change across a page break")
+        << "word 33\r\n\r\nPage 4 line 1 word" << "end\r\n\r\nPage 4 line 1 start" << QList<int>{3, 4};
+    QTest::newRow("a deleted line") << "Page 9 line 2 word 92\r\n" << "" << QList<int>{9};
+}
+
+void TestLayoutSave::theOpenedTextSparesReadingUntouchedPages()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QList<int>, pages);
+    const QByteArray pdf = LongDocument();
+    const PdfReading opened = Opened(pdf);
+    QCOMPARE(opened.content.pageStarts.size(), kLongPages);
+    QCOMPARE(opened.content.text.count(from), 1);
+    const QString edited = QString(opened.content.text).replace(from, to);
+
+    QByteArray fromOpened;
+    const LayoutSaveResult result =
+        SaveFromOpened(pdf, opened.content.text, opened.content.pageStarts, edited, fromOpened);
+    QCOMPARE(result.status, LayoutSaveStatus::Saved);
+    QCOMPARE(result.changedPages, int(pages.size()));
+    QCOMPARE(ExtractText(fromOpened).simplified(), edited.simplified());
+    QByteArray everyPage;
+    QCOMPARE(SaveFromOpened(pdf, {}, {}, edited, everyPage).status, LayoutSaveStatus::Saved);
+    QCOMPARE(fromOpened, everyPage);
+}
+
+void TestLayoutSave::anOpenedTextThatDoesNotHoldIsNotTrusted_data()
+{
+    QTest::addColumn<QString>("from");  // the opened text says to where the file says from
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("shiftStart");  // a page start moved by this many units
+    QTest::newRow("a changed page reads otherwise") << "line 1 word 61" << "line 1 word 6I" << 0;
+    QTest::newRow("a page start off its separator") << QString() << QString() << 1;
+    QTest::newRow("a page missing") << QString() << QString() << -1;
+}
+
+// The edit changes page 6; whatever the handed text gets wrong there, the save reads every page
+// and the result is the one without it.
+void TestLayoutSave::anOpenedTextThatDoesNotHoldIsNotTrusted()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, shiftStart);
+    const QByteArray pdf = LongDocument();
+    const PdfReading reading = Opened(pdf);
+    const QString edited = QString(reading.content.text).replace(QStringLiteral("word 62"), QStringLiteral("word six"));
+    QString opened = reading.content.text;
+    if (!from.isEmpty())
+        opened.replace(from, to);
+    QList<int> starts = reading.content.pageStarts;
+    if (shiftStart > 0)
+        starts[5] += shiftStart;
+    else if (shiftStart < 0)
+        starts.removeAt(5);
+
+    QByteArray saved;
+    const LayoutSaveResult result = SaveFromOpened(pdf, opened, starts, edited, saved);
+    QCOMPARE(result.status, LayoutSaveStatus::Saved);
+    QCOMPARE(result.changedPages, 1);
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QByteArray everyPage;
+    QCOMPARE(SaveFromOpened(pdf, {}, {}, edited, everyPage).status, LayoutSaveStatus::Saved);
+    QCOMPARE(saved, everyPage);
+}
+
 #include "tst_layoutsave.moc"
