@@ -523,19 +523,25 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
 
 }  // namespace
 
+bool MayRewrite(FPDF_DOCUMENT document, const LayoutSaveOptions& options, LayoutSaveResult& result)
+{
+    if (!(FPDF_GetDocPermissions(document) & FPDF_PERM_MODIFY)) {
+        result.status = LayoutSaveStatus::Forbidden;
+        return false;
+    }
+    if (FPDF_GetSecurityHandlerRevision(document) >= 0 && !options.removeSecurity) {
+        result.status = LayoutSaveStatus::Encrypted;
+        return false;
+    }
+    return true;
+}
+
 LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedText, QByteArray& pdf,
                                 const LayoutSaveOptions& options)
 {
     LayoutSaveResult result;
-    if (!(FPDF_GetDocPermissions(document) & FPDF_PERM_MODIFY)) {
-        result.status = LayoutSaveStatus::Forbidden;
+    if (!MayRewrite(document, options, result))
         return result;
-    }
-    const bool encrypted = FPDF_GetSecurityHandlerRevision(document) >= 0;
-    if (encrypted && !options.removeSecurity) {
-        result.status = LayoutSaveStatus::Encrypted;
-        return result;
-    }
     const int pageCount = FPDF_GetPageCount(document);
     if (pageCount <= 0)
         return result;

@@ -53,6 +53,10 @@ struct LayoutSaveResult {
     int writeError = 0;  // Failed: the errno of the write that failed; 0 when the PDF was not made
 };
 
+// Whether the document's author lets it be changed and, when it is encrypted, the user agreed to
+// save it unencrypted; false with result's status saying which.
+bool MayRewrite(FPDF_DOCUMENT document, const LayoutSaveOptions& options, LayoutSaveResult& result);
+
 // The patched PDF of document (loaded, and changed by this call) as bytes. editedText is the
 // whole editor text; the text document gives by extraction is what it is compared with. The bytes
 // are read back and every changed page must give the edited text again (white space aside), else

@@ -505,15 +505,8 @@ LayoutSaveResult BuildScanLayerPdf(FPDF_DOCUMENT document, const QList<ScanPage>
                                    QByteArray& pdf, const LayoutSaveOptions& options)
 {
     LayoutSaveResult result;
-    if (!(FPDF_GetDocPermissions(document) & FPDF_PERM_MODIFY)) {
-        result.status = LayoutSaveStatus::Forbidden;
+    if (!MayRewrite(document, options, result))
         return result;
-    }
-    const bool encrypted = FPDF_GetSecurityHandlerRevision(document) >= 0;
-    if (encrypted && !options.removeSecurity) {
-        result.status = LayoutSaveStatus::Encrypted;
-        return result;
-    }
     const int pageCount = FPDF_GetPageCount(document);
     if (pageCount <= 0 || pageCount != layout.size())
         return result;
@@ -549,6 +542,7 @@ LayoutSaveResult BuildScanLayerPdf(FPDF_DOCUMENT document, const QList<ScanPage>
         || !WriteLayoutSaveMark(document))
         return result;
     PdfMemoryWriter writer;
+    const bool encrypted = FPDF_GetSecurityHandlerRevision(document) >= 0;
     if (!FPDF_SaveAsCopy(document, &writer, encrypted ? FPDF_REMOVE_SECURITY : FPDF_NO_INCREMENTAL))
         return result;
     if (!CheckSaved(writer.bytes, plans, result.refusedPages))
