@@ -11,6 +11,25 @@ bool IsRemoved(char16_t u)
 
 }  // namespace
 
+void CleanText(QString& text, QList<int>& offsets)
+{
+    qsizetype next = 0;  // the first offset not yet moved
+    qsizetype kept = 0;
+    const auto moveUpTo = [&](qsizetype position) {
+        for (; next < offsets.size() && offsets[next] <= position; ++next)
+            offsets[next] = int(kept);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        moveUpTo(i);
+        if (!IsRemoved(text.at(i).unicode()))
+            ++kept;
+    }
+    moveUpTo(text.size());
+    for (; next < offsets.size(); ++next)  // beyond the text: they keep their distance from its end
+        offsets[next] -= int(text.size() - kept);
+    CleanText(text);
+}
+
 void CleanText(QString& text)
 {
     qsizetype kept = 0;

@@ -57,7 +57,7 @@ DocumentText ReadDocumentText(FPDF_DOCUMENT document, bool verticalColumns)
         return result;
     }
     ExtractPdfText(document, result.text, result.pageStarts, verticalColumns);
-    CleanText(result.text);
+    CleanText(result.text, result.pageStarts);
     result.pageCount = FPDF_GetPageCount(document);
     return result;
 }
@@ -83,7 +83,10 @@ namespace {
 void FinishReading(PdfReading& reading)
 {
     DocumentText& content = reading.content;
-    CleanText(content.text);
+    if (content.fromAttachment)
+        CleanText(content.text);
+    else
+        CleanText(content.text, content.pageStarts);  // the pages' starts stay on their pages
     if (content.fromAttachment) {
         content.pageStarts = TextPageStarts(content.text);
         content.pageCount = int(content.pageStarts.size());

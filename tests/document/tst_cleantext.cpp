@@ -8,6 +8,8 @@ class TestCleanText : public QObject {
 private slots:
     void cleanText_data();
     void cleanText();
+    void offsetsFollowTheText_data();
+    void offsetsFollowTheText();
     void normalizeLineBreaks();
     void editorText_data();
     void editorText();
@@ -36,6 +38,32 @@ void TestCleanText::cleanText()
     QFETCH(QString, expected);
     CleanText(input);
     QCOMPARE(input, expected);
+}
+
+// Page starts recorded before the clean-up must still point at their pages' first characters.
+void TestCleanText::offsetsFollowTheText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("nothing removed") << QStringLiteral("ab\r\ncd") << QList<int>{0, 4} << QList<int>{0, 4};
+    QTest::newRow("removed before a start") << QStringLiteral(u"a\u200Bb\r\ncd") << QList<int>{0, 5} << QList<int>{0, 4};
+    QTest::newRow("a start on a removed unit") << QStringLiteral(u"ab\r\n\uFEFFcd") << QList<int>{0, 4} << QList<int>{0, 4};
+    QTest::newRow("removed runs on every page") << QStringLiteral(u"\u0001a\r\n\u200B\u200Bb\r\n\uFE0Fc")
+                                                << QList<int>{0, 4, 9} << QList<int>{0, 3, 6};
+    QTest::newRow("empty pages at the end") << QStringLiteral(u"a\u0007") << QList<int>{0, 2, 2} << QList<int>{0, 1, 1};
+}
+
+void TestCleanText::offsetsFollowTheText()
+{
+    QFETCH(QString, input);
+    QFETCH(QList<int>, offsets);
+    QFETCH(QList<int>, expected);
+    QString cleaned = input;
+    CleanText(cleaned);
+    CleanText(input, offsets);
+    QCOMPARE(input, cleaned);
+    QCOMPARE(offsets, expected);
 }
 
 void TestCleanText::normalizeLineBreaks()

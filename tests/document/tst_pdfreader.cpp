@@ -1,6 +1,7 @@
 #include "document/attachment.h"
 #include "document/pdfreader.h"
 #include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 
 namespace {
@@ -26,6 +27,7 @@ private slots:
     void classification_data();
     void classification();
     void attachmentTextWinsOverExtraction();
+    void pageStartsStayOnTheirPagesAfterCleaning();
 };
 
 void TestPdfReader::imageScan_data()
@@ -87,6 +89,32 @@ void TestPdfReader::attachmentTextWinsOverExtraction()
     QCOMPARE(content.text, QStringLiteral("edited\r\n").repeated(42));  // cleaned
     QCOMPARE(content.pageCount, 2);                                     // 43 lines of 41 a page
     QCOMPARE(content.pageStarts, (QList<int>{0, 41 * 8}));
+}
+
+// Characters the clean-up removes come before the second page's start: a font whose map gives
+// its "X" as U+0007 and its "Z" as U+200B, written between the words of the first page.
+void TestPdfReader::pageStartsStayOnTheirPagesAfterCleaning()
+{
+    const QByteArray map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                           "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                           "3 beginbfchar <58> <0007> <5A> <200B> <61> <0061> endbfchar\n"
+                           "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    const QByteArray bytes = rawpdf::Build(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 8 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R >>",
+         rawpdf::Stream("", "BT /F1 12 Tf 72 700 Td (aXXaZZa) Tj ET"),
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents 7 0 R >>",
+         rawpdf::Stream("", "BT /F1 12 Tf 72 700 Td (aaa) Tj ET"), rawpdf::Stream("", map)});
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(bytes.constData(), size_t(bytes.size()), nullptr));
+    QVERIFY(document);
+    const PdfReading reading = ReadPdf(document.get());
+    const DocumentText alone = ReadDocumentText(document.get());
+    for (const DocumentText& content : {reading.content, alone}) {
+        QCOMPARE(content.pageStarts.size(), 2);
+        QCOMPARE(content.text.left(content.pageStarts[1]).remove(QStringLiteral("\r\n")), QStringLiteral("aaa"));
+        QCOMPARE(content.text.mid(content.pageStarts[1]).remove(QStringLiteral("\r\n")), QStringLiteral("aaa"));
+    }
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestPdfReader)
