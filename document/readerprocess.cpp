@@ -1,6 +1,7 @@
 #include "document/readerprocess.h"
 
 #include "document/readerworker.h"
+#include "document/sanitizerbuild.h"
 
 #include <QFile>
 
@@ -15,14 +16,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVATELLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVATELLE_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "document/sandbox.h"
 
+#include "document/sanitizerbuild.h"
+
 #include <seccomp.h>
 
 #include <cerrno>
@@ -13,14 +15,6 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVATELLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVATELLE_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -117,7 +111,7 @@ bool EnterSandbox(int messages, bool waitsForRequests)
     if (waitsForRequests)
         ok = ok && Allow(filter, SCMP_SYS(poll)) && Allow(filter, SCMP_SYS(ppoll));
     ok = ok && AllowReadOnlyOpens(filter) && AllowWritesTo(filter, messages) && AllowWritesTo(filter, STDERR_FILENO);
-#if KORVATELLE_ASAN
+#ifdef KORVATELLE_ASAN
     // The sanitizers' runtime learns whether memory is readable by writing it into a pipe of its
     // own (the vptr check does so on every new type). Test builds only: opens stay read-only.
     ok = ok && Allow(filter, SCMP_SYS(pipe)) && Allow(filter, SCMP_SYS(pipe2)) && Allow(filter, SCMP_SYS(write));

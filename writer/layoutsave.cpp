@@ -314,17 +314,6 @@ bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options
     return true;
 }
 
-QString WithoutWhiteSpace(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            out += c;
-    }
-    return out;
-}
-
 // White space is left out of the comparison: whether the text page finds a space between two
 // words depends on gaps that content generation may round differently, on lines nobody touched.
 bool SameText(const QString& pageText, const QStringList& expected)

@@ -154,3 +154,14 @@ ChangedSpan FindChangedSpan(const QString& oldLine, const QString& newLine)
         --tail;
     return {from, oldSize - tail, newSize - tail};
 }
+
+QString WithoutWhiteSpace(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}

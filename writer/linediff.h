@@ -32,3 +32,5 @@ ChangedSpan FindChangedSpan(const QString& oldLine, const QString& newLine);
 
 // Every run of white space as one space, none at either end.
 QString CollapseWhiteSpace(const QString& text);
+// The text without any white space, as the saved pages are checked.
+QString WithoutWhiteSpace(const QString& text);

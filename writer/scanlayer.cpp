@@ -49,17 +49,6 @@ struct PagePlan {
     QStringList expected;  // the page's edited lines
 };
 
-QString WithoutWhiteSpace(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            out += c;
-    }
-    return out;
-}
-
 // The characters of text that are not white space.
 qsizetype CountInk(const QString& text)
 {
