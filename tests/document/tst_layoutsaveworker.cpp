@@ -7,6 +7,7 @@
 #include "document/sandbox.h"
 #include "pdfium/scoped.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/readerrun.h"
 #include "tests/support/testmain.h"
 #include "writer/writetextpdf.h"
 
@@ -55,17 +56,8 @@ void TestLayoutSaveWorker::theSaveRunsConfined()
                                {kReaderArgument, kLayoutSaveArgument, QFile::encodeName(text).toStdString(),
                                 kSandboxProbeArgument, probe.toStdString()},
                                {}, process));
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{process.pipe, POLLIN, 0};
-        ::poll(&ready, 1, 10000);
-        const ssize_t got = ::read(process.pipe, buffer, sizeof buffer);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
-            break;
-    }
-    ::close(process.pipe);
-    int status = 0;
-    QCOMPARE(::waitpid(process.pid, &status, 0), pid_t(process.pid));
+    const int status = RunToEnd(process);
+    QVERIFY(status >= 0);
     QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
     QCOMPARE(WTERMSIG(status), SIGSYS);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvatelle-sandbox-probe")));

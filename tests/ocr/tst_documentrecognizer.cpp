@@ -2,6 +2,7 @@
 #include "ocr/tessdata.h"
 #include "pdfium/scoped.h"
 #include "tests/support/rawpdf.h"
+#include "tests/support/memorypdf.h"
 #include "tests/support/scans.h"
 #include "tests/support/testmain.h"
 
@@ -20,21 +21,6 @@ const scans::TextPage kHorizontal = {QStringLiteral("今日の会議は午後三
 const scans::TextPage kVertical = {QStringLiteral("春の朝は川の水が光る。\n桜の花が静かに散る。\n町の時計台が鳴る。"),
                                    12.0, true, 230, 290};
 
-// A document read from memory, together with the bytes PDFium goes on reading while it is open.
-class MemoryPdf {
-public:
-    explicit MemoryPdf(QByteArray pdf)
-        : m_bytes(std::move(pdf)),
-          m_document(FPDF_LoadMemDocument64(m_bytes.constData(), size_t(m_bytes.size()), nullptr))
-    {
-    }
-    FPDF_DOCUMENT get() const { return m_document.get(); }
-    explicit operator bool() const { return bool(m_document); }
-
-private:
-    QByteArray m_bytes;  // declared first: it must outlive the document
-    ScopedPdfDocument m_document;
-};
 
 QStringList Pages(const QString& text)
 {

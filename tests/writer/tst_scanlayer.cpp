@@ -6,6 +6,7 @@
 #include "ocr/tessdata.h"
 #include "pdfium/scoped.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/memorypdf.h"
 #include "tests/support/scans.h"
 #include "tests/support/testmain.h"
 
@@ -25,20 +26,6 @@ const scans::TextPage kPage = {QStringLiteral("今日の会議は午後三時か
                                12.0, false, 420, 230};
 const scans::TextPage kColumns = {QStringLiteral("春の朝は川の水が光る。\n桜の花が静かに散る。\n町の時計台が鳴る。"), 12.0,
                                   true, 230, 290};
-
-class MemoryPdf {
-public:
-    explicit MemoryPdf(QByteArray pdf)
-        : m_bytes(std::move(pdf)),
-          m_document(FPDF_LoadMemDocument64(m_bytes.constData(), size_t(m_bytes.size()), nullptr))
-    {
-    }
-    FPDF_DOCUMENT get() const { return m_document.get(); }
-
-private:
-    QByteArray m_bytes;  // declared first: it must outlive the document
-    ScopedPdfDocument m_document;
-};
 
 struct Recognised {
     QString text;
