@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QRect>
+#include <QRegularExpression>
 
 #include <zlib.h>
 
@@ -274,6 +275,16 @@ LayoutSaveResult SaveFromOpened(const QByteArray& pdf, const QString& opened, co
     options.openedText = opened;
     options.openedPageStarts = openedStarts;
     return BuildLayoutPdf(document.get(), edited, saved, options);
+}
+
+// The bytes of a save but for the time PDFium stamps on the embedded text (its /CreationDate, to
+// the second), so that two saves of one edit compare equal whenever they ran.
+QByteArray WithoutSaveTime(QByteArray pdf)
+{
+    static const QRegularExpression stamp(QStringLiteral("/CreationDate\\s*\\(D:[^)]*\\)"));
+    QString text = QString::fromLatin1(pdf);
+    text.replace(stamp, QStringLiteral("/CreationDate(D:stamp)"));
+    return text.toLatin1();
 }
 
 }  // namespace
@@ -660,7 +671,7 @@ void TestLayoutSave::theOpenedTextSparesReadingUntouchedPages()
     QCOMPARE(ExtractText(fromOpened).simplified(), edited.simplified());
     QByteArray everyPage;
     QCOMPARE(SaveFromOpened(pdf, {}, {}, edited, everyPage).status, LayoutSaveStatus::Saved);
-    QCOMPARE(fromOpened, everyPage);
+    QCOMPARE(WithoutSaveTime(fromOpened), WithoutSaveTime(everyPage));
 }
 
 void TestLayoutSave::anOpenedTextThatDoesNotHoldIsNotTrusted_data()
@@ -699,7 +710,7 @@ void TestLayoutSave::anOpenedTextThatDoesNotHoldIsNotTrusted()
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QByteArray everyPage;
     QCOMPARE(SaveFromOpened(pdf, {}, {}, edited, everyPage).status, LayoutSaveStatus::Saved);
-    QCOMPARE(saved, everyPage);
+    QCOMPARE(WithoutSaveTime(saved), WithoutSaveTime(everyPage));
 }
 
 #include "tst_layoutsave.moc"
