@@ -20,6 +20,7 @@ struct fpdf_font_t__;
 struct fpdf_attachment_t__;
 struct fpdf_xobject_t__;
 struct fpdf_glyphpath_t__;
+struct fpdf_pageobjectmark_t__;
 
 using FPDF_DOCUMENT = fpdf_document_t__*;
 using FPDF_PAGE = fpdf_page_t__*;
@@ -30,6 +31,7 @@ using FPDF_FONT = fpdf_font_t__*;
 using FPDF_ATTACHMENT = fpdf_attachment_t__*;
 using FPDF_XOBJECT = fpdf_xobject_t__*;
 using FPDF_GLYPHPATH = fpdf_glyphpath_t__*;
+using FPDF_PAGEOBJECTMARK = fpdf_pageobjectmark_t__*;
 
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
@@ -87,6 +89,8 @@ double FPDF_GetPageWidth(FPDF_PAGE page);
 double FPDF_GetPageHeight(FPDF_PAGE page);
 int FPDFPage_GetRotation(FPDF_PAGE page);
 FPDF_BOOL FPDF_GetPageBoundingBox(FPDF_PAGE page, FS_RECTF* rect);
+FPDF_BOOL FPDF_PageToDevice(FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate,
+                            double page_x, double page_y, int* device_x, int* device_y);
 FPDF_BOOL FPDF_DeviceToPage(FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate,
                             int device_x, int device_y, double* page_x, double* page_y);
 void FPDF_ClosePage(FPDF_PAGE page);
@@ -153,10 +157,33 @@ FPDF_BOOL FPDFPageObj_GetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int* 
 FPDF_BOOL FPDFPageObj_SetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B,
                                      unsigned int A);
 FPDF_BOOL FPDFPageObj_GetStrokeWidth(FPDF_PAGEOBJECT page_object, float* width);
+// Marked content (structure tags and their properties) of page objects
+int FPDFPageObj_CountMarks(FPDF_PAGEOBJECT page_object);
+FPDF_PAGEOBJECTMARK FPDFPageObj_GetMark(FPDF_PAGEOBJECT page_object, unsigned long index);
+FPDF_PAGEOBJECTMARK FPDFPageObj_AddMark(FPDF_PAGEOBJECT page_object, FPDF_BYTESTRING name);
+FPDF_BOOL FPDFPageObjMark_GetName(FPDF_PAGEOBJECTMARK mark, FPDF_WCHAR* buffer, unsigned long buflen,
+                                  unsigned long* out_buflen);
+int FPDFPageObjMark_CountParams(FPDF_PAGEOBJECTMARK mark);
+FPDF_BOOL FPDFPageObjMark_GetParamKey(FPDF_PAGEOBJECTMARK mark, unsigned long index, FPDF_WCHAR* buffer,
+                                      unsigned long buflen, unsigned long* out_buflen);
+int FPDFPageObjMark_GetParamValueType(FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key);
+FPDF_BOOL FPDFPageObjMark_GetParamIntValue(FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key, int* out_value);
+FPDF_BOOL FPDFPageObjMark_GetParamFloatValue(FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key, float* out_value);
+FPDF_BOOL FPDFPageObjMark_GetParamBlobValue(FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key, unsigned char* buffer,
+                                            unsigned long buflen, unsigned long* out_buflen);
+FPDF_BOOL FPDFPageObjMark_SetIntParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT page_object, FPDF_PAGEOBJECTMARK mark,
+                                      FPDF_BYTESTRING key, int value);
+FPDF_BOOL FPDFPageObjMark_SetFloatParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT page_object,
+                                        FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key, float value);
+FPDF_BOOL FPDFPageObjMark_SetBlobParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT page_object, FPDF_PAGEOBJECTMARK mark,
+                                       FPDF_BYTESTRING key, const unsigned char* value, unsigned long value_len);
+FPDF_BOOL FPDFPageObj_GetBounds(FPDF_PAGEOBJECT page_object, float* left, float* bottom, float* right, float* top);
 FPDF_BOOL FPDFPageObj_SetStrokeWidth(FPDF_PAGEOBJECT page_object, float width);
 FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
 FPDF_BOOL FPDFTextObj_GetFontSize(FPDF_PAGEOBJECT text, float* size);
 int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text);
+unsigned long FPDFTextObj_GetText(FPDF_PAGEOBJECT text_object, FPDF_TEXTPAGE text_page, FPDF_WCHAR* buffer,
+                                  unsigned long length);
 FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, int render_mode);
 FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positions, size_t count);
 int FPDFFont_GetIsEmbedded(FPDF_FONT font);
@@ -194,6 +221,8 @@ FPDF_BOOL FPDFAttachment_GetFile(FPDF_ATTACHMENT attachment, void* buffer, unsig
 
 // Constants of the API that the program passes or compares.
 inline constexpr int FPDF_PAGEOBJ_TEXT = 1;
+inline constexpr int FPDF_OBJECT_NUMBER = 2;
+inline constexpr int FPDF_OBJECT_STRING = 3;
 inline constexpr int FPDF_PAGEOBJ_IMAGE = 3;
 inline constexpr int FPDF_PAGEOBJ_FORM = 5;
 inline constexpr int FPDF_FONT_TRUETYPE = 2;

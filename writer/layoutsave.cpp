@@ -7,6 +7,7 @@
 #include "writer/fontsubset.h"
 #include "writer/keepstreams.h"
 #include "writer/linediff.h"
+#include "writer/pagelook.h"
 #include "writer/pagerewrite.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
@@ -316,18 +317,24 @@ bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options
 
 // White space is left out of the comparison: whether the text page finds a space between two
 // words depends on gaps that content generation may round differently, on lines nobody touched.
-bool SameText(const QString& pageText, const QStringList& expected)
+// A page whose text was all set anew must not read with many more spaces than it did: set without
+// the spacing operators that placed them, letters spaced wide would each read as a word.
+bool SameText(const QString& pageText, const QStringList& expected, bool spaces)
 {
     QString cleaned = pageText;
     CleanText(cleaned);
-    return WithoutWhiteSpace(cleaned) == WithoutWhiteSpace(expected.join(QString()));
+    const QString wanted = expected.join(u' ');
+    if (WithoutWhiteSpace(cleaned) != WithoutWhiteSpace(wanted))
+        return false;
+    const auto words = [](const QString& text) { return text.simplified().count(u' '); };
+    return !spaces || words(cleaned) <= words(wanted) + words(wanted) / 20 + 2;
 }
 
-bool PageReadsAs(FPDF_PAGE page, const QStringList& expected)
+bool PageReadsAs(FPDF_PAGE page, const QStringList& expected, bool spaces)
 {
     QString text;
     AppendPageText(page, text);
-    return SameText(text, expected);
+    return SameText(text, expected, spaces);
 }
 
 std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
@@ -393,7 +400,9 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
 
 // Marks every object of the page changed, so that content generation writes all of its content
 // streams and not only those holding touched objects. Kept streams can depend on the ones written
-// anew: a page split into several streams may break one in the middle of an operator.
+// anew: a page split into several streams may break one in the middle of an operator. Colours are
+// set again as the RGB they are drawn in: content generation writes RGB colours only and would
+// draw grey, CMYK or calibrated ones black.
 void TouchAllObjects(FPDF_PAGE page)
 {
     const int count = FPDFPage_CountObjects(page);
@@ -402,29 +411,51 @@ void TouchAllObjects(FPDF_PAGE page)
         FS_MATRIX matrix;
         if (FPDFPageObj_GetMatrix(object, &matrix))
             FPDFPageObj_SetMatrix(object, &matrix);
+        unsigned r, g, b, a;
+        if (FPDFPageObj_GetFillColor(object, &r, &g, &b, &a))
+            FPDFPageObj_SetFillColor(object, r, g, b, a);
+        if (FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a))
+            FPDFPageObj_SetStrokeColor(object, r, g, b, a);
     }
 }
+
+// What the check of a saved page compares with: the page as it looked, and where it changed.
+struct PageCheck {
+    PageLook before;
+    std::vector<FS_RECTF> changed;
+    bool spaces = false;  // its spaces counted too
+};
 
 // Rewrites one page and generates its content when it reads back as planned; a page that does
 // not is dropped unchanged (closed without its content generated).
 bool RewritePage(FPDF_DOCUMENT document, int index, const SourceDocument& source, const PagePlan& plan,
-                 const FallbackFont& fallback, bool fallbackOnly, bool wholePage)
+                 const FallbackFont& fallback, bool fallbackOnly, bool wholePage, PageCheck& check)
 {
     ScopedPdfPage page(FPDF_LoadPage(document, index));
-    if (!page)
+    if (!page || !DrawPageLook(page.get(), check.before))
         return false;
+    check.changed.clear();
     const std::vector<SourceLine> lines = PageLines(source, index);
-    if (!RewritePageText(document, page.get(), lines, plan.edits, fallback, fallbackOnly))
+    if (!RewritePageText(document, page.get(), lines, plan.edits, fallback, {fallbackOnly, wholePage}, check.changed))
         return false;
-    if (!PageReadsAs(page.get(), plan.expected))
+    check.spaces = wholePage;  // its text set anew: spaces come from gaps alone
+    if (!PageReadsAs(page.get(), plan.expected, check.spaces))
         return false;
     if (wholePage)
         TouchAllObjects(page.get());
     return FPDFPage_GenerateContent(page.get()) != 0;
 }
 
-// The saved bytes read again: every changed page must give its edited text.
-bool CheckSaved(const QByteArray& pdf, int pageCount, const std::vector<PagePlan>& plans, QList<int>& refused)
+bool LooksAsBefore(FPDF_PAGE page, const PageCheck& check)
+{
+    PageLook after;
+    return DrawPageLook(page, after) && LooksAlike(page, check.before, after, check.changed);
+}
+
+// The saved bytes read again: every changed page must give its edited text and look as it did
+// but where the edit changed it.
+bool CheckSaved(const QByteArray& pdf, int pageCount, const std::vector<PagePlan>& plans,
+                const std::map<int, PageCheck>& checks, QList<int>& refused)
 {
     ScopedPdfDocument saved(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     if (!saved || FPDF_GetPageCount(saved.get()) != pageCount)
@@ -433,7 +464,10 @@ bool CheckSaved(const QByteArray& pdf, int pageCount, const std::vector<PagePlan
         if (!plans[std::size_t(i)].changed)
             continue;
         ScopedPdfPage page(FPDF_LoadPage(saved.get(), i));
-        if (!page || !PageReadsAs(page.get(), plans[std::size_t(i)].expected))
+        const auto check = checks.find(i);
+        if (!page || check == checks.end()
+            || !PageReadsAs(page.get(), plans[std::size_t(i)].expected, check->second.spaces)
+            || !LooksAsBefore(page.get(), check->second))
             refused.append(i + 1);
     }
     return true;
@@ -475,6 +509,7 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
     const bool haveSans = !m_options.sansFallbackFont.path.isEmpty() || !m_options.sansFallbackFontData.isEmpty();
     const FallbackFont fallback = [&](bool sansSerif) { return sansSerif && haveSans ? sans.Get() : serif.Get(); };
     const int pageCount = int(m_plans.size());
+    std::map<int, PageCheck> checks;
     for (int i = 0; i < pageCount; ++i) {
         const PagePlan& plan = m_plans[std::size_t(i)];
         if (!plan.changed && !plan.refused)
@@ -482,10 +517,13 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
         const bool whole = wholePages[std::size_t(i)];
         // A page the original fonts cannot redo is tried once more with all new text in the
         // fallback font.
+        PageCheck check;
         if (plan.refused
-            || (!RewritePage(document, i, m_source, plan, fallback, false, whole)
-                && !RewritePage(document, i, m_source, plan, fallback, true, whole)))
+            || (!RewritePage(document, i, m_source, plan, fallback, false, whole, check)
+                && !RewritePage(document, i, m_source, plan, fallback, true, whole, check)))
             refusedPages.append(i + 1);
+        else
+            checks.emplace(i, std::move(check));
         if (m_options.pageDone && !m_options.pageDone(++done, count))
             return LayoutSaveStatus::Cancelled;
     }
@@ -501,7 +539,7 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
     // A file laid out otherwise keeps those streams compressed: the same content, other bytes.
     if (!m_options.original.isEmpty())
         KeepPlainStreams(m_options.original, writer.bytes);
-    if (!CheckSaved(writer.bytes, pageCount, m_plans, refusedPages))
+    if (!CheckSaved(writer.bytes, pageCount, m_plans, checks, refusedPages))
         return LayoutSaveStatus::Failed;
     readBack = true;
     if (!refusedPages.isEmpty())
@@ -552,8 +590,9 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     result.status = attempt.Run(document, wholePages, done, result.changedPages, pdf, result.refusedPages, readBack);
     if (result.status != LayoutSaveStatus::Refused || !readBack || !options.reopen)
         return result;
-    // Pages that were rewritten but read back wrong from the bytes are tried again, in a fresh
-    // copy, with all of their content generated; the rest are rewritten as before.
+    // Pages that were rewritten but read back wrong from the bytes, or do not look as they did,
+    // are tried again, in a fresh copy, with all of their content generated and all of their
+    // text set anew; the rest are rewritten as before.
     ScopedPdfDocument fresh = options.reopen();
     if (!fresh)
         return result;

@@ -2,6 +2,7 @@
 
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
+#include "writer/fontcodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@ struct PageChar {
     FPDF_PAGEOBJECT object = nullptr;
     unsigned code = 0;
     Point origin;
+    FS_RECTF box{};  // loose: the font's full height, so that it covers what the glyph draws
 };
 
 struct TextStyle {
@@ -78,6 +80,7 @@ std::vector<PageChar> ReadChars(FPDF_TEXTPAGE textPage)
         if (FPDFText_IsHyphen(textPage, j) == 1)
             c.code = u'-';
         FPDFText_GetCharOrigin(textPage, j, &c.origin.x, &c.origin.y);
+        FPDFText_GetLooseCharBox(textPage, j, &c.box);
     }
     return chars;
 }
@@ -184,19 +187,22 @@ bool IsSansSerif(FPDF_FONT font)
 
 namespace {
 
+// Gives a text object that holds its text the matrix and look of style.
+bool Finish(FPDF_PAGEOBJECT object, const TextStyle& style, const FS_MATRIX& matrix)
+{
+    if (!FPDFPageObj_SetMatrix(object, &matrix))
+        return false;
+    FPDFPageObj_SetFillColor(object, style.fill[0], style.fill[1], style.fill[2], style.fill[3]);
+    FPDFPageObj_SetStrokeColor(object, style.stroke[0], style.stroke[1], style.stroke[2], style.stroke[3]);
+    FPDFPageObj_SetStrokeWidth(object, style.strokeWidth);
+    return style.renderMode == 0 || FPDFTextObj_SetTextRenderMode(object, style.renderMode);
+}
+
 ScopedPdfPageObject MakeText(FPDF_DOCUMENT document, const TextStyle& style, FPDF_FONT font, const QString& text,
                              const FS_MATRIX& matrix)
 {
     ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, font, style.size));
-    if (!object)
-        return {};
-    const auto wide = pdfium::ToWide(text);
-    if (!FPDFText_SetText(object.get(), wide.data()) || !FPDFPageObj_SetMatrix(object.get(), &matrix))
-        return {};
-    FPDFPageObj_SetFillColor(object.get(), style.fill[0], style.fill[1], style.fill[2], style.fill[3]);
-    FPDFPageObj_SetStrokeColor(object.get(), style.stroke[0], style.stroke[1], style.stroke[2], style.stroke[3]);
-    FPDFPageObj_SetStrokeWidth(object.get(), style.strokeWidth);
-    if (style.renderMode != 0 && !FPDFTextObj_SetTextRenderMode(object.get(), style.renderMode))
+    if (!object || !FPDFText_SetText(object.get(), pdfium::ToWide(text).data()) || !Finish(object.get(), style, matrix))
         return {};
     return object;
 }
@@ -208,16 +214,77 @@ FS_MATRIX At(FS_MATRIX m, Point origin)
     return m;
 }
 
+// A UTF-16 name or key PDFium gives, as the bytes it takes back.
+template <typename Get>
+QByteArray NameOf(Get get)
+{
+    unsigned long size = 0;
+    if (!get(nullptr, 0, &size) || size < 2)
+        return {};
+    std::vector<FPDF_WCHAR> buffer(size / 2);
+    if (!get(buffer.data(), size, &size))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()), qsizetype(buffer.size()) - 1).toUtf8();
+}
+
+// Puts to's object in the marked content from's was in (structure tags with their MCID, spans
+// with their replacement text), so that the page's structure still finds its text.
+void CopyMarks(FPDF_DOCUMENT document, FPDF_PAGEOBJECT from, FPDF_PAGEOBJECT to)
+{
+    const int marks = FPDFPageObj_CountMarks(from);
+    for (int m = 0; m < marks; ++m) {
+        FPDF_PAGEOBJECTMARK mark = FPDFPageObj_GetMark(from, unsigned(m));
+        const QByteArray name = NameOf([&](FPDF_WCHAR* b, unsigned long n, unsigned long* out) {
+            return FPDFPageObjMark_GetName(mark, b, n, out);
+        });
+        FPDF_PAGEOBJECTMARK copy = name.isEmpty() ? nullptr : FPDFPageObj_AddMark(to, name.constData());
+        if (!copy)
+            continue;
+        const int params = FPDFPageObjMark_CountParams(mark);
+        for (int p = 0; p < params; ++p) {
+            const QByteArray key = NameOf([&](FPDF_WCHAR* b, unsigned long n, unsigned long* out) {
+                return FPDFPageObjMark_GetParamKey(mark, unsigned(p), b, n, out);
+            });
+            const int type = FPDFPageObjMark_GetParamValueType(mark, key.constData());
+            int whole = 0;
+            float number = 0.0f;
+            unsigned long size = 0;
+            if (type == FPDF_OBJECT_NUMBER && FPDFPageObjMark_GetParamFloatValue(mark, key.constData(), &number)) {
+                if (FPDFPageObjMark_GetParamIntValue(mark, key.constData(), &whole) && float(whole) == number)
+                    FPDFPageObjMark_SetIntParam(document, to, copy, key.constData(), whole);
+                else
+                    FPDFPageObjMark_SetFloatParam(document, to, copy, key.constData(), number);
+            } else if (type == FPDF_OBJECT_STRING
+                       && FPDFPageObjMark_GetParamBlobValue(mark, key.constData(), nullptr, 0, &size)) {
+                std::vector<unsigned char> bytes(size);
+                if (FPDFPageObjMark_GetParamBlobValue(mark, key.constData(), bytes.data(), size, &size))
+                    FPDFPageObjMark_SetBlobParam(document, to, copy, key.constData(), bytes.data(), size);
+            }
+        }
+    }
+}
+
+void AddBounds(FPDF_PAGEOBJECT object, std::vector<FS_RECTF>& boxes)
+{
+    FS_RECTF box{};
+    if (FPDFPageObj_GetBounds(object, &box.left, &box.bottom, &box.right, &box.top))
+        boxes.push_back(box);
+}
+
 class PageRewriter {
 public:
     PageRewriter(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
-                 const FallbackFont& fallback, bool fallbackOnly)
-        : m_document(document), m_page(page), m_lines(lines), m_fallback(fallback), m_fallbackOnly(fallbackOnly)
+                 const FallbackFont& fallback, RewriteMode mode)
+        : m_document(document), m_page(page), m_lines(lines), m_fallback(fallback), m_mode(mode),
+          m_codes(document, page)
     {
     }
 
     bool Plan(const PageEdits& edits);
     bool Apply();
+    // Where the page may look different: the boxes of characters taken away or moved along,
+    // and the bounds of new text. Characters kept in place are drawn as before.
+    const std::vector<FS_RECTF>& Changed() const { return m_changed; }
 
 private:
     int Source(int line, int unit) const;
@@ -229,19 +296,29 @@ private:
     Point OriginOf(int index) const;
     bool PlanInsertion(const PageEdits::Insertion& insertion);
     bool RebuildTouched();
-    ScopedPdfPageObject RebuildStretch(const TextStyle& style, const std::vector<int>& indices) const;
+    struct Glyph {
+        QString text;
+        Point origin;
+    };
+    std::vector<Glyph> GlyphsOf(const std::vector<int>& indices) const;
+    std::vector<Glyph> Spelled(const TextStyle& style, const std::vector<Glyph>& glyphs) const;
+    ScopedPdfPageObject RebuildStretch(FPDF_PAGEOBJECT original, const TextStyle& style,
+                                       const std::vector<int>& indices);
+    bool RebuildObject(FPDF_PAGEOBJECT object, const std::vector<int>& kept);
     std::optional<Point> LineOrigin(int line) const;
 
     FPDF_DOCUMENT m_document;
     FPDF_PAGE m_page;
     const std::vector<SourceLine>& m_lines;
     const FallbackFont& m_fallback;
-    bool m_fallbackOnly;
+    RewriteMode m_mode;
+    FontCodes m_codes;
     std::vector<PageChar> m_chars;
     std::map<FPDF_PAGEOBJECT, int> m_objectIndex;  // the page's own objects, not those inside forms
     std::set<int> m_removed;                       // text page indices leaving the page
     std::map<int, Point> m_moved;                  // text page indices set further along their line
     std::map<FPDF_PAGEOBJECT, Placement> m_placements;
+    std::vector<FS_RECTF> m_changed;
 };
 
 int PageRewriter::Source(int line, int unit) const
@@ -274,7 +351,7 @@ FPDF_PAGEOBJECT PageRewriter::StyleObject(int line, int from, int to) const
 
 FPDF_FONT PageRewriter::ChooseFont(const TextStyle& style, const QString& text) const
 {
-    if (!m_fallbackOnly && FontDraws(style.font, text))
+    if (!m_mode.fallbackOnly && FontDraws(style.font, text))
         return style.font;
     return m_fallback(IsSansSerif(style.font));
 }
@@ -358,6 +435,8 @@ bool PageRewriter::PlanRun(const PageEdits::Run& edit)
     ScopedPdfPageObject object = MakeText(m_document, style, font, run.text, matrix);
     if (!object)
         return false;
+    AddBounds(object.get(), m_changed);
+    CopyMarks(m_document, styleObject, object.get());
     m_placements[styleObject].objects.emplace_back(KeyOf(style.matrix, first.origin), std::move(object));
     return true;
 }
@@ -415,6 +494,8 @@ bool PageRewriter::PlanInsertion(const PageEdits::Insertion& insertion)
         ScopedPdfPageObject object = MakeText(m_document, style, font, text, At(style.matrix, origin));
         if (!object)
             return false;
+        AddBounds(object.get(), m_changed);
+        CopyMarks(m_document, styleObject, object.get());
         m_placements[styleObject].objects.emplace_back(KeyOf(style.matrix, origin), std::move(object));
     }
     return true;
@@ -430,69 +511,174 @@ Point PageRewriter::OriginOf(int index) const
     return origin;
 }
 
-ScopedPdfPageObject PageRewriter::RebuildStretch(const TextStyle& style, const std::vector<int>& indices) const
+// The ligature drawing letters as one glyph, 0 for letters that have none.
+char32_t LigatureOf(const QString& letters)
 {
-    QString text;
+    static const std::map<QString, char32_t> ligatures = {{QStringLiteral("ff"), 0xFB00},
+                                                          {QStringLiteral("fi"), 0xFB01},
+                                                          {QStringLiteral("fl"), 0xFB02},
+                                                          {QStringLiteral("ffi"), 0xFB03},
+                                                          {QStringLiteral("ffl"), 0xFB04}};
+    const auto found = ligatures.find(letters);
+    return found == ligatures.end() ? 0 : found->second;
+}
+
+// The glyphs of a stretch of kept characters. The text page gives a ligature's letters, or a
+// surrogate pair's halves, as characters of their own at one origin: they are one glyph.
+std::vector<PageRewriter::Glyph> PageRewriter::GlyphsOf(const std::vector<int>& indices) const
+{
+    std::vector<Glyph> glyphs;
     for (const int index : indices) {
         const unsigned code = m_chars[std::size_t(index)].code;
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        if (code == 0 || code > 0xFFFF)
             return {};
-        const char32_t c = code;
-        text += QString::fromUcs4(&c, 1);
+        const Point origin = OriginOf(index);
+        if (!glyphs.empty() && std::hypot(glyphs.back().origin.x - origin.x, glyphs.back().origin.y - origin.y) < 1e-3)
+            glyphs.back().text += QChar(char16_t(code));
+        else
+            glyphs.push_back({QString(QChar(char16_t(code))), origin});
     }
-    const Point first = OriginOf(indices.front());
-    ScopedPdfPageObject rebuilt = MakeText(m_document, style, style.font, text, At(style.matrix, first));
+    for (const Glyph& glyph : glyphs) {
+        if (!QStringView(glyph.text).isValidUtf16())
+            return {};
+    }
+    return glyphs;
+}
+
+// Glyphs to be set by their Unicode: a ligature as its own character where the font draws that,
+// else its letters side by side from its origin. Set at one point they would overprint each other.
+std::vector<PageRewriter::Glyph> PageRewriter::Spelled(const TextStyle& style, const std::vector<Glyph>& glyphs) const
+{
+    std::vector<Glyph> spelled;
+    for (const Glyph& glyph : glyphs) {
+        const QList<uint> letters = glyph.text.toUcs4();
+        const char32_t ligature = LigatureOf(glyph.text);
+        if (letters.size() == 1) {
+            spelled.push_back(glyph);
+        } else if (ligature && FontDraws(style.font, QString::fromUcs4(&ligature, 1))) {
+            spelled.push_back({QString::fromUcs4(&ligature, 1), glyph.origin});
+        } else {
+            Point origin = glyph.origin;
+            for (const char32_t letter : letters) {
+                spelled.push_back({QString::fromUcs4(&letter, 1), origin});
+                const double advance = GlyphWidth(style.font, letter, style.size);
+                origin.x += style.matrix.a * advance;
+                origin.y += style.matrix.b * advance;
+            }
+        }
+    }
+    return spelled;
+}
+
+// The kept characters as a new object at their old origins: by the codes they were drawn with
+// where the font's codes tell them apart, else by their Unicode.
+ScopedPdfPageObject PageRewriter::RebuildStretch(FPDF_PAGEOBJECT original, const TextStyle& style,
+                                                 const std::vector<int>& indices)
+{
+    std::vector<Glyph> glyphs = GlyphsOf(indices);
+    if (glyphs.empty())
+        return {};
+    std::vector<std::uint32_t> codes;
+    for (const Glyph& glyph : glyphs) {
+        const std::optional<std::uint32_t> code = m_codes.CodeOf(style.font, glyph.text);
+        if (!code)
+            break;
+        codes.push_back(*code);
+    }
+    const bool byCode = codes.size() == glyphs.size();
+    if (!byCode)
+        glyphs = Spelled(style, glyphs);
+    const Point first = glyphs.front().origin;
+    ScopedPdfPageObject rebuilt(FPDFPageObj_CreateTextObj(m_document, style.font, style.size));
     if (!rebuilt)
         return {};
+    if (byCode) {
+        if (!FPDFText_SetCharcodes(rebuilt.get(), codes.data(), codes.size()))
+            return {};
+    } else {
+        QString text;
+        for (const Glyph& glyph : glyphs)
+            text += glyph.text;
+        if (!FPDFText_SetText(rebuilt.get(), pdfium::ToWide(text).data()))
+            return {};
+    }
+    if (!Finish(rebuilt.get(), style, At(style.matrix, first)))
+        return {};
     std::vector<float> positions;
-    positions.reserve(indices.size());
-    for (std::size_t k = 1; k < indices.size(); ++k)
-        positions.push_back(float(TextAdvance(style.matrix, first, OriginOf(indices[k]))));
+    positions.reserve(glyphs.size());
+    for (std::size_t k = 1; k < glyphs.size(); ++k)
+        positions.push_back(float(TextAdvance(style.matrix, first, glyphs[k].origin)));
     if (!positions.empty() && !FPDFText_SetPositions(rebuilt.get(), positions.data(), positions.size()))
         return {};
+    CopyMarks(m_document, original, rebuilt.get());
     return rebuilt;
 }
 
-// Every object that loses characters is replaced by one holding the rest of them, each at its
-// old origin, in its own font, size and matrix.
+// Replaces object by one for each stretch of consecutive kept characters, each at its old
+// origin, in its own font, size and matrix. A stretch that reached across removed characters
+// would bring a gap wide enough for the text page to move its spaces.
+bool PageRewriter::RebuildObject(FPDF_PAGEOBJECT object, const std::vector<int>& kept)
+{
+    TextStyle style;
+    if (!ReadStyle(object, style))
+        return false;
+    std::vector<std::pair<OrderKey, ScopedPdfPageObject>> stretches;
+    for (std::size_t first = 0; first < kept.size();) {
+        std::size_t end = first + 1;
+        while (end < kept.size() && kept[end] == kept[end - 1] + 1)
+            ++end;
+        ScopedPdfPageObject rebuilt = RebuildStretch(object, style, {kept.begin() + first, kept.begin() + end});
+        if (!rebuilt)
+            return false;
+        stretches.emplace_back(KeyOf(style.matrix, OriginOf(kept[first])), std::move(rebuilt));
+        first = end;
+    }
+    Placement& placement = m_placements[object];
+    placement.remove = true;
+    for (auto& stretch : stretches)
+        placement.objects.push_back(std::move(stretch));
+    return true;
+}
+
+// Every object that loses characters is replaced by one holding the rest of them; with allText
+// every other text object of the page too, where its characters can be set again.
 bool PageRewriter::RebuildTouched()
 {
-    std::map<FPDF_PAGEOBJECT, std::vector<int>> kept;
     std::set<FPDF_PAGEOBJECT> touched;
     for (const int index : m_removed) {
+        m_changed.push_back(m_chars[std::size_t(index)].box);
         if (FPDF_PAGEOBJECT object = m_chars[std::size_t(index)].object)
             touched.insert(object);
     }
-    for (const auto& [index, delta] : m_moved)
+    for (const auto& [index, delta] : m_moved) {
+        FS_RECTF box = m_chars[std::size_t(index)].box;
+        m_changed.push_back(box);
+        box.left += float(delta.x);
+        box.right += float(delta.x);
+        box.top += float(delta.y);
+        box.bottom += float(delta.y);
+        m_changed.push_back(box);
         touched.insert(m_chars[std::size_t(index)].object);
+    }
+    std::map<FPDF_PAGEOBJECT, std::vector<int>> kept;
     for (std::size_t j = 0; j < m_chars.size(); ++j) {
-        if (touched.count(m_chars[j].object) && !m_removed.count(int(j)))
-            kept[m_chars[j].object].push_back(int(j));
+        FPDF_PAGEOBJECT object = m_chars[j].object;
+        if (object && (touched.count(object) || (m_mode.allText && IsPlaced(object))) && !m_removed.count(int(j)))
+            kept[object].push_back(int(j));
     }
     for (FPDF_PAGEOBJECT object : touched) {
         if (!IsPlaced(object))
             return false;
-        Placement& placement = m_placements[object];
-        placement.remove = true;
         const auto found = kept.find(object);
         if (found == kept.end())
-            continue;
-        TextStyle style;
-        if (!ReadStyle(object, style))
+            m_placements[object].remove = true;
+        else if (!RebuildObject(object, found->second))
             return false;
-        // One object for each stretch of consecutive characters: a stretch that reached across
-        // the removed ones would bring a gap wide enough for the text page to move its spaces.
-        const std::vector<int>& indices = found->second;
-        for (std::size_t first = 0; first < indices.size();) {
-            std::size_t end = first + 1;
-            while (end < indices.size() && indices[end] == indices[end - 1] + 1)
-                ++end;
-            ScopedPdfPageObject rebuilt = RebuildStretch(style, {indices.begin() + first, indices.begin() + end});
-            if (!rebuilt)
-                return false;
-            placement.objects.emplace_back(KeyOf(style.matrix, OriginOf(indices[first])), std::move(rebuilt));
-            first = end;
-        }
+    }
+    // Untouched objects that cannot be set again stay as they were.
+    for (const auto& [object, indices] : kept) {
+        if (!touched.count(object))
+            RebuildObject(object, indices);
     }
     return true;
 }
@@ -548,8 +734,13 @@ bool PageRewriter::Apply()
 }  // namespace
 
 bool RewritePageText(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
-                     const PageEdits& edits, const FallbackFont& fallback, bool fallbackOnly)
+                     const PageEdits& edits, const FallbackFont& fallback, RewriteMode mode,
+                     std::vector<FS_RECTF>& changed)
 {
-    PageRewriter rewriter(document, page, lines, fallback, fallbackOnly);
-    return rewriter.Plan(edits) && rewriter.Apply();
+    PageRewriter rewriter(document, page, lines, fallback, mode);
+    if (!rewriter.Plan(edits) || !rewriter.Apply())
+        return false;
+    changed = rewriter.Changed();
+    return true;
 }
+

@@ -42,11 +42,23 @@ using FallbackFont = std::function<FPDF_FONT(bool sans)>;
 // descriptor's flags (not serif, not symbolic). Unknown faces count as serif.
 bool IsSansSerif(FPDF_FONT font);
 
+struct RewriteMode {
+    bool fallbackOnly = false;  // all new text in the fallback font
+    // Every text object of the page set anew from its characters, not only those the edit
+    // touches: content generation writes a parsed object's codes without the character and word
+    // spacing (Tc, Tw) that placed its glyphs, a new object's with the positions it is given.
+    bool allText = false;
+};
+
 // Applies edits to the loaded page's objects (not yet to its content). lines are the page's lines
 // as its text page numbered them. New text is set in the font of the characters it replaces when
 // that font draws all of it, else (and always with fallbackOnly) in the fallback font; a run
-// wider than the stretch it replaces is narrowed down to 70 % of its width. Returns false for
-// what cannot be rewritten in place (text inside form objects, characters without Unicode in a
-// touched object, inserted lines that would leave the page); the page must then be reloaded.
+// wider than the stretch it replaces is narrowed down to 70 % of its width. Objects set anew keep
+// their marked content. Returns false for what cannot be rewritten in place (text inside form
+// objects, characters without Unicode in a touched object, inserted lines that would leave the
+// page); the page must then be reloaded. changed gets the rectangles, in page coordinates, where
+// the page may look different: characters taken away or moved, and new text.
 bool RewritePageText(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
-                     const PageEdits& edits, const FallbackFont& fallback, bool fallbackOnly);
+                     const PageEdits& edits, const FallbackFont& fallback, RewriteMode mode,
+                     std::vector<FS_RECTF>& changed);
+

@@ -26,10 +26,21 @@ const QByteArray kSecondPage = "BT /F1 12 Tf 72 700 Td (Second page stays) Tj ET
 const QByteArray kLineBelow = "BT /F1 14 Tf 72 660 Td (Untouched line below) Tj ET";
 const QByteArray kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
 
-// Two pages in Helvetica: page 1 draws content (with /Im1 and /X1 at hand), page 2 kSecondPage.
+// Helvetica with code 1 drawing the fi ligature, read back as the two letters.
+const QByteArray kLigatureFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                                 "/BaseEncoding /WinAnsiEncoding /Differences [1 /fi] >> /ToUnicode 11 0 R >>";
+const QByteArray kLigatureMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                "1 beginbfchar <01> <00660069> endbfchar\n"
+                                "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+                                "endcmap CMapName currentdict /CMap defineresource pop end end";
+
+// Two pages in Helvetica: page 1 draws content (with /Im1, /X1, /Sh1 and the ligature font /F2
+// at hand), page 2 kSecondPage.
 QByteArray TwoPages(const QByteArray& content, const QByteArray& pageEntries = {})
 {
-    const QByteArray resources = "/Resources << /Font << /F1 7 0 R >> /XObject << /Im1 8 0 R /X1 9 0 R >> >>";
+    const QByteArray resources = "/Resources << /Font << /F1 7 0 R /F2 10 0 R >> /XObject << /Im1 8 0 R /X1 9 0 R >> "
+                                 "/Shading << /Sh1 12 0 R >> >>";
     return rawpdf::Build({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -42,6 +53,10 @@ QByteArray TwoPages(const QByteArray& content, const QByteArray& pageEntries = {
                        QByteArray::fromHex("ff0000 00ff00 0000ff ffff00")),
         rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >>",
                        "BT /F1 14 Tf 72 620 Td (Form text here) Tj ET"),
+        kLigatureFont,
+        rawpdf::Stream("", kLigatureMap),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 272 0] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
     });
 }
 
@@ -339,6 +354,20 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
     QTest::newRow("coloured and scaled text")
         << TwoPages("BT /F1 10 Tf 1 0 0 rg 1.4 0 0 1.4 72 700 Tm (Hello brave world) Tj ET\n" + kLineBelow)
         << "brave" << "bold" << kBandAt700 << page2;
+    // Content generation writes RGB colours only, and a parsed object's codes without the
+    // spacing that placed them: such pages are written again with all of their text set anew.
+    QTest::newRow("grey and CMYK colours")
+        << TwoPages("0.5 g 72 560 300 60 re f\nBT 0 0.7 0.7 0 k /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n0.3 g "
+                    + kLineBelow)
+        << "brave" << "bold" << kBandAt700 << page2;
+    QTest::newRow("character and word spacing")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n"
+                    "BT /F1 14 Tf 0.2 Tc 8 Tw 72 660 Td (Untouched spaced words) Tj ET")
+        << "brave" << "bold" << kBandAt700 << page2;
+    // The kept word's ligature is one glyph again, not its two letters set at one point.
+    QTest::newRow("ligature beside the change")
+        << TwoPages("BT /F2 14 Tf 72 700 Td (pro\001le brave world) Tj ET\n" + kLineBelow) << "brave" << "bold"
+        << QRect(110, 120, 485, 32) << page2;
     QTest::newRow("deleted line") << TwoPages(simple) << "Hello brave world\r\n" << "" << kBandAt700 << page2;
     QTest::newRow("emptied page") << TwoPages(simple) << "Hello brave world\r\n\r\nUntouched line below" << ""
                                   << QRect(0, 120, 595, 80) << page2;
@@ -395,6 +424,15 @@ void TestLayoutSave::refusedPagesAreNamed_data()
     const QByteArray form = TwoPages("/X1 Do\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
     QTest::newRow("text inside a form") << form << "Form text" << "New text"
                                         << "次のページはレイアウトを保って保存できませんでした: 1。";
+    // Set anew without the spacing operator, letters spaced wide would read as words of their own.
+    QTest::newRow("letters spaced wide")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n"
+                    "BT /F1 14 Tf 3 Tc 72 660 Td (Untouched spaced words) Tj ET")
+        << "brave" << "bold" << "次のページはレイアウトを保って保存できませんでした: 1。";
+    // Content generation has no shading operator: the page would lose its gradient.
+    QTest::newRow("a shading the rewrite would lose")
+        << TwoPages("q 72 500 200 100 re W n /Sh1 sh Q\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET") << "brave"
+        << "bold" << "次のページはレイアウトを保って保存できませんでした: 1。";
     // New lines go down the page at the pitch of the line before them and never leave it.
     QString many;
     for (int i = 0; i < 5000; ++i)
@@ -622,7 +660,7 @@ void TestLayoutSave::twoFontsOfOneNameAreRefusedNotMixedUp()
         rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET BT /F2 14 Tf 72 660 Td (ABC line) Tj ET"),
         kHelvetica,
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
-        "/BaseEncoding /WinAnsiEncoding /Differences [65 /X /Y /Z] >> >>",
+        "/BaseEncoding /WinAnsiEncoding /Differences [65 /X /Y /Z 88 /A /B /C] >> >>",
     });
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(QStringLiteral("XYZ line")), qPrintable(original));
