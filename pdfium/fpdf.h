@@ -102,6 +102,10 @@ FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object);
 int FPDFFormObj_CountObjects(FPDF_PAGEOBJECT form_object);
 FPDF_PAGEOBJECT FPDFFormObj_GetObject(FPDF_PAGEOBJECT form_object, unsigned long index);
+FPDF_BOOL FPDFFormObj_RemoveObject(FPDF_PAGEOBJECT form_object, FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPageObj_HasTransparency(FPDF_PAGEOBJECT page_object);
+void FPDFPageObj_TransformClipPath(FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e,
+                                   double f);
 
 // Text
 FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);

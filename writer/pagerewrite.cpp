@@ -5,6 +5,7 @@
 #include "writer/fontcodes.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -290,6 +291,11 @@ private:
     int Source(int line, int unit) const;
     FPDF_PAGEOBJECT StyleObject(int line, int from, int to) const;
     bool IsPlaced(FPDF_PAGEOBJECT object) const { return m_objectIndex.count(object) > 0; }
+    bool StyleOf(FPDF_PAGEOBJECT object, TextStyle& style) const;
+    void FindFontsOfOneName();
+    void IndexObjects();
+    bool OpenForms(const PageEdits& edits);
+    bool OpenForm(FPDF_PAGEOBJECT form);
     FPDF_FONT ChooseFont(const TextStyle& style, const QString& text) const;
     bool PlanRun(const PageEdits::Run& run);
     void MoveRestOfLine(int line, int from, Point delta);
@@ -313,6 +319,8 @@ private:
     const FallbackFont& m_fallback;
     RewriteMode m_mode;
     FontCodes m_codes;
+    // With allText, each font of the page's text to the first of its base name.
+    std::map<FPDF_FONT, FPDF_FONT> m_fontOfName;
     std::vector<PageChar> m_chars;
     std::map<FPDF_PAGEOBJECT, int> m_objectIndex;  // the page's own objects, not those inside forms
     std::set<int> m_removed;                       // text page indices leaving the page
@@ -320,6 +328,37 @@ private:
     std::map<FPDF_PAGEOBJECT, Placement> m_placements;
     std::vector<FS_RECTF> m_changed;
 };
+
+// Content generation names every font of one base name (and kind) by the resource of the first it
+// writes, so that text in the others would be drawn in that one's encoding. Set anew with all
+// text, text in any of them is set in the first, by the codes that give its characters there;
+// where that font draws them otherwise, the look check refuses the page.
+void PageRewriter::FindFontsOfOneName()
+{
+    std::map<QByteArray, FPDF_FONT> first;
+    std::vector<std::pair<int, FPDF_PAGEOBJECT>> order;
+    for (const auto& [object, index] : m_objectIndex)
+        order.emplace_back(index, object);
+    std::sort(order.begin(), order.end());
+    for (const auto& [index, object] : order) {
+        FPDF_FONT font = FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_TEXT ? FPDFTextObj_GetFont(object) : nullptr;
+        if (!font)
+            continue;
+        char name[256] = {};
+        const size_t length = FPDFFont_GetBaseFontName(font, name, sizeof name);
+        const QByteArray key(name, qsizetype(std::min(length, sizeof name)));
+        m_fontOfName.emplace(font, first.emplace(key, font).first->second);
+    }
+}
+
+bool PageRewriter::StyleOf(FPDF_PAGEOBJECT object, TextStyle& style) const
+{
+    if (!ReadStyle(object, style))
+        return false;
+    if (const auto found = m_fontOfName.find(style.font); found != m_fontOfName.end())
+        style.font = found->second;
+    return true;
+}
 
 int PageRewriter::Source(int line, int unit) const
 {
@@ -404,7 +443,7 @@ bool PageRewriter::PlanRun(const PageEdits::Run& edit)
 
     FPDF_PAGEOBJECT styleObject = StyleObject(run.line, run.from, run.to);
     TextStyle style;
-    if (!styleObject || !IsPlaced(styleObject) || !ReadStyle(styleObject, style))
+    if (!styleObject || !IsPlaced(styleObject) || !StyleOf(styleObject, style))
         return false;
     FPDF_FONT font = ChooseFont(style, run.text);
     if (!font)
@@ -448,7 +487,7 @@ bool PageRewriter::PlanInsertion(const PageEdits::Insertion& insertion)
         return false;
     FPDF_PAGEOBJECT styleObject = m_chars[std::size_t(Source(insertion.anchor, 0))].object;
     TextStyle style;
-    if (!styleObject || !IsPlaced(styleObject) || !ReadStyle(styleObject, style))
+    if (!styleObject || !IsPlaced(styleObject) || !StyleOf(styleObject, style))
         return false;
     // Lines step along the text's own downward direction, so turned text stays turned.
     const double upLength = std::hypot(style.matrix.c, style.matrix.d);
@@ -620,7 +659,7 @@ ScopedPdfPageObject PageRewriter::RebuildStretch(FPDF_PAGEOBJECT original, const
 bool PageRewriter::RebuildObject(FPDF_PAGEOBJECT object, const std::vector<int>& kept)
 {
     TextStyle style;
-    if (!ReadStyle(object, style))
+    if (!StyleOf(object, style))
         return false;
     std::vector<std::pair<OrderKey, ScopedPdfPageObject>> stretches;
     for (std::size_t first = 0; first < kept.size();) {
@@ -683,15 +722,99 @@ bool PageRewriter::RebuildTouched()
     return true;
 }
 
-bool PageRewriter::Plan(const PageEdits& edits)
+void PageRewriter::IndexObjects()
 {
+    m_objectIndex.clear();
     const int objectCount = FPDFPage_CountObjects(m_page);
     for (int i = 0; i < objectCount; ++i)
         m_objectIndex.emplace(FPDFPage_GetObject(m_page, i), i);
-    ScopedPdfTextPage textPage(FPDFText_LoadPage(m_page));
-    if (!textPage)
+}
+
+// Puts the objects of a form on the page in its place, drawn where the form drew them, so that
+// their text can be rewritten like the page's own: content generation does not write a form's
+// content again. A form that is a transparency group (or has a mask, a blend or an alpha of its
+// own) stays closed: its objects would no longer be composed together, and PDFium draws some of
+// that (knockout) no differently, so that the look check could not tell.
+bool PageRewriter::OpenForm(FPDF_PAGEOBJECT form)
+{
+    FS_MATRIX m;
+    if (FPDFPageObj_HasTransparency(form) || !FPDFPageObj_GetMatrix(form, &m))
         return false;
-    m_chars = ReadChars(textPage.get());
+    std::size_t at = std::size_t(m_objectIndex.at(form)) + 1;
+    while (FPDFFormObj_CountObjects(form) > 0) {
+        FPDF_PAGEOBJECT child = FPDFFormObj_GetObject(form, 0);
+        if (!child || !FPDFFormObj_RemoveObject(form, child))
+            return false;
+        FPDFPageObj_Transform(child, m.a, m.b, m.c, m.d, m.e, m.f);
+        FPDFPageObj_TransformClipPath(child, m.a, m.b, m.c, m.d, m.e, m.f);
+        // The page owns the object from here on, also when the call fails.
+        if (!FPDFPage_InsertObjectAtIndex(m_page, child, at++))
+            return false;
+    }
+    if (!FPDFPage_RemoveObject(m_page, form))
+        return false;
+    FPDFPageObj_Destroy(form);
+    IndexObjects();
+    return true;
+}
+
+// Opens the forms (a form inside one in turn) that hold characters of the lines the edit touches.
+bool PageRewriter::OpenForms(const PageEdits& edits)
+{
+    std::set<int> lines;
+    for (const PageEdits::Run& run : edits.runs)
+        lines.insert(run.line);
+    for (const PageEdits::Insertion& insertion : edits.insertions)
+        lines.insert(insertion.anchor);
+    constexpr int kDeepest = 8;
+    for (int depth = 0; depth < kDeepest; ++depth) {
+        // Each page-level form with what it holds at any depth.
+        std::map<FPDF_PAGEOBJECT, FPDF_PAGEOBJECT> formOf;
+        std::function<void(FPDF_PAGEOBJECT, FPDF_PAGEOBJECT)> walk = [&](FPDF_PAGEOBJECT top, FPDF_PAGEOBJECT form) {
+            const int count = FPDFFormObj_CountObjects(form);
+            for (int k = 0; k < count; ++k) {
+                FPDF_PAGEOBJECT child = FPDFFormObj_GetObject(form, unsigned(k));
+                formOf.emplace(child, top);
+                if (FPDFPageObj_GetType(child) == FPDF_PAGEOBJ_FORM)
+                    walk(top, child);
+            }
+        };
+        for (const auto& [object, index] : m_objectIndex) {
+            if (FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_FORM)
+                walk(object, object);
+        }
+        std::set<FPDF_PAGEOBJECT> forms;
+        for (const int line : lines) {
+            for (const int source : m_lines[std::size_t(line)].sources) {
+                FPDF_PAGEOBJECT object =
+                    source >= 0 && std::size_t(source) < m_chars.size() ? m_chars[std::size_t(source)].object : nullptr;
+                if (const auto found = formOf.find(object); object && !IsPlaced(object) && found != formOf.end())
+                    forms.insert(found->second);
+            }
+        }
+        if (forms.empty())
+            return true;
+        for (FPDF_PAGEOBJECT form : forms) {
+            if (!OpenForm(form))
+                return false;
+        }
+    }
+    return false;
+}
+
+bool PageRewriter::Plan(const PageEdits& edits)
+{
+    IndexObjects();
+    {
+        ScopedPdfTextPage textPage(FPDFText_LoadPage(m_page));
+        if (!textPage)
+            return false;
+        m_chars = ReadChars(textPage.get());
+    }
+    if (!OpenForms(edits))
+        return false;
+    if (m_mode.allText)
+        FindFontsOfOneName();
     for (const PageEdits::Run& run : edits.runs) {
         if (!PlanRun(run))
             return false;

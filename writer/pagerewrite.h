@@ -54,9 +54,10 @@ struct RewriteMode {
 // as its text page numbered them. New text is set in the font of the characters it replaces when
 // that font draws all of it, else (and always with fallbackOnly) in the fallback font; a run
 // wider than the stretch it replaces is narrowed down to 70 % of its width. Objects set anew keep
-// their marked content. Returns false for what cannot be rewritten in place (text inside form
-// objects, characters without Unicode in a touched object, inserted lines that would leave the
-// page); the page must then be reloaded. changed gets the rectangles, in page coordinates, where
+// their marked content; forms holding touched text are opened onto the page. Returns false for
+// what cannot be rewritten in place (text inside a form that is a transparency group, characters
+// without Unicode in a touched object, inserted lines that would leave the page); the page must
+// then be reloaded. changed gets the rectangles, in page coordinates, where
 // the page may look different: characters taken away or moved, and new text.
 bool RewritePageText(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
                      const PageEdits& edits, const FallbackFont& fallback, RewriteMode mode,

@@ -166,7 +166,8 @@ QByteArray ReportPdf()
                            "BT /F1 14 Tf 72 660 Td (Prepared by the office) Tj ET"),
         rawpdf::Stream("", "/X1 Do"),
         font,
-        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >>",
+        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency /K true >> "
+                       "/Resources << /Font << /F1 7 0 R >> >>",
                        "BT /F1 14 Tf 72 700 Td (Form page text) Tj ET"),
     });
 }

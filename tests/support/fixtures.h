@@ -42,7 +42,8 @@ QByteArray TwoColumnPdf();
 QString TwoColumnText();
 
 // A page of two lines in a standard font ("Quarterly report draft", "Prepared by the office"),
-// and a page drawing a form that holds its text ("Form page text").
+// and a page drawing a form that holds its text ("Form page text"), a knockout transparency group
+// that the layout-keeping save leaves closed.
 QByteArray ReportPdf();
 // The text extraction reads from the pages of the PDF at path, not from its attachment.
 QString PageText(const QString& path);

@@ -320,7 +320,9 @@ private slots:
     void annotationsAndFormFieldsStay();
     void aStreamLeftEmptyTakesItsOldWordsAlong();
     void plainStreamsAreRestoredOnlyWhereTheTableHolds();
-    void twoFontsOfOneNameAreRefusedNotMixedUp();
+    void twoFontsOfOneNameAreNotMixedUp();
+    void textInsideAFormIsRewrittenOnThePage_data();
+    void textInsideAFormIsRewrittenOnThePage();
     void theOpenedTextSparesReadingUntouchedPages_data();
     void theOpenedTextSparesReadingUntouchedPages();
     void anOpenedTextThatDoesNotHoldIsNotTrusted_data();
@@ -421,9 +423,6 @@ void TestLayoutSave::refusedPagesAreNamed_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("firstLine");
-    const QByteArray form = TwoPages("/X1 Do\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
-    QTest::newRow("text inside a form") << form << "Form text" << "New text"
-                                        << "次のページはレイアウトを保って保存できませんでした: 1。";
     // Set anew without the spacing operator, letters spaced wide would read as words of their own.
     QTest::newRow("letters spaced wide")
         << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n"
@@ -649,8 +648,9 @@ void TestLayoutSave::plainStreamsAreRestoredOnlyWhereTheTableHolds()
 }
 
 // PDFium writes every font of one base name under one resource when it generates a page's content:
-// a line in the second font would come back in the first's encoding. The page is refused.
-void TestLayoutSave::twoFontsOfOneNameAreRefusedNotMixedUp()
+// a line in the second font would come back in the first's encoding. Its characters are set in the
+// first font instead, by the codes that give them there.
+void TestLayoutSave::twoFontsOfOneNameAreNotMixedUp()
 {
     const QByteArray pdf = rawpdf::Build({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -665,11 +665,34 @@ void TestLayoutSave::twoFontsOfOneNameAreRefusedNotMixedUp()
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(QStringLiteral("XYZ line")), qPrintable(original));
     QByteArray saved;
-    const LayoutSaveResult result =
-        Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold")), saved);
-    QCOMPARE(result.status, LayoutSaveStatus::Refused);
-    QCOMPARE(result.refusedPages, QList<int>{1});
-    QVERIFY(saved.isEmpty());
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold"));
+    QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+void TestLayoutSave::textInsideAFormIsRewrittenOnThePage_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<QRect>("changedBox");  // where the form's line is drawn, at 72 dpi
+    QTest::newRow("as it stands") << QByteArray("/X1 Do") << QRect(0, 206, 595, 32);
+    QTest::newRow("scaled and moved") << QByteArray("q 0.8 0 0 0.8 50 100 cm /X1 Do Q") << QRect(0, 230, 595, 32);
+}
+
+// A form's objects are put on the page in its place, so that their text is the page's own; the
+// form stays in the file for the pages that draw it (here page 2 lists it).
+void TestLayoutSave::textInsideAFormIsRewrittenOnThePage()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(QRect, changedBox);
+    const QByteArray pdf = TwoPages(drawing + "\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("Form text here")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("Form text"), QStringLiteral("New words"));
+    QByteArray saved;
+    QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, changedBox) < kNoise);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
