@@ -6,6 +6,8 @@
 #include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
+#include "writer/glyphcoverage.h"
+#include "writer/layoutsave.h"
 #include "writer/scanlayer.h"
 
 #include <QFile>
@@ -161,6 +163,9 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     // Whatever the save needs from files is read before the process is confined.
     options.fallbackFontData = ReadFontFile(options.fallbackFont.path);
     options.sansFallbackFontData = ReadFontFile(options.sansFallbackFont.path);
+    // The font for rarer characters is large: it is read only for a text that has some.
+    if (!MissingCharacters(options.fallbackFontData, text).isEmpty())
+        options.rareFallbackFontData = ReadFontFile(options.fallbackFont.fallbackPath);
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
     DocumentPassword password;  // for the fresh copy a page is tried again in

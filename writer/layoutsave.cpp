@@ -5,6 +5,7 @@
 #include "document/extract.h"
 #include "pdfium/scoped.h"
 #include "writer/fontsubset.h"
+#include "writer/glyphcoverage.h"
 #include "writer/keepstreams.h"
 #include "writer/linediff.h"
 #include "writer/pagelook.h"
@@ -14,6 +15,7 @@
 #include "writer/savefailure.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <map>
 #include <set>
@@ -343,40 +345,68 @@ std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
             source.lines.begin() + source.pageFirstLine[std::size_t(page) + 1]};
 }
 
-// The fallback font, cut once to every character that new text brings.
+// The fallback font, cut once to every character that new text brings, with the glyphs of the
+// cut font known by their codes (it is loaded as a CID font whose codes are its glyph numbers).
 class FallbackLoader {
 public:
-    FallbackLoader(FPDF_DOCUMENT document, const WriterFont& font, const QByteArray& data, const QString& characters)
-        : m_document(document), m_font(font), m_data(data), m_characters(characters)
+    FallbackLoader(FPDF_DOCUMENT document, const QString& path, const QByteArray& data, const QString& characters)
+        : m_document(document), m_path(path), m_data(data), m_characters(characters)
     {
     }
 
-    FPDF_FONT Get()
+    // The font if it has a glyph for every character of text but white space.
+    FallbackFace For(const QString& text)
     {
-        if (m_tried)
-            return m_loaded.get();
-        m_tried = true;
-        QByteArray bytes = m_data;
-        if (bytes.isEmpty()) {
-            QFile file(m_font.path);
-            if (!file.open(QIODevice::ReadOnly))
-                return nullptr;
-            bytes = file.readAll();
-        }
-        QByteArray subset;
-        if (SubsetFont(bytes, m_characters, subset))
-            bytes = subset;
-        m_loaded.reset(FPDFText_LoadFont(m_document, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                         uint32_t(bytes.size()), FPDF_FONT_TRUETYPE, 1));
-        return m_loaded.get();
+        if (!Load() || !MissingCharacters(m_cut, QString(text).remove(QRegularExpression(QStringLiteral("\\s")))).isEmpty())
+            return {};
+        return {m_loaded.get(), [this](const QString& t, std::vector<uint32_t>& codes, double& width) {
+                    return Glyphs(t, codes, width);
+                }};
     }
 
 private:
+    bool Load()
+    {
+        if (m_tried)
+            return m_loaded != nullptr;
+        m_tried = true;
+        QByteArray bytes = m_data;
+        if (bytes.isEmpty() && !m_path.isEmpty()) {
+            QFile file(m_path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        if (bytes.isEmpty())
+            return false;
+        QByteArray subset;
+        m_cut = SubsetFont(bytes, m_characters, subset) ? subset : bytes;
+        m_glyphs = std::make_unique<GlyphMap>(m_cut);
+        m_loaded.reset(FPDFText_LoadFont(m_document, reinterpret_cast<const uint8_t*>(m_cut.constData()),
+                                         uint32_t(m_cut.size()), FPDF_FONT_TRUETYPE, 1));
+        return m_loaded != nullptr;
+    }
+
+    bool Glyphs(const QString& text, std::vector<uint32_t>& codes, double& width) const
+    {
+        codes.clear();
+        width = 0.0;
+        for (const char32_t c : text.toUcs4()) {
+            const quint32 glyph = m_glyphs->Glyph(c);
+            if (glyph == 0)
+                return false;
+            codes.push_back(glyph);
+            width += m_glyphs->Advance(glyph);
+        }
+        return true;
+    }
+
     FPDF_DOCUMENT m_document;
-    WriterFont m_font;
+    QString m_path;
     QByteArray m_data;
     QString m_characters;
     bool m_tried = false;
+    QByteArray m_cut;                   // the bytes the font and the glyph map read
+    std::unique_ptr<GlyphMap> m_glyphs;  // declared before the font that was loaded from its bytes
     ScopedPdfFont m_loaded;
 };
 
@@ -504,10 +534,19 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
 {
     readBack = false;
     const QString characters = NewCharacters(m_plans);
-    FallbackLoader serif(document, m_options.fallbackFont, m_options.fallbackFontData, characters);
-    FallbackLoader sans(document, m_options.sansFallbackFont, m_options.sansFallbackFontData, characters);
-    const bool haveSans = !m_options.sansFallbackFont.path.isEmpty() || !m_options.sansFallbackFontData.isEmpty();
-    const FallbackFont fallback = [&](bool sansSerif) { return sansSerif && haveSans ? sans.Get() : serif.Get(); };
+    FallbackLoader serif(document, m_options.fallbackFont.path, m_options.fallbackFontData, characters);
+    FallbackLoader sans(document, m_options.sansFallbackFont.path, m_options.sansFallbackFontData, characters);
+    FallbackLoader rare(document, m_options.fallbackFont.fallbackPath, m_options.rareFallbackFontData, characters);
+    // The sans-serif face where it draws the text, else the serif one, else the one for the rarer
+    // characters, which has the serif design.
+    const FallbackFont fallback = [&](bool sansSerif, const QString& text) {
+        FallbackFace face = sansSerif ? sans.For(text) : FallbackFace{};
+        if (!face.font)
+            face = serif.For(text);
+        if (!face.font)
+            face = rare.For(text);
+        return face;
+    };
     const int pageCount = int(m_plans.size());
     std::map<int, PageCheck> checks;
     for (int i = 0; i < pageCount; ++i) {

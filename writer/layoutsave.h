@@ -32,6 +32,9 @@ struct LayoutSaveOptions {
     // empty they are read from their paths once they are needed.
     QByteArray fallbackFontData;
     QByteArray sansFallbackFontData;
+    // fallbackFont's own fallback (IPAmj Mincho, for characters beyond IPA Mincho), read
+    // beforehand where the text needs it; when empty it is read from its path once needed.
+    QByteArray rareFallbackFontData;
     std::function<bool(int done, int count)> pageDone;  // changed pages done; false cancels
     // A fresh copy of the document, unchanged. Pages that do not read back from the saved file are
     // then tried once more with all their content written anew; without it they are refused.

@@ -208,6 +208,25 @@ ScopedPdfPageObject MakeText(FPDF_DOCUMENT document, const TextStyle& style, FPD
     return object;
 }
 
+// New text in the font chosen for it: the original's by Unicode, a fallback by its glyphs' codes.
+struct NewText {
+    FPDF_FONT font = nullptr;
+    std::vector<uint32_t> codes;  // for a fallback
+    double width = 0.0;           // at the style's size
+};
+
+ScopedPdfPageObject MakeText(FPDF_DOCUMENT document, const TextStyle& style, const NewText& chosen,
+                             const QString& text, const FS_MATRIX& matrix)
+{
+    if (chosen.codes.empty())
+        return MakeText(document, style, chosen.font, text, matrix);
+    ScopedPdfPageObject object(FPDFPageObj_CreateTextObj(document, chosen.font, style.size));
+    if (!object || !FPDFText_SetCharcodes(object.get(), chosen.codes.data(), chosen.codes.size())
+        || !Finish(object.get(), style, matrix))
+        return {};
+    return object;
+}
+
 FS_MATRIX At(FS_MATRIX m, Point origin)
 {
     m.e = float(origin.x);
@@ -296,7 +315,7 @@ private:
     void IndexObjects();
     bool OpenForms(const PageEdits& edits);
     bool OpenForm(FPDF_PAGEOBJECT form);
-    FPDF_FONT ChooseFont(const TextStyle& style, const QString& text) const;
+    bool ChooseFont(const TextStyle& style, const QString& text, NewText& chosen) const;
     bool PlanRun(const PageEdits::Run& run);
     void MoveRestOfLine(int line, int from, Point delta);
     Point OriginOf(int index) const;
@@ -388,11 +407,20 @@ FPDF_PAGEOBJECT PageRewriter::StyleObject(int line, int from, int to) const
     return nullptr;
 }
 
-FPDF_FONT PageRewriter::ChooseFont(const TextStyle& style, const QString& text) const
+bool PageRewriter::ChooseFont(const TextStyle& style, const QString& text, NewText& chosen) const
 {
-    if (!m_mode.fallbackOnly && FontDraws(style.font, text))
-        return style.font;
-    return m_fallback(IsSansSerif(style.font));
+    if (!m_mode.fallbackOnly && FontDraws(style.font, text)) {
+        chosen.font = style.font;
+        chosen.width = TextWidth(style.font, text, style.size);
+        return true;
+    }
+    const FallbackFace face = m_fallback(IsSansSerif(style.font), text);
+    double thousandths = 0.0;
+    if (!face.font || !face.glyphs || !face.glyphs(text, chosen.codes, thousandths))
+        return false;
+    chosen.font = face.font;
+    chosen.width = thousandths * style.size / 1000.0;
+    return true;
 }
 
 std::optional<Point> PageRewriter::LineOrigin(int line) const
@@ -445,8 +473,8 @@ bool PageRewriter::PlanRun(const PageEdits::Run& edit)
     TextStyle style;
     if (!styleObject || !IsPlaced(styleObject) || !StyleOf(styleObject, style))
         return false;
-    FPDF_FONT font = ChooseFont(style, run.text);
-    if (!font)
+    NewText chosen;
+    if (!ChooseFont(style, run.text, chosen))
         return false;
 
     const PageChar& first = m_chars[std::size_t(Source(run.line, run.from))];
@@ -460,7 +488,7 @@ bool PageRewriter::PlanRun(const PageEdits::Run& edit)
         available = TextAdvance(style.matrix, first.origin, last.origin)
             + GlyphWidth(lastFont ? lastFont : style.font, last.code, style.size);
     }
-    const double natural = TextWidth(font, run.text, style.size);
+    const double natural = chosen.width;
     FS_MATRIX matrix = At(style.matrix, first.origin);
     if (natural > 0.0 && available > 0.0 && natural > available) {
         const double scale = std::max(available / natural, kMinCompression);
@@ -471,7 +499,7 @@ bool PageRewriter::PlanRun(const PageEdits::Run& edit)
         if (overflow > 0.0)
             MoveRestOfLine(run.line, run.to, {style.matrix.a * overflow, style.matrix.b * overflow});
     }
-    ScopedPdfPageObject object = MakeText(m_document, style, font, run.text, matrix);
+    ScopedPdfPageObject object = MakeText(m_document, style, chosen, run.text, matrix);
     if (!object)
         return false;
     AddBounds(object.get(), m_changed);
@@ -527,10 +555,10 @@ bool PageRewriter::PlanInsertion(const PageEdits::Insertion& insertion)
         const QString& text = insertion.texts.at(t);
         if (text.trimmed().isEmpty())
             continue;
-        FPDF_FONT font = ChooseFont(style, text);
-        if (!font)
+        NewText chosen;
+        if (!ChooseFont(style, text, chosen))
             return false;
-        ScopedPdfPageObject object = MakeText(m_document, style, font, text, At(style.matrix, origin));
+        ScopedPdfPageObject object = MakeText(m_document, style, chosen, text, At(style.matrix, origin));
         if (!object)
             return false;
         AddBounds(object.get(), m_changed);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <functional>
 #include <vector>
 
@@ -34,9 +36,19 @@ struct PageEdits {
     std::vector<Insertion> insertions;
 };
 
-// Gives the font that draws any new character, a sans-serif one where sans is true, loaded on
-// the first call; null if it cannot be.
-using FallbackFont = std::function<FPDF_FONT(bool sans)>;
+// A font new text is set in where the original's cannot draw it: loaded from a file of our own,
+// so that its glyphs are known by their codes (PDFium encodes no character beyond the Basic
+// Multilingual Plane from text).
+struct FallbackFace {
+    FPDF_FONT font = nullptr;
+    // The codes of text's glyphs and its width in thousandths of the font size; false when the
+    // font lacks one of them.
+    std::function<bool(const QString& text, std::vector<uint32_t>& codes, double& width)> glyphs;
+};
+
+// Gives the font that draws the new text, a sans-serif one where sans is true (where one draws
+// it all), loaded on the first call; a null font if it cannot be.
+using FallbackFont = std::function<FallbackFace(bool sans, const QString& text)>;
 
 // Whether font is a sans-serif (Gothic) face: by the family its name gives, else by its
 // descriptor's flags (not serif, not symbolic). Unknown faces count as serif.

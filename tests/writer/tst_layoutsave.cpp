@@ -370,6 +370,12 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
     QTest::newRow("ligature beside the change")
         << TwoPages("BT /F2 14 Tf 72 700 Td (pro\001le brave world) Tj ET\n" + kLineBelow) << "brave" << "bold"
         << QRect(110, 120, 485, 32) << page2;
+    // 𠮷 is beyond IPA Mincho and beyond the Basic Multilingual Plane: the run is set in IPAmj
+    // Mincho by its glyphs' codes.
+    if (QFile::exists(MinchoFont().fallbackPath)) {
+        QTest::newRow("a character beyond the fallback font")
+            << TwoPages(simple) << "brave" << QStringLiteral("𠮷野家") << kBandAt700 << page2;
+    }
     QTest::newRow("deleted line") << TwoPages(simple) << "Hello brave world\r\n" << "" << kBandAt700 << page2;
     QTest::newRow("emptied page") << TwoPages(simple) << "Hello brave world\r\n\r\nUntouched line below" << ""
                                   << QRect(0, 120, 595, 80) << page2;
