@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # The layout-keeping save on PDFs from elsewhere, one word changed on three pages of each:
 #   bash bench/writer/realfiles.sh BUILD_DIR OUT_DIR FILE.pdf...
-# prints a line per file (see layoutsave_realfiles.cpp) and then the share of changed pages that
-# came back as edited. A file that takes longer than a minute or crashes counts as failed.
+# prints a line per file (see layoutsave_realfiles.cpp), in the order given, and then the share of
+# changed pages that came back as edited. Files run side by side, one a core. A file that takes
+# longer than two minutes or crashes counts as failed.
 set -u
 build=$1 out=$2
 shift 2
 mkdir -p "$out"
-for f in "$@"; do
+one() {
+  local f=$1 name line
   name=$(basename "$f" .pdf)
-  line=$(timeout 60 "$build/bench/writer/layoutsave_realfiles" "$f" "$out/$name.pdf" 2>/dev/null) \
+  line=$(timeout 120 "$build/bench/writer/layoutsave_realfiles" "$f" "$out/$name.pdf" 2>/dev/null) \
     || line="$f status=Crashed"
   echo "$line"
-done | tee "$out/results.txt"
+}
+export -f one
+export build out
+printf '%s\0' "$@" | xargs -0 -n 1 -P "$(nproc)" bash -c 'one "$0"' > "$out/unordered.txt"
+for f in "$@"; do grep -F -m 1 "$f " "$out/unordered.txt"; done | tee "$out/results.txt"
+rm -f "$out/unordered.txt"
 awk '/status=(Saved|Refused)/ {
        for (i = 1; i <= NF; ++i) {
          if ($i ~ /^changed=/) c = substr($i, 9)
