@@ -24,11 +24,19 @@ QString ObjectText(FPDF_PAGEOBJECT object, FPDF_TEXTPAGE textPage)
     return text;
 }
 
+QByteArray NameOf(FPDF_FONT font)
+{
+    char name[256] = {};
+    const std::size_t length = FPDFFont_GetBaseFontName(font, name, sizeof name);
+    return QByteArray(name, qsizetype(std::min(length, sizeof name)));
+}
+
 }  // namespace
 
 // Reads what each sequence of codes gives in font, with each probe put on the page only for as
 // long as its text page is read. Empty for a sequence that gives nothing.
-std::vector<QString> FontCodes::Read(FPDF_FONT font, const std::vector<std::vector<std::uint32_t>>& sequences)
+std::vector<QString> FontCodes::Read(FPDF_PAGE page, FPDF_FONT font,
+                                     const std::vector<std::vector<std::uint32_t>>& sequences)
 {
     std::vector<FPDF_PAGEOBJECT> probes;
     for (std::size_t k = 0; k < sequences.size(); ++k) {
@@ -36,33 +44,33 @@ std::vector<QString> FontCodes::Read(FPDF_FONT font, const std::vector<std::vect
         const FS_MATRIX at{1, 0, 0, 1, float(kProbeStep * double(k % 16)), float(kProbeStep * double(k / 16))};
         if (probe && FPDFText_SetCharcodes(probe.get(), sequences[k].data(), sequences[k].size())
             && FPDFPageObj_SetMatrix(probe.get(), &at)) {
-            FPDFPage_InsertObject(m_page, probe.get());
+            FPDFPage_InsertObject(page, probe.get());
             probes.push_back(probe.release());
         } else {
             probes.push_back(nullptr);
         }
     }
     std::vector<QString> texts(sequences.size());
-    if (ScopedPdfTextPage textPage(FPDFText_LoadPage(m_page)); textPage) {
+    if (ScopedPdfTextPage textPage(FPDFText_LoadPage(page)); textPage) {
         for (std::size_t k = 0; k < probes.size(); ++k) {
             if (probes[k])
                 texts[k] = ObjectText(probes[k], textPage.get());
         }
     }
     for (const FPDF_PAGEOBJECT probe : probes) {
-        if (probe && FPDFPage_RemoveObject(m_page, probe))
+        if (probe && FPDFPage_RemoveObject(page, probe))
             FPDFPageObj_Destroy(probe);
     }
     return texts;
 }
 
-FontCodes::Book FontCodes::Learn(FPDF_FONT font)
+FontCodes::Book FontCodes::Learn(FPDF_PAGE page, FPDF_FONT font)
 {
     std::vector<std::vector<std::uint32_t>> single;
     for (std::uint32_t code = 1; code < 256; ++code)
         single.push_back({code});
-    const std::vector<QString> texts = Read(font, single);
-    Book book;
+    const std::vector<QString> texts = Read(page, font, single);
+    Book book{NameOf(font), {}};
     std::optional<std::uint32_t> visible;
     std::vector<std::uint32_t> silent;
     for (std::size_t k = 0; k < texts.size(); ++k) {
@@ -71,7 +79,7 @@ FontCodes::Book FontCodes::Learn(FPDF_FONT font)
             silent.push_back(code);
             continue;
         }
-        book[texts[k]].push_back(code);
+        book.codes[texts[k]].push_back(code);
         if (!visible && texts[k].size() == 1 && texts[k].front().isLetter())
             visible = code;
     }
@@ -80,22 +88,22 @@ FontCodes::Book FontCodes::Learn(FPDF_FONT font)
         std::vector<std::vector<std::uint32_t>> between;
         for (const std::uint32_t code : silent)
             between.push_back({*visible, code, *visible});
-        const std::vector<QString> spaced = Read(font, between);
+        const std::vector<QString> spaced = Read(page, font, between);
         for (std::size_t k = 0; k < spaced.size(); ++k) {
             if (spaced[k].size() == 3 && spaced[k].at(1) == u' ' && spaced[k].at(0) == spaced[k].at(2))
-                book[QStringLiteral(" ")].push_back(between[k][1]);
+                book.codes[QStringLiteral(" ")].push_back(between[k][1]);
         }
     }
     return book;
 }
 
-std::optional<std::uint32_t> FontCodes::CodeOf(FPDF_FONT font, const QString& text)
+std::optional<std::uint32_t> FontCodes::CodeOf(FPDF_PAGE page, FPDF_FONT font, const QString& text)
 {
     auto found = m_books.find(font);
-    if (found == m_books.end())
-        found = m_books.emplace(font, Learn(font)).first;
-    const auto entry = found->second.find(text);
-    if (entry == found->second.end())
+    if (found == m_books.end() || found->second.font != NameOf(font))
+        found = m_books.insert_or_assign(font, Learn(page, font)).first;
+    const auto entry = found->second.codes.find(text);
+    if (entry == found->second.codes.end())
         return std::nullopt;
     const std::vector<std::uint32_t>& codes = entry->second;
     if (codes.size() == 1)

@@ -6,6 +6,7 @@
 
 #include "pdfium/fpdf.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -13,21 +14,26 @@
 #include <optional>
 #include <vector>
 
+// One for a document: what a font's codes read as is learnt once, on the first page that needs it.
 class FontCodes {
 public:
-    // Codes are read on page, which holds the probes for no longer than that.
-    FontCodes(FPDF_DOCUMENT document, FPDF_PAGE page) : m_document(document), m_page(page) {}
+    explicit FontCodes(FPDF_DOCUMENT document) : m_document(document) {}
 
     // The single-byte code of font that reads as text (one glyph's characters): the only one, or
     // for a space 32 of several. None when no code does, or several do (glyphs that may differ).
-    std::optional<std::uint32_t> CodeOf(FPDF_FONT font, const QString& text);
+    // Codes not learnt yet are read on page, which holds the probes for no longer than that.
+    std::optional<std::uint32_t> CodeOf(FPDF_PAGE page, FPDF_FONT font, const QString& text);
 
 private:
-    using Book = std::map<QString, std::vector<std::uint32_t>>;
-    Book Learn(FPDF_FONT font);
-    std::vector<QString> Read(FPDF_FONT font, const std::vector<std::vector<std::uint32_t>>& sequences);
+    // A font closed with its last page may leave its handle to another: a book is kept with the
+    // name of the font it was learnt for.
+    struct Book {
+        QByteArray font;
+        std::map<QString, std::vector<std::uint32_t>> codes;
+    };
+    Book Learn(FPDF_PAGE page, FPDF_FONT font);
+    std::vector<QString> Read(FPDF_PAGE page, FPDF_FONT font, const std::vector<std::vector<std::uint32_t>>& sequences);
 
     FPDF_DOCUMENT m_document;
-    FPDF_PAGE m_page;
     std::map<FPDF_FONT, Book> m_books;
 };

@@ -459,14 +459,15 @@ struct PageCheck {
 // Rewrites one page and generates its content when it reads back as planned; a page that does
 // not is dropped unchanged (closed without its content generated).
 bool RewritePage(FPDF_DOCUMENT document, int index, const SourceDocument& source, const PagePlan& plan,
-                 const FallbackFont& fallback, bool fallbackOnly, bool wholePage, PageCheck& check)
+                 const FallbackFont& fallback, FontCodes& codes, bool fallbackOnly, bool wholePage, PageCheck& check)
 {
     ScopedPdfPage page(FPDF_LoadPage(document, index));
     if (!page || !DrawPageLook(page.get(), check.before))
         return false;
     check.changed.clear();
     const std::vector<SourceLine> lines = PageLines(source, index);
-    if (!RewritePageText(document, page.get(), lines, plan.edits, fallback, {fallbackOnly, wholePage}, check.changed))
+    if (!RewritePageText(document, page.get(), lines, plan.edits, fallback, codes, {fallbackOnly, wholePage},
+                         check.changed))
         return false;
     check.spaces = wholePage;  // its text set anew: spaces come from gaps alone
     if (!PageReadsAs(page.get(), plan.expected, check.spaces))
@@ -549,6 +550,7 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
     };
     const int pageCount = int(m_plans.size());
     std::map<int, PageCheck> checks;
+    FontCodes codes(document);
     for (int i = 0; i < pageCount; ++i) {
         const PagePlan& plan = m_plans[std::size_t(i)];
         if (!plan.changed && !plan.refused)
@@ -558,8 +560,8 @@ LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& w
         // fallback font.
         PageCheck check;
         if (plan.refused
-            || (!RewritePage(document, i, m_source, plan, fallback, false, whole, check)
-                && !RewritePage(document, i, m_source, plan, fallback, true, whole, check)))
+            || (!RewritePage(document, i, m_source, plan, fallback, codes, false, whole, check)
+                && !RewritePage(document, i, m_source, plan, fallback, codes, true, whole, check)))
             refusedPages.append(i + 1);
         else
             checks.emplace(i, std::move(check));

@@ -23,25 +23,26 @@ constexpr int kFewestChanged = 6;
 // the glyphs that stick out of their boxes.
 constexpr int kMargin = 3;
 
-// The grey of each pixel of a BGRx bitmap, blurred over its 3 x 3 neighbourhood.
+// The grey of each pixel of a BGRx bitmap, blurred over its 3 x 3 neighbourhood (three along each
+// row, then three down each column; the border keeps white).
 QByteArray Blurred(const uchar* pixels, int stride, int width, int height)
 {
-    std::vector<int> grey(std::size_t(width) * std::size_t(height));
+    const std::size_t w = std::size_t(width);
+    std::vector<int> rows(w * std::size_t(height), 3 * 255 * 3);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uchar* p = pixels + qsizetype(y) * stride + 4 * x;
-            grey[std::size_t(y) * std::size_t(width) + std::size_t(x)] = (p[0] + p[1] + p[2]) / 3;
+        const uchar* row = pixels + qsizetype(y) * stride;
+        int* out = rows.data() + std::size_t(y) * w;
+        for (int x = 1; x + 1 < width; ++x) {
+            const uchar* p = row + 4 * (x - 1);
+            out[x] = p[0] + p[1] + p[2] + p[4] + p[5] + p[6] + p[8] + p[9] + p[10];
         }
     }
     QByteArray blurred(qsizetype(width) * height, char(255));
     for (int y = 1; y + 1 < height; ++y) {
-        for (int x = 1; x + 1 < width; ++x) {
-            int sum = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    sum += grey[std::size_t(y + dy) * std::size_t(width) + std::size_t(x + dx)];
-            blurred[qsizetype(y) * width + x] = char(sum / 9);
-        }
+        const int* above = rows.data() + std::size_t(y - 1) * w;
+        char* out = blurred.data() + qsizetype(y) * width;
+        for (int x = 1; x + 1 < width; ++x)
+            out[x] = char((above[x] + above[x + w] + above[x + 2 * w]) / 27);
     }
     return blurred;
 }
@@ -93,6 +94,8 @@ bool DrawPageLook(FPDF_PAGE page, PageLook& look)
     look.grey = qCompress(Blurred(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bitmap.get())),
                                   FPDFBitmap_GetStride(bitmap.get()), look.width, look.height),
                           1);
+    // The compression writes into room for the worst case; a look is kept for every changed page.
+    look.grey.squeeze();
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
-#include "writer/fontcodes.h"
 
 #include <algorithm>
 #include <functional>
@@ -294,9 +293,9 @@ void AddBounds(FPDF_PAGEOBJECT object, std::vector<FS_RECTF>& boxes)
 class PageRewriter {
 public:
     PageRewriter(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
-                 const FallbackFont& fallback, RewriteMode mode)
+                 const FallbackFont& fallback, FontCodes& codes, RewriteMode mode)
         : m_document(document), m_page(page), m_lines(lines), m_fallback(fallback), m_mode(mode),
-          m_codes(document, page)
+          m_codes(codes)
     {
     }
 
@@ -337,7 +336,7 @@ private:
     const std::vector<SourceLine>& m_lines;
     const FallbackFont& m_fallback;
     RewriteMode m_mode;
-    FontCodes m_codes;
+    FontCodes& m_codes;
     // With allText, each font of the page's text to the first of its base name.
     std::map<FPDF_FONT, FPDF_FONT> m_fontOfName;
     std::vector<PageChar> m_chars;
@@ -647,7 +646,7 @@ ScopedPdfPageObject PageRewriter::RebuildStretch(FPDF_PAGEOBJECT original, const
         return {};
     std::vector<std::uint32_t> codes;
     for (const Glyph& glyph : glyphs) {
-        const std::optional<std::uint32_t> code = m_codes.CodeOf(style.font, glyph.text);
+        const std::optional<std::uint32_t> code = m_codes.CodeOf(m_page, style.font, glyph.text);
         if (!code)
             break;
         codes.push_back(*code);
@@ -885,10 +884,10 @@ bool PageRewriter::Apply()
 }  // namespace
 
 bool RewritePageText(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
-                     const PageEdits& edits, const FallbackFont& fallback, RewriteMode mode,
+                     const PageEdits& edits, const FallbackFont& fallback, FontCodes& codes, RewriteMode mode,
                      std::vector<FS_RECTF>& changed)
 {
-    PageRewriter rewriter(document, page, lines, fallback, mode);
+    PageRewriter rewriter(document, page, lines, fallback, codes, mode);
     if (!rewriter.Plan(edits) || !rewriter.Apply())
         return false;
     changed = rewriter.Changed();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pdfium/fpdf.h"
+#include "writer/fontcodes.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,7 +72,8 @@ struct RewriteMode {
 // without Unicode in a touched object, inserted lines that would leave the page); the page must
 // then be reloaded. changed gets the rectangles, in page coordinates, where
 // the page may look different: characters taken away or moved, and new text.
+// codes serves every page of the document.
 bool RewritePageText(FPDF_DOCUMENT document, FPDF_PAGE page, const std::vector<SourceLine>& lines,
-                     const PageEdits& edits, const FallbackFont& fallback, RewriteMode mode,
+                     const PageEdits& edits, const FallbackFont& fallback, FontCodes& codes, RewriteMode mode,
                      std::vector<FS_RECTF>& changed);
 
