@@ -15,4 +15,11 @@ QByteArray ToPath(const QString& path)
     return path.toUtf8();
 }
 
+QByteArray BaseFontName(FPDF_FONT font)
+{
+    char name[256] = {};
+    const std::size_t length = FPDFFont_GetBaseFontName(font, name, sizeof name);
+    return length > 1 && length <= sizeof name ? QByteArray(name, qsizetype(length) - 1) : QByteArray();
+}
+
 }  // namespace pdfium

@@ -16,4 +16,7 @@ std::vector<FPDF_WCHAR> ToWide(const QString& text);
 // A path in the encoding FPDF_LoadDocument expects.
 QByteArray ToPath(const QString& path);
 
+// The base name of font (a cut font's with its tag), without the terminating NUL.
+QByteArray BaseFontName(FPDF_FONT font);
+
 }  // namespace pdfium

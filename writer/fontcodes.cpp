@@ -1,6 +1,7 @@
 #include "writer/fontcodes.h"
 
 #include "pdfium/scoped.h"
+#include "pdfium/strings.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,13 +23,6 @@ QString ObjectText(FPDF_PAGEOBJECT object, FPDF_TEXTPAGE textPage)
     while (text.size() > 1 && text.back().isSpace())
         text.chop(1);
     return text;
-}
-
-QByteArray NameOf(FPDF_FONT font)
-{
-    char name[256] = {};
-    const std::size_t length = FPDFFont_GetBaseFontName(font, name, sizeof name);
-    return QByteArray(name, qsizetype(std::min(length, sizeof name)));
 }
 
 }  // namespace
@@ -70,7 +64,7 @@ FontCodes::Book FontCodes::Learn(FPDF_PAGE page, FPDF_FONT font)
     for (std::uint32_t code = 1; code < 256; ++code)
         single.push_back({code});
     const std::vector<QString> texts = Read(page, font, single);
-    Book book{NameOf(font), {}};
+    Book book{pdfium::BaseFontName(font), {}};
     std::optional<std::uint32_t> visible;
     std::vector<std::uint32_t> silent;
     for (std::size_t k = 0; k < texts.size(); ++k) {
@@ -100,7 +94,7 @@ FontCodes::Book FontCodes::Learn(FPDF_PAGE page, FPDF_FONT font)
 std::optional<std::uint32_t> FontCodes::CodeOf(FPDF_PAGE page, FPDF_FONT font, const QString& text)
 {
     auto found = m_books.find(font);
-    if (found == m_books.end() || found->second.font != NameOf(font))
+    if (found == m_books.end() || found->second.font != pdfium::BaseFontName(font))
         found = m_books.insert_or_assign(font, Learn(page, font)).first;
     const auto entry = found->second.codes.find(text);
     if (entry == found->second.codes.end())

@@ -357,7 +357,8 @@ public:
     // The font if it has a glyph for every character of text but white space.
     FallbackFace For(const QString& text)
     {
-        if (!Load() || !MissingCharacters(m_cut, QString(text).remove(QRegularExpression(QStringLiteral("\\s")))).isEmpty())
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        if (!Load() || !MissingCharacters(m_cut, QString(text).remove(space)).isEmpty())
             return {};
         return {m_loaded.get(), [this](const QString& t, std::vector<uint32_t>& codes, double& width) {
                     return Glyphs(t, codes, width);

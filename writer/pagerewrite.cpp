@@ -164,9 +164,7 @@ constexpr const char* kSerifNames[] = {"serif", "mincho", "minch", "times", "rom
 
 bool IsSansSerif(FPDF_FONT font)
 {
-    char buffer[256] = {};
-    const size_t length = FPDFFont_GetBaseFontName(font, buffer, sizeof buffer);
-    QString name = QString::fromLatin1(buffer, qsizetype(std::min(length, sizeof buffer)) - 1).toLower();
+    QString name = QString::fromLatin1(pdfium::BaseFontName(font)).toLower();
     // A cut font's name starts with six capitals and a plus sign.
     if (const qsizetype plus = name.indexOf(u'+'); plus == 6)
         name.remove(0, 7);
@@ -235,7 +233,7 @@ FS_MATRIX At(FS_MATRIX m, Point origin)
 
 // A UTF-16 name or key PDFium gives, as the bytes it takes back.
 template <typename Get>
-QByteArray NameOf(Get get)
+QByteArray Utf8Name(Get get)
 {
     unsigned long size = 0;
     if (!get(nullptr, 0, &size) || size < 2)
@@ -253,7 +251,7 @@ void CopyMarks(FPDF_DOCUMENT document, FPDF_PAGEOBJECT from, FPDF_PAGEOBJECT to)
     const int marks = FPDFPageObj_CountMarks(from);
     for (int m = 0; m < marks; ++m) {
         FPDF_PAGEOBJECTMARK mark = FPDFPageObj_GetMark(from, unsigned(m));
-        const QByteArray name = NameOf([&](FPDF_WCHAR* b, unsigned long n, unsigned long* out) {
+        const QByteArray name = Utf8Name([&](FPDF_WCHAR* b, unsigned long n, unsigned long* out) {
             return FPDFPageObjMark_GetName(mark, b, n, out);
         });
         FPDF_PAGEOBJECTMARK copy = name.isEmpty() ? nullptr : FPDFPageObj_AddMark(to, name.constData());
@@ -261,7 +259,7 @@ void CopyMarks(FPDF_DOCUMENT document, FPDF_PAGEOBJECT from, FPDF_PAGEOBJECT to)
             continue;
         const int params = FPDFPageObjMark_CountParams(mark);
         for (int p = 0; p < params; ++p) {
-            const QByteArray key = NameOf([&](FPDF_WCHAR* b, unsigned long n, unsigned long* out) {
+            const QByteArray key = Utf8Name([&](FPDF_WCHAR* b, unsigned long n, unsigned long* out) {
                 return FPDFPageObjMark_GetParamKey(mark, unsigned(p), b, n, out);
             });
             const int type = FPDFPageObjMark_GetParamValueType(mark, key.constData());
@@ -354,18 +352,12 @@ private:
 void PageRewriter::FindFontsOfOneName()
 {
     std::map<QByteArray, FPDF_FONT> first;
-    std::vector<std::pair<int, FPDF_PAGEOBJECT>> order;
-    for (const auto& [object, index] : m_objectIndex)
-        order.emplace_back(index, object);
-    std::sort(order.begin(), order.end());
-    for (const auto& [index, object] : order) {
+    const int count = FPDFPage_CountObjects(m_page);
+    for (int i = 0; i < count; ++i) {
+        FPDF_PAGEOBJECT object = FPDFPage_GetObject(m_page, i);
         FPDF_FONT font = FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_TEXT ? FPDFTextObj_GetFont(object) : nullptr;
-        if (!font)
-            continue;
-        char name[256] = {};
-        const size_t length = FPDFFont_GetBaseFontName(font, name, sizeof name);
-        const QByteArray key(name, qsizetype(std::min(length, sizeof name)));
-        m_fontOfName.emplace(font, first.emplace(key, font).first->second);
+        if (font)
+            m_fontOfName.emplace(font, first.emplace(pdfium::BaseFontName(font), font).first->second);
     }
 }
 
