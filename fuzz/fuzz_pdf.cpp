@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(kind != DocumentKind::ImageOnly || hasImage);
 
-    // Column reading rearranges characters and line breaks, nothing else.
+    // Column reading rearranges characters and line breaks, nothing else. It is compared with a
+    // plain reading made just before it: a broken page tree (one page listed twice under a wrong
+    // count) loads pages in PDFium on the second pass that the first could not.
+    const DocumentText plain = ReadDocumentText(document.get(), false);
     const DocumentText columns = ReadDocumentText(document.get(), true);
     FUZZ_CHECK(columns.pageStarts.size() == content.pageStarts.size());
     if (!content.fromAttachment) {
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::sort(text.begin(), text.end());
             return text;
         };
-        FUZZ_CHECK(characters(columns.text) == characters(content.text));
+        FUZZ_CHECK(characters(columns.text) == characters(plain.text));
     }
 
     QString shown = NormalizeLineBreaks(content.text);
