@@ -89,8 +89,8 @@ void TestGuardedOpen::craftedFiles_data()
     // still loaded under the limits, not first by the page view.
     QTest::newRow("attachment, an image page, then forms 20 deep")
         << hostilepdf::AttachmentImageThenFanOut(20) << kOpenFailed << QString() << 0;
-    QTest::newRow("16,384 pages of lines 3,100 units apart")
-        << hostilepdf::PageTreeFanOut(14, 600, 3100) << kOpenFailed << QString() << 0;
+    QTest::newRow("524,288 pages of lines 3,100 units apart")
+        << hostilepdf::PageTreeFanOut(19, 600, 3100) << kOpenFailed << QString() << 0;
     // 600 lines and at most 842 / 15 = 56 empty ones a page, instead of 200 for every gap.
     QTest::newRow("700 pages of lines 3,100 units apart")
         << hostilepdf::SpreadPages(700, 600, 3100) << QString() << QStringLiteral("a\r\n") << 700 * (600 + 56 + 1);

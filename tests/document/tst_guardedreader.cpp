@@ -223,7 +223,7 @@ void TestGuardedReader::hostileFilesFailFast_data()
     QTest::newRow("forms drawing the next twice, 20 deep") << hostilepdf::FormFanOut(20) << failed << 0;
     QTest::newRow("attachment, an image page, then forms 20 deep")
         << hostilepdf::AttachmentImageThenFanOut(20) << failed << 0;
-    QTest::newRow("16,384 pages of far-apart lines") << hostilepdf::PageTreeFanOut(14, 600, 3100) << failed << 0;
+    QTest::newRow("524,288 pages of far-apart lines") << hostilepdf::PageTreeFanOut(19, 600, 3100) << failed << 0;
     // 600 lines and at most 842 / 15 = 56 empty ones a page, instead of 200 for every gap.
     QTest::newRow("200 pages of far-apart lines") << hostilepdf::SpreadPages(200, 600, 3100) << read
                                                   << 200 * (600 * 3 + 56 * 2 + 4);
@@ -239,8 +239,8 @@ void TestGuardedReader::hostileFilesFailFast()
     GuardedReader reader;
     QElapsedTimer clock;
     clock.start();
-    // Lower than the program's limits, so that the test fails fast as well; two processes, since
-    // with a core for each of eight parts even 16,384 such pages read within them.
+    // Lower than the program's limits, so that the test fails fast as well. The page tree is far
+    // beyond what any machine reads within them, however many parts it is split into.
     QVERIFY(reader.Start(file.Descriptor(), ReadOptions(),
                          {quint64(768) << 20, GuardedReader::SanitizerBuild() ? 15 : 5, 2}));
     QCOMPARE(int(reader.WaitForFinished()), outcome);
