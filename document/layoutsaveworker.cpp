@@ -28,7 +28,6 @@ constexpr char kSansFontArgument[] = "--sans-font";  // followed by the sans-ser
 // The text file begins with the text the document was opened with (OpenedTextFile).
 constexpr char kOpenedTextArgument[] = "--opened-text";
 constexpr int kPollMilliseconds = 100;
-constexpr qint64 kKeepPlainStreamsUpTo = qint64(256) << 20;
 constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
 
 // Records, one a line: "page DONE COUNT", then "result STATUS CHANGED REFUSED BYTES" followed by
@@ -168,12 +167,12 @@ int LayoutSaveWorkerMain(int argc, char** argv)
         options.rareFallbackFontData = ReadFontFile(options.fallbackFont.fallbackPath);
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
-    DocumentPassword password;  // for the fresh copy a page is tried again in
+    DocumentPassword password;  // the file is written encrypted as it was
     ScopedPdfDocument document = LoadInputDocument(file, &password);
-    // The copy of the file that brings plain streams back byte for byte costs its size in memory,
-    // within the reading's limit; a larger file keeps them as PDFium writes them.
-    if (file.Size() <= kKeepPlainStreamsUpTo)
-        options.original = file.ReadAll();
+    // The save edits the file's own objects: its bytes are held in memory, within the reading's limit.
+    options.original = file.ReadAll();
+    if (password.IsSet())
+        options.password = QByteArray(password.Data(), qsizetype(password.Size()));
     // From here on the file's content is parsed: the process may do little else.
     EnterReadingSandbox(out);
     if (probe)
@@ -181,7 +180,6 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {
-        options.reopen = [&file, &password] { return file.LoadDocument(password.Data()); };
         options.pageDone = [out](int done, int count) {
             return WriteAll(out, "page " + QByteArray::number(done) + ' ' + QByteArray::number(count) + '\n');
         };

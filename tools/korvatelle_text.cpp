@@ -323,8 +323,9 @@ int Patch(QStringList args)
         result = RunLayoutSave(request, pdf);
     } else if (ScopedPdfDocument document = file.LoadDocument(password.Data())) {
         LayoutSaveOptions options;
-        options.reopen = [&file, &password] { return file.LoadDocument(password.Data()); };
         options.original = file.ReadAll();
+        if (password.IsSet())
+            options.password = QByteArray(password.Data(), qsizetype(password.Size()));
         result = BuildLayoutPdf(document.get(), edited, pdf, options);
     }
     if (result.status == LayoutSaveStatus::Saved && !WritePdf(args.at(2), pdf, result.writeError))

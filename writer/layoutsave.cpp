@@ -4,18 +4,16 @@
 #include "document/cleantext.h"
 #include "document/extract.h"
 #include "pdfium/scoped.h"
-#include "writer/fontsubset.h"
-#include "writer/glyphcoverage.h"
-#include "writer/keepstreams.h"
+#include "contentedit/fallbackfonts.h"
+#include "contentedit/pageedit.h"
+#include "contentedit/qpdfdocument.h"
 #include "writer/linediff.h"
 #include "writer/pagelook.h"
-#include "writer/pagerewrite.h"
-#include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
 #include "writer/savefailure.h"
 
+#include <QtEndian>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <map>
 #include <set>
@@ -345,72 +343,6 @@ std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
             source.lines.begin() + source.pageFirstLine[std::size_t(page) + 1]};
 }
 
-// The fallback font, cut once to every character that new text brings, with the glyphs of the
-// cut font known by their codes (it is loaded as a CID font whose codes are its glyph numbers).
-class FallbackLoader {
-public:
-    FallbackLoader(FPDF_DOCUMENT document, const QString& path, const QByteArray& data, const QString& characters)
-        : m_document(document), m_path(path), m_data(data), m_characters(characters)
-    {
-    }
-
-    // The font if it has a glyph for every character of text but white space.
-    FallbackFace For(const QString& text)
-    {
-        static const QRegularExpression space(QStringLiteral("\\s"));
-        if (!Load() || !MissingCharacters(m_cut, QString(text).remove(space)).isEmpty())
-            return {};
-        return {m_loaded.get(), [this](const QString& t, std::vector<uint32_t>& codes, double& width) {
-                    return Glyphs(t, codes, width);
-                }};
-    }
-
-private:
-    bool Load()
-    {
-        if (m_tried)
-            return m_loaded != nullptr;
-        m_tried = true;
-        QByteArray bytes = m_data;
-        if (bytes.isEmpty() && !m_path.isEmpty()) {
-            QFile file(m_path);
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
-        if (bytes.isEmpty())
-            return false;
-        QByteArray subset;
-        m_cut = SubsetFont(bytes, m_characters, subset) ? subset : bytes;
-        m_glyphs = std::make_unique<GlyphMap>(m_cut);
-        m_loaded.reset(FPDFText_LoadFont(m_document, reinterpret_cast<const uint8_t*>(m_cut.constData()),
-                                         uint32_t(m_cut.size()), FPDF_FONT_TRUETYPE, 1));
-        return m_loaded != nullptr;
-    }
-
-    bool Glyphs(const QString& text, std::vector<uint32_t>& codes, double& width) const
-    {
-        codes.clear();
-        width = 0.0;
-        for (const char32_t c : text.toUcs4()) {
-            const quint32 glyph = m_glyphs->Glyph(c);
-            if (glyph == 0)
-                return false;
-            codes.push_back(glyph);
-            width += m_glyphs->Advance(glyph);
-        }
-        return true;
-    }
-
-    FPDF_DOCUMENT m_document;
-    QString m_path;
-    QByteArray m_data;
-    QString m_characters;
-    bool m_tried = false;
-    QByteArray m_cut;                   // the bytes the font and the glyph map read
-    std::unique_ptr<GlyphMap> m_glyphs;  // declared before the font that was loaded from its bytes
-    ScopedPdfFont m_loaded;
-};
-
 QString NewCharacters(const std::vector<PagePlan>& plans)
 {
     std::set<char32_t> seen;
@@ -429,165 +361,36 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
     return characters;
 }
 
-// Marks every object of the page changed, so that content generation writes all of its content
-// streams and not only those holding touched objects. Kept streams can depend on the ones written
-// anew: a page split into several streams may break one in the middle of an operator. Colours are
-// set again as the RGB they are drawn in: content generation writes RGB colours only and would
-// draw grey, CMYK or calibrated ones black.
-void TouchAllObjects(FPDF_PAGE page)
-{
-    const int count = FPDFPage_CountObjects(page);
-    for (int i = 0; i < count; ++i) {
-        FPDF_PAGEOBJECT object = FPDFPage_GetObject(page, i);
-        FS_MATRIX matrix;
-        if (FPDFPageObj_GetMatrix(object, &matrix))
-            FPDFPageObj_SetMatrix(object, &matrix);
-        unsigned r, g, b, a;
-        if (FPDFPageObj_GetFillColor(object, &r, &g, &b, &a))
-            FPDFPageObj_SetFillColor(object, r, g, b, a);
-        if (FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a))
-            FPDFPageObj_SetStrokeColor(object, r, g, b, a);
-    }
-}
-
-// What the check of a saved page compares with: the page as it looked, and where it changed.
-struct PageCheck {
-    PageLook before;
-    std::vector<FS_RECTF> changed;
-    bool spaces = false;  // its spaces counted too
-};
-
-// Rewrites one page and generates its content when it reads back as planned; a page that does
-// not is dropped unchanged (closed without its content generated).
-bool RewritePage(FPDF_DOCUMENT document, int index, const SourceDocument& source, const PagePlan& plan,
-                 const FallbackFont& fallback, FontCodes& codes, bool fallbackOnly, bool wholePage, PageCheck& check)
-{
-    ScopedPdfPage page(FPDF_LoadPage(document, index));
-    if (!page || !DrawPageLook(page.get(), check.before))
-        return false;
-    check.changed.clear();
-    const std::vector<SourceLine> lines = PageLines(source, index);
-    if (!RewritePageText(document, page.get(), lines, plan.edits, fallback, codes, {fallbackOnly, wholePage},
-                         check.changed))
-        return false;
-    check.spaces = wholePage;  // its text set anew: spaces come from gaps alone
-    if (!PageReadsAs(page.get(), plan.expected, check.spaces))
-        return false;
-    if (wholePage)
-        TouchAllObjects(page.get());
-    return FPDFPage_GenerateContent(page.get()) != 0;
-}
-
-bool LooksAsBefore(FPDF_PAGE page, const PageCheck& check)
-{
-    PageLook after;
-    return DrawPageLook(page, after) && LooksAlike(page, check.before, after, check.changed);
-}
-
 // The saved bytes read again: every changed page must give its edited text and look as it did
-// but where the edit changed it.
-bool CheckSaved(const QByteArray& pdf, int pageCount, const std::vector<PagePlan>& plans,
-                const std::map<int, PageCheck>& checks, QList<int>& refused)
+// but where the edit changed it. refused gets the pages that do not, with the reason.
+bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray& password,
+                const std::vector<PagePlan>& plans, const std::map<int, std::vector<FS_RECTF>>& changed,
+                QList<int>& refused, QList<PageRefusal>& reasons)
 {
-    ScopedPdfDocument saved(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    const int pageCount = int(plans.size());
+    ScopedPdfDocument saved(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()),
+                                                   password.isNull() ? nullptr : password.constData()));
     if (!saved || FPDF_GetPageCount(saved.get()) != pageCount)
         return false;
     for (int i = 0; i < pageCount; ++i) {
-        if (!plans[std::size_t(i)].changed)
+        const auto boxes = changed.find(i);
+        if (!plans[std::size_t(i)].changed || boxes == changed.end())
             continue;
-        ScopedPdfPage page(FPDF_LoadPage(saved.get(), i));
-        const auto check = checks.find(i);
-        if (!page || check == checks.end()
-            || !PageReadsAs(page.get(), plans[std::size_t(i)].expected, check->second.spaces)
-            || !LooksAsBefore(page.get(), check->second))
+        ScopedPdfPage before(FPDF_LoadPage(original, i));
+        ScopedPdfPage after(FPDF_LoadPage(saved.get(), i));
+        PageRefusal reason = PageRefusal::None;
+        PageLook looks[2];
+        if (!before || !after || !PageReadsAs(after.get(), plans[std::size_t(i)].expected, false))
+            reason = PageRefusal::TextDiffers;
+        else if (!DrawPageLook(before.get(), looks[0]) || !DrawPageLook(after.get(), looks[1])
+                 || !LooksAlike(after.get(), looks[0], looks[1], boxes->second))
+            reason = PageRefusal::LookDiffers;
+        if (reason != PageRefusal::None) {
             refused.append(i + 1);
+            reasons.append(reason);
+        }
     }
     return true;
-}
-
-}  // namespace
-
-namespace {
-
-// One attempt at the whole document: the changed pages rewritten (those in wholePages with all
-// their content generated anew), the attachment, the saved bytes and their check. refusedPages
-// gets the pages that cannot be rewritten or do not read back from the bytes.
-class Attempt {
-public:
-    Attempt(const SourceDocument& source, const std::vector<PagePlan>& plans, const QString& editedText,
-            const LayoutSaveOptions& options)
-        : m_source(source), m_plans(plans), m_editedText(editedText), m_options(options)
-    {
-    }
-
-    // readBack tells whether the bytes were saved and read again.
-    LayoutSaveStatus Run(FPDF_DOCUMENT document, const std::vector<bool>& wholePages, int& done, int count,
-                         QByteArray& pdf, QList<int>& refusedPages, bool& readBack) const;
-
-private:
-    const SourceDocument& m_source;
-    const std::vector<PagePlan>& m_plans;
-    const QString& m_editedText;
-    const LayoutSaveOptions& m_options;
-};
-
-LayoutSaveStatus Attempt::Run(FPDF_DOCUMENT document, const std::vector<bool>& wholePages, int& done, int count,
-                              QByteArray& pdf, QList<int>& refusedPages, bool& readBack) const
-{
-    readBack = false;
-    const QString characters = NewCharacters(m_plans);
-    FallbackLoader serif(document, m_options.fallbackFont.path, m_options.fallbackFontData, characters);
-    FallbackLoader sans(document, m_options.sansFallbackFont.path, m_options.sansFallbackFontData, characters);
-    FallbackLoader rare(document, m_options.fallbackFont.fallbackPath, m_options.rareFallbackFontData, characters);
-    // The sans-serif face where it draws the text, else the serif one, else the one for the rarer
-    // characters, which has the serif design.
-    const FallbackFont fallback = [&](bool sansSerif, const QString& text) {
-        FallbackFace face = sansSerif ? sans.For(text) : FallbackFace{};
-        if (!face.font)
-            face = serif.For(text);
-        if (!face.font)
-            face = rare.For(text);
-        return face;
-    };
-    const int pageCount = int(m_plans.size());
-    std::map<int, PageCheck> checks;
-    FontCodes codes(document);
-    for (int i = 0; i < pageCount; ++i) {
-        const PagePlan& plan = m_plans[std::size_t(i)];
-        if (!plan.changed && !plan.refused)
-            continue;
-        const bool whole = wholePages[std::size_t(i)];
-        // A page the original fonts cannot redo is tried once more with all new text in the
-        // fallback font.
-        PageCheck check;
-        if (plan.refused
-            || (!RewritePage(document, i, m_source, plan, fallback, codes, false, whole, check)
-                && !RewritePage(document, i, m_source, plan, fallback, codes, true, whole, check)))
-            refusedPages.append(i + 1);
-        else
-            checks.emplace(i, std::move(check));
-        if (m_options.pageDone && !m_options.pageDone(++done, count))
-            return LayoutSaveStatus::Cancelled;
-    }
-    if (!refusedPages.isEmpty())
-        return LayoutSaveStatus::Refused;
-    if (!RemoveEditTextAttachments(document) || !WriteEditTextAttachment(document, m_editedText)
-        || !WriteLayoutSaveMark(document))
-        return LayoutSaveStatus::Failed;
-    const bool encrypted = FPDF_GetSecurityHandlerRevision(document) >= 0;
-    PdfMemoryWriter writer;
-    if (!FPDF_SaveAsCopy(document, &writer, encrypted ? FPDF_REMOVE_SECURITY : FPDF_NO_INCREMENTAL))
-        return LayoutSaveStatus::Failed;
-    // A file laid out otherwise keeps those streams compressed: the same content, other bytes.
-    if (!m_options.original.isEmpty())
-        KeepPlainStreams(m_options.original, writer.bytes);
-    if (!CheckSaved(writer.bytes, pageCount, m_plans, checks, refusedPages))
-        return LayoutSaveStatus::Failed;
-    readBack = true;
-    if (!refusedPages.isEmpty())
-        return LayoutSaveStatus::Refused;
-    pdf = std::move(writer.bytes);
-    return LayoutSaveStatus::Saved;
 }
 
 }  // namespace
@@ -605,14 +408,67 @@ bool MayRewrite(FPDF_DOCUMENT document, const LayoutSaveOptions& options, Layout
     return true;
 }
 
+namespace {
+
+// Edits each changed page's content in the document qpdf holds; refused gets the pages that
+// cannot be, with the reason. changed gets, for each edited page, where it may look different.
+LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fonts, const SourceDocument& source,
+                           const std::vector<PagePlan>& plans, const LayoutSaveOptions& options, int count,
+                           std::map<int, std::vector<FS_RECTF>>& changed, LayoutSaveResult& result)
+{
+    const FallbackFont fallback = [&fonts](bool sans, const QString& text) { return fonts.For(sans, text); };
+    FontCodes codes(document);
+    std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
+    if (pages.size() != plans.size())
+        return LayoutSaveStatus::Failed;
+    int done = 0;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const PagePlan& plan = plans[i];
+        if (!plan.changed && !plan.refused)
+            continue;
+        PageRefusal refusal = PageRefusal::Unplaced;
+        if (!plan.refused) {
+            ScopedPdfPage page(FPDF_LoadPage(document, int(i)));
+            if (page) {
+                const PageEditResult edit = EditPageContent(qpdf, pages[i], page.get(), PageLines(source, int(i)),
+                                                            plan.edits, fallback, codes);
+                refusal = edit.refusal;
+                if (refusal == PageRefusal::None)
+                    changed.emplace(int(i), edit.changed);
+            }
+        }
+        if (refusal != PageRefusal::None) {
+            result.refusedPages.append(int(i) + 1);
+            result.refusalReasons.append(refusal);
+        }
+        if (options.pageDone && !options.pageDone(++done, count))
+            return LayoutSaveStatus::Cancelled;
+    }
+    return result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
+}
+
+QByteArray EditTextBytes(const QString& text)
+{
+    QByteArray content(2 + 2 * text.size(), Qt::Uninitialized);
+    auto* out = reinterpret_cast<uchar*>(content.data());
+    qToLittleEndian<quint16>(0xFEFF, out);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 + 2 * i);
+    return content;
+}
+
+}  // namespace
+
 LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedText, QByteArray& pdf,
                                 const LayoutSaveOptions& options)
 {
     LayoutSaveResult result;
-    if (!MayRewrite(document, options, result))
+    if (!(FPDF_GetDocPermissions(document) & FPDF_PERM_MODIFY)) {
+        result.status = LayoutSaveStatus::Forbidden;
         return result;
+    }
     const int pageCount = FPDF_GetPageCount(document);
-    if (pageCount <= 0)
+    if (pageCount <= 0 || options.original.isEmpty())
         return result;
 
     const QStringList edited = EditedLines(editedText);
@@ -625,23 +481,29 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     for (const PagePlan& plan : plans)
         result.changedPages += plan.changed || plan.refused ? 1 : 0;
 
-    const Attempt attempt(source, plans, editedText, options);
-    std::vector<bool> wholePages(std::size_t(pageCount), false);
-    int done = 0;
-    bool readBack = false;
-    result.status = attempt.Run(document, wholePages, done, result.changedPages, pdf, result.refusedPages, readBack);
-    if (result.status != LayoutSaveStatus::Refused || !readBack || !options.reopen)
+    QPDF qpdf;
+    if (!LoadOriginal(qpdf, options.original, options.password))
         return result;
-    // Pages that were rewritten but read back wrong from the bytes, or do not look as they did,
-    // are tried again, in a fresh copy, with all of their content generated and all of their
-    // text set anew; the rest are rewritten as before.
-    ScopedPdfDocument fresh = options.reopen();
-    if (!fresh)
+    // The fonts' own documents hold what the copies of them read when the file is written.
+    FallbackFonts fonts(qpdf, NewCharacters(plans), {options.fallbackFont.path, options.fallbackFontData},
+                        {options.sansFallbackFont.path, options.sansFallbackFontData},
+                        {options.fallbackFont.fallbackPath, options.rareFallbackFontData});
+    std::map<int, std::vector<FS_RECTF>> changed;
+    result.status = EditPages(document, qpdf, fonts, source, plans, options, result.changedPages, changed, result);
+    if (result.status != LayoutSaveStatus::Saved)
         return result;
-    for (const int page : result.refusedPages)
-        wholePages[std::size_t(page - 1)] = true;
-    result.refusedPages.clear();
-    result.status = attempt.Run(fresh.get(), wholePages, done, result.changedPages * 2, pdf, result.refusedPages, readBack);
+    result.status = LayoutSaveStatus::Failed;
+    QByteArray bytes;
+    if (!ReplaceAttachment(qpdf, QString::fromUtf16(kEditTextAttachmentName), EditTextBytes(editedText))
+        || (!HasAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName))
+            && !ReplaceAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName), "1"))
+        || !WriteDocument(qpdf, bytes)
+        || (qEnvironmentVariableIsSet("KV_DUMP") && [&] { QFile f(qEnvironmentVariable("KV_DUMP")); f.open(QIODevice::WriteOnly); f.write(bytes); return false; }())
+        || !CheckSaved(document, bytes, options.password, plans, changed, result.refusedPages, result.refusalReasons))
+        return result;
+    result.status = result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
+    if (result.status == LayoutSaveStatus::Saved)
+        pdf = std::move(bytes);
     return result;
 }
 
@@ -663,11 +525,16 @@ QString LayoutSaveMessage(const LayoutSaveResult& result)
         return {};
     case LayoutSaveStatus::Refused: {
         QStringList pages;
-        for (const int page : result.refusedPages)
-            pages.append(QString::number(page));
-        return QStringLiteral("次のページはレイアウトを保って保存できませんでした: %1。\n"
+        QString reasons;
+        for (qsizetype k = 0; k < result.refusedPages.size(); ++k) {
+            pages.append(QString::number(result.refusedPages.at(k)));
+            const QString why = RefusalText(result.refusalReasons.value(k, PageRefusal::None));
+            if (!why.isEmpty())
+                reasons += QStringLiteral("%1 ページ: %2\n").arg(result.refusedPages.at(k)).arg(why);
+        }
+        return QStringLiteral("次のページはレイアウトを保って保存できませんでした: %1。\n%2"
                               "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。")
-            .arg(pages.join(QStringLiteral(", ")));
+            .arg(pages.join(QStringLiteral(", ")), reasons);
     }
     case LayoutSaveStatus::Forbidden:
         return QStringLiteral("このPDFは作成者によって変更が禁止されているため、元のレイアウトで保存できません。");

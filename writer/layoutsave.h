@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pdfium/fpdf.h"
+#include "contentedit/refusal.h"
 #include "pdfium/scoped.h"
 #include "writer/writetextpdf.h"
 
@@ -36,12 +37,10 @@ struct LayoutSaveOptions {
     // beforehand where the text needs it; when empty it is read from its path once needed.
     QByteArray rareFallbackFontData;
     std::function<bool(int done, int count)> pageDone;  // changed pages done; false cancels
-    // A fresh copy of the document, unchanged. Pages that do not read back from the saved file are
-    // then tried once more with all their content written anew; without it they are refused.
-    std::function<ScopedPdfDocument()> reopen;
-    // The document's file as it is stored. With it, streams the file stores plain (which the
-    // save would compress) are written back byte for byte as they were.
+    // The document's file as it is stored, and the password it was opened with (null: none). The
+    // save edits this file; every object the edit does not touch goes out as the file has it.
     QByteArray original;
+    QByteArray password;
     // The text the document gave when it was opened by extraction (the reading's text, cleaned)
     // and the start of each of its pages there. With them only the pages the edit touches are
     // extracted; each must read as this text says, else every page is extracted as without it.
@@ -52,6 +51,7 @@ struct LayoutSaveOptions {
 struct LayoutSaveResult {
     LayoutSaveStatus status = LayoutSaveStatus::Failed;
     QList<int> refusedPages;  // numbered from 1
+    QList<PageRefusal> refusalReasons;  // one for each refused page
     int changedPages = 0;
     int writeError = 0;  // Failed: the errno of the write that failed; 0 when the PDF was not made
 };

@@ -1,6 +1,6 @@
-// Whether a rewritten page still looks as it did. Content generation writes a page's objects
-// anew and can drop what it cannot express (colours outside RGB, shadings, forms that borrow the
-// page's resources); the text reads back the same, so only the drawn page tells.
+// Whether an edited page still looks as it did outside the edit. The edit changes only the
+// operators that draw changed characters; a glyph drawn blank, a kept character moved or a
+// colour lost shows only in the drawn page, not in its text.
 #pragma once
 
 #include "pdfium/fpdf.h"
@@ -9,18 +9,18 @@
 
 #include <vector>
 
-// A page drawn small in grey and blurred, so that anti-aliasing at glyph edges and the rounding
-// of positions that content generation brings stay below the difference that counts.
+// A page drawn at 100 dpi (less for pages too large for that) in colour, BGRx rows without padding.
 struct PageLook {
     int width = 0;
     int height = 0;
-    QByteArray grey;  // one byte a pixel, rows without padding, compressed (pages are mostly white)
+    QByteArray pixels;
 };
 
-// Draws page (without its annotations, which a rewrite leaves alone). False when no bitmap can
-// be made for it.
+// Draws page (without its annotations, which an edit leaves alone). False when no bitmap can be
+// made for it.
 bool DrawPageLook(FPDF_PAGE page, PageLook& look);
 
 // Whether after, the same page drawn from the saved file, looks like before everywhere but in and
-// near the rectangles (page coordinates) that the edit changed.
+// just around the rectangles (page coordinates) that the edit changed: no pixel elsewhere may
+// differ by more than anti-aliasing does.
 bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, const std::vector<FS_RECTF>& changed);

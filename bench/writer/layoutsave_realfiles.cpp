@@ -108,8 +108,7 @@ int main(int argc, char** argv)
 
     LayoutSaveOptions options;
     options.removeSecurity = true;
-    options.reopen = [&file] { return file.LoadDocument(); };
-        options.original = file.ReadAll();
+    options.original = file.ReadAll();
     QByteArray pdf;
     const LayoutSaveResult result = BuildLayoutPdf(document.get(), edited, pdf, options);
     static const char* const kStatus[] = {"Saved", "Refused", "Forbidden", "Encrypted", "Cancelled", "Failed"};

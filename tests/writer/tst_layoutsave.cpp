@@ -3,7 +3,6 @@
 #include "document/pdfreader.h"
 #include "pdfium/scoped.h"
 #include "writer/fontsubset.h"
-#include "writer/keepstreams.h"
 #include "writer/layoutsave.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/writetextpdf.h"
@@ -229,14 +228,11 @@ bool AnyStreamHolds(const QByteArray& pdf, const QByteArray& needle)
     return std::any_of(streams.begin(), streams.end(), [&](const StreamData& s) { return s.decoded.contains(needle); });
 }
 
-// Saves as the reading program does: a fresh copy to try pages again, the original's bytes.
+// Saves as the reading program does, from the original's bytes.
 LayoutSaveResult Save(const QByteArray& pdf, const QString& edited, QByteArray& saved)
 {
     ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     LayoutSaveOptions options;
-    options.reopen = [&pdf] {
-        return ScopedPdfDocument(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
-    };
     options.original = pdf;
     return BuildLayoutPdf(document.get(), edited, saved, options);
 }
@@ -319,7 +315,6 @@ private slots:
     void newCharactersTakeAFallbackOfTheOriginalsKind();
     void annotationsAndFormFieldsStay();
     void aStreamLeftEmptyTakesItsOldWordsAlong();
-    void plainStreamsAreRestoredOnlyWhereTheTableHolds();
     void twoFontsOfOneNameAreNotMixedUp();
     void textInsideAFormIsRewrittenOnThePage_data();
     void textInsideAFormIsRewrittenOnThePage();
@@ -404,7 +399,7 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays()
     const QString edited = QString(original).replace(from, to);
     QByteArray saved;
     const LayoutSaveResult result = Save(pdf, edited, saved);
-    QCOMPARE(result.status, LayoutSaveStatus::Saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(result.changedPages, 1);
 
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
@@ -455,9 +450,8 @@ void TestLayoutSave::refusedPagesAreNamed()
     QFETCH(QString, firstLine);
     const QString original = ExtractText(pdf);
     QVERIFY(original.contains(from));
-    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     QByteArray saved;
-    const LayoutSaveResult result = BuildLayoutPdf(document.get(), QString(original).replace(from, to), saved);
+    const LayoutSaveResult result = Save(pdf, QString(original).replace(from, to), saved);
     QCOMPARE(result.status, LayoutSaveStatus::Refused);
     QVERIFY(saved.isEmpty());
     QCOMPARE(LayoutSaveMessage(result).section(u'\n', 0, 0), firstLine);
@@ -469,18 +463,15 @@ void TestLayoutSave::aSecondRoundPutsTheOldWordsBack()
     const QByteArray pdf = TwoPages("BT /F1 14 Tf 72 700 Td [(Ke) 120 (rned) -300 (brave words)] TJ ET\n" + kLineBelow);
     const QString original = ExtractText(pdf);
     QByteArray first;
-    {
-        ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
-        const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("clever"));
-        QCOMPARE(BuildLayoutPdf(document.get(), edited, first).status, LayoutSaveStatus::Saved);
-    }
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("clever"));
+    QCOMPARE(Save(pdf, edited, first).status, LayoutSaveStatus::Saved);
     // The second round starts from what the window shows for that file: its attachment.
     ScopedPdfDocument document(FPDF_LoadMemDocument64(first.constData(), std::size_t(first.size()), nullptr));
     QString attached;
     QVERIFY(ReadEditTextAttachment(document.get(), attached));
     QByteArray second;
     const QString restored = attached.replace(QStringLiteral("clever"), QStringLiteral("brave"));
-    QCOMPARE(BuildLayoutPdf(document.get(), restored, second).status, LayoutSaveStatus::Saved);
+    QCOMPARE(Save(first, restored, second).status, LayoutSaveStatus::Saved);
     QCOMPARE(ExtractText(second).simplified(), original.simplified());
     QVERIFY(LargestChangeOutside(pdf, second, 0, kBandAt700) < kNoise);
 }
@@ -491,15 +482,13 @@ void TestLayoutSave::aCutFontLackingTheNewGlyphYieldsToTheFallback()
     if (pdf.isEmpty())
         QSKIP("DejaVu Sans is not installed");
     // Characters the cut font holds stay in it: the file gains no second font.
-    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     QByteArray kept;
     const QString original = ExtractText(pdf);
-    QCOMPARE(BuildLayoutPdf(document.get(), QString(original).replace(QStringLiteral("brave"), QStringLiteral("below")), kept).status,
+    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("below")), kept).status,
              LayoutSaveStatus::Saved);
     QCOMPARE(kept.count("/FontFile2"), pdf.count("/FontFile2"));
-    ScopedPdfDocument again(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
     QByteArray fallback;
-    QCOMPARE(BuildLayoutPdf(again.get(), QString(original).replace(QStringLiteral("brave"), QStringLiteral("fuzzy")), fallback).status,
+    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("fuzzy")), fallback).status,
              LayoutSaveStatus::Saved);
     QCOMPARE(fallback.count("/FontFile2"), pdf.count("/FontFile2") + 1);
 }
@@ -569,8 +558,8 @@ void TestLayoutSave::newCharactersTakeAFallbackOfTheOriginalsKind()
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
     QByteArray saved;
-    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("草案")), saved).status,
-             LayoutSaveStatus::Saved);
+    const LayoutSaveResult result = Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("草案")), saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(saved.contains("IPAGothic"), gothic);
     QCOMPARE(saved.contains("IPAMincho"), !gothic);
 }
@@ -621,36 +610,6 @@ void TestLayoutSave::aStreamLeftEmptyTakesItsOldWordsAlong()
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QVERIFY(!AnyStreamHolds(saved, "brave"));
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
-}
-
-// The plain streams come back only into a file whose cross-reference table still finds every
-// object afterwards; any other file is left as PDFium wrote it.
-void TestLayoutSave::plainStreamsAreRestoredOnlyWhereTheTableHolds()
-{
-    const QByteArray original = TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET");
-    ScopedPdfDocument document(FPDF_LoadMemDocument64(original.constData(), std::size_t(original.size()), nullptr));
-    PdfMemoryWriter writer;
-    QVERIFY(FPDF_SaveAsCopy(document.get(), &writer, FPDF_NO_INCREMENTAL));
-    QVERIFY(!writer.bytes.contains(kSecondPage));  // compressed by the save
-
-    QByteArray restored = writer.bytes;
-    QVERIFY(KeepPlainStreams(original, restored));
-    QVERIFY(restored.contains(kSecondPage));
-    QCOMPARE(ExtractText(restored), ExtractText(original));
-
-    // An offset that no longer finds its object.
-    QByteArray moved = writer.bytes;
-    const qsizetype xref = moved.lastIndexOf("\nxref");
-    const qsizetype entry = moved.indexOf(" 00000 n", xref) - 10;
-    moved.replace(entry, 10, "0000000001");
-    QByteArray kept = moved;
-    QVERIFY(!KeepPlainStreams(original, kept));
-    QCOMPARE(kept, moved);
-    // No table at all.
-    QByteArray cut = writer.bytes.left(writer.bytes.lastIndexOf("\nxref"));
-    QByteArray same = cut;
-    QVERIFY(!KeepPlainStreams(original, same));
-    QCOMPARE(same, cut);
 }
 
 // PDFium writes every font of one base name under one resource when it generates a page's content:

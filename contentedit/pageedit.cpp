@@ -1,0 +1,937 @@
+#include "contentedit/pageedit.h"
+
+#include "contentedit/contentstream.h"
+#include "contentedit/fontmetrics.h"
+#include "pdfium/scoped.h"
+#include "pdfium/strings.h"
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace {
+
+// A replacement is narrowed down to this share of its natural width, then runs on.
+constexpr double kMinCompression = 0.7;
+// Inserted baselines closer than this would join a neighbouring line when the page is read.
+constexpr double kMinLineStep = 2.5;
+// Pitch of an inserted line after a lone line, in font sizes.
+constexpr double kDefaultPitch = 1.2;
+// What a replacement may stand over its room, in thousandths of the font size: rounding.
+constexpr double kSlack = 0.5;
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
+double Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+
+struct PageChar {
+    FPDF_PAGEOBJECT object = nullptr;
+    unsigned code = 0;
+    Point origin;
+    FS_RECTF box{};  // loose: the font's full height, so that it covers what the glyph draws
+};
+
+std::vector<PageChar> ReadChars(FPDF_TEXTPAGE textPage)
+{
+    const int count = std::max(FPDFText_CountChars(textPage), 0);
+    std::vector<PageChar> chars(static_cast<std::size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        PageChar& c = chars[std::size_t(j)];
+        // Spaces the text page adds for wide gaps name a neighbour's object but are not in it.
+        if (FPDFText_IsGenerated(textPage, j) != 1)
+            c.object = FPDFText_GetTextObject(textPage, j);
+        c.code = FPDFText_GetUnicode(textPage, j);
+        FPDFText_GetCharOrigin(textPage, j, &c.origin.x, &c.origin.y);
+        FPDFText_GetLooseCharBox(textPage, j, &c.box);
+    }
+    return chars;
+}
+
+float GlyphWidth(FPDF_FONT font, unsigned code, float size)
+{
+    float width = 0.0f;
+    return FPDFFont_GetGlyphWidth(font, code, size, &width) ? width : 0.0f;
+}
+
+int Segments(FPDF_FONT font, char32_t c)
+{
+    FPDF_GLYPHPATH path = FPDFFont_GetGlyphPath(font, c, 1.0f);
+    return path ? FPDFGlyphPath_CountGlyphSegments(path) : -1;
+}
+
+// Whether font has a glyph for every character of text. A character the font cannot encode is
+// drawn with its missing-glyph shape, the one a noncharacter gets; an embedded font cut down to
+// the characters of its document has no outline or no width where a glyph was left out.
+bool FontDraws(FPDF_FONT font, const QString& text)
+{
+    constexpr char32_t kNoCharacter = 0xFFFF;
+    const float missingWidth = GlyphWidth(font, kNoCharacter, 1.0f);
+    const int missingSegments = Segments(font, kNoCharacter);
+    const bool embedded = FPDFFont_GetIsEmbedded(font) != 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isSpace(c))
+            continue;
+        const float width = GlyphWidth(font, c, 1.0f);
+        const int segments = Segments(font, c);
+        if (width <= 0.0f || (embedded && segments <= 0) || (width == missingWidth && segments == missingSegments))
+            return false;
+    }
+    return true;
+}
+
+// Lower-case family words found in font names, sans-serif ones first: "sans" names hold "serif".
+constexpr const char* kSansNames[] = {"sans", "gothic", "goth", "helvetica", "arial", "verdana", "tahoma",
+                                      "calibri", "segoe", "meiryo", "futura", "frutiger", "univers", "gill",
+                                      "kaku", "hei", "dotum", "gulim", "roboto"};
+constexpr const char* kSerifNames[] = {"serif", "mincho", "minch", "times", "roman", "ming", "song", "batang",
+                                       "georgia", "garamond", "century", "palatino", "cambria"};
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (const char c : bytes) {
+        out += digits[std::uint8_t(c) >> 4];
+        out += digits[std::uint8_t(c) & 15];
+    }
+    return out + ">";
+}
+
+std::string CodeBytes(std::uint32_t code, int width)
+{
+    std::string bytes;
+    for (int k = width - 1; k >= 0; --k)
+        bytes += char((code >> (8 * k)) & 0xFF);
+    return bytes;
+}
+
+std::string FormatNumber(double value)
+{
+    QString text = QString::number(value, 'f', 3);
+    while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
+        text.chop(1);
+    return text == QStringLiteral("-0") ? "0" : text.toStdString();
+}
+
+// One element of what an operator shows: a glyph of one of its strings, or a TJ displacement.
+struct Item {
+    bool glyph = false;
+    Glyph code;
+    std::string number;  // as written, for a displacement
+    double value = 0.0;  // the displacement, or the glyph's width in thousandths of the font size
+};
+
+// New text for a stretch: in the operator's own font, or in a fallback by its resource name.
+struct NewText {
+    std::vector<Glyph> glyphs;
+    double advance = 0.0;   // in thousandths of the font size, spacing included
+    std::string fontName;   // empty: the operator's font
+    double scale = 1.0;     // narrowed to this share with Tz
+};
+
+// A stretch of one operator's glyphs [first, last] that leaves, and what comes in its place.
+struct Span {
+    int first = 0;
+    int last = 0;
+    std::optional<NewText> text;
+    double shift = 0.0;  // how far the rest of the operator moves along, in thousandths
+};
+
+// A text-drawing operator with its glyphs and the characters each drew.
+struct OpText {
+    std::size_t op = 0;
+    FPDF_PAGEOBJECT object = nullptr;
+    FontMetrics metrics;
+    std::vector<Item> items;
+    std::vector<std::size_t> glyphItems;       // the item of each glyph
+    std::vector<std::vector<int>> glyphChars;  // the text page characters of each glyph
+    std::map<int, int> glyphOf;                // text page character -> glyph
+    Point unit;                                // page units a thousandth of the font size moves
+    std::vector<Span> spans;
+};
+
+class PageEditor {
+public:
+    PageEditor(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE page, const std::vector<SourceLine>& lines,
+               const FallbackFont& fallback, FontCodes& codes)
+        : m_qpdf(qpdf), m_qpdfPage(qpdfPage), m_page(page), m_lines(lines), m_fallback(fallback), m_codes(codes)
+    {
+    }
+
+    PageRefusal Edit(const PageEdits& edits);
+    const std::vector<FS_RECTF>& Changed() const { return m_changed; }
+
+private:
+    int Source(int line, int unit) const;
+    bool Prepare();
+    QPDFObjectHandle Resources() const;
+    OpText* TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal);
+    bool ReadGlyphs(OpText& text);
+    double ItemAdvance(const OpText& text, const Item& item) const;
+    double Advance(const OpText& text, std::size_t from, std::size_t to) const;
+    std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
+    PageRefusal ChooseText(OpText& text, const QString& wanted, bool fallbackOnly, NewText& chosen);
+    std::string FallbackName(const QPDFObjectHandle& font);
+    PageRefusal PlanRun(const PageEdits::Run& run);
+    PageRefusal PlanInsertion(const PageEdits::Insertion& insertion);
+    std::optional<Point> LineOrigin(int line) const;
+    double RoomToEdge(Point from, Point unit) const;
+    std::string Rewrite(const OpText& text) const;
+    bool Splice();
+    void AddFonts();
+    void AddBox(const FS_RECTF& box, Point by = {});
+
+    QPDF& m_qpdf;
+    QPDFObjectHandle m_qpdfPage;
+    FPDF_PAGE m_page;
+    const std::vector<SourceLine>& m_lines;
+    const FallbackFont& m_fallback;
+    FontCodes& m_codes;
+    std::vector<PageChar> m_chars;
+    std::map<FPDF_PAGEOBJECT, std::size_t> m_drawing;  // the page's own text objects -> operator
+    ParsedContent m_content;
+    std::map<FPDF_PAGEOBJECT, std::unique_ptr<OpText>> m_texts;
+    std::map<QPDFObjGen, std::string> m_fallbackNames;
+    std::map<std::string, QPDFObjectHandle> m_addedFonts;
+    std::string m_insertedLines;  // content drawn after the page's own
+    std::vector<FS_RECTF> m_changed;
+    FS_RECTF m_crop{};
+};
+
+int PageEditor::Source(int line, int unit) const
+{
+    const auto& sources = m_lines[std::size_t(line)].sources;
+    const int source = unit >= 0 && std::size_t(unit) < sources.size() ? sources[std::size_t(unit)] : -1;
+    return source >= 0 && std::size_t(source) < m_chars.size() ? source : -1;
+}
+
+QPDFObjectHandle PageEditor::Resources() const
+{
+    // Resources may be inherited from the page tree.
+    QPDFObjectHandle node = m_qpdfPage;
+    for (int depth = 0; depth < 64 && node.isDictionary(); ++depth) {
+        QPDFObjectHandle resources = node.getKey("/Resources");
+        if (resources.isDictionary())
+            return resources;
+        node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newDictionary();
+}
+
+// The page's characters, and its own text objects matched with the operators that drew them: the
+// i-th text object PDFium made of the page's content is its i-th operator drawing a string.
+bool PageEditor::Prepare()
+{
+    {
+        ScopedPdfTextPage textPage(FPDFText_LoadPage(m_page));
+        if (!textPage)
+            return false;
+        m_chars = ReadChars(textPage.get());
+    }
+    if (!FPDF_GetPageBoundingBox(m_page, &m_crop))
+        return false;
+    if (!ParseContent(m_qpdfPage.getKey("/Contents"), m_content))
+        return false;
+    std::vector<std::size_t> drawing;
+    for (std::size_t k = 0; k < m_content.ops.size(); ++k) {
+        if (m_content.ops[k].DrawsText())
+            drawing.push_back(k);
+    }
+    std::vector<FPDF_PAGEOBJECT> objects;
+    const int count = FPDFPage_CountObjects(m_page);
+    for (int i = 0; i < count; ++i) {
+        FPDF_PAGEOBJECT object = FPDFPage_GetObject(m_page, i);
+        if (FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_TEXT)
+            objects.push_back(object);
+    }
+    if (objects.size() != drawing.size())
+        return false;
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        m_drawing.emplace(objects[k], drawing[k]);
+    return true;
+}
+
+double PageEditor::ItemAdvance(const OpText& text, const Item& item) const
+{
+    if (!item.glyph)
+        return -item.value;
+    const TextState& state = m_content.ops[text.op].text;
+    const double width = item.value;
+    double spacing = state.charSpacing;
+    if (text.metrics.IsWordSpace(item.code.code))
+        spacing += state.wordSpacing;
+    return width + (state.size != 0.0 ? spacing * 1000.0 / state.size : 0.0);
+}
+
+double PageEditor::Advance(const OpText& text, std::size_t from, std::size_t to) const
+{
+    double sum = 0.0;
+    for (std::size_t k = from; k < to; ++k)
+        sum += ItemAdvance(text, text.items[k]);
+    return sum;
+}
+
+// The operator's glyphs, each matched with the characters the text page read of it: those of
+// one glyph share its origin (a ligature's letters). False when they cannot be matched one to one.
+bool PageEditor::ReadGlyphs(OpText& text)
+{
+    const ContentOp& op = m_content.ops[text.op];
+    QPDFObjectHandle shown = op.operands.back();
+    auto addString = [&](const std::string& bytes) {
+        for (Glyph& glyph : text.metrics.Split(bytes)) {
+            text.glyphItems.push_back(text.items.size());
+            Item item;
+            item.glyph = true;
+            item.code = std::move(glyph);
+            text.items.push_back(std::move(item));
+        }
+    };
+    if (shown.isString()) {
+        addString(shown.getStringValue());
+    } else {
+        for (QPDFObjectHandle element : shown.aitems()) {
+            if (element.isString()) {
+                addString(element.getStringValue());
+            } else if (element.isNumber()) {
+                Item item;
+                item.number = element.unparse();
+                item.value = element.getNumericValue();
+                text.items.push_back(std::move(item));
+            }
+        }
+    }
+    for (std::size_t j = 0; j < m_chars.size(); ++j) {
+        if (m_chars[j].object != text.object)
+            continue;
+        const bool sameGlyph = !text.glyphChars.empty()
+            && std::hypot(m_chars[std::size_t(text.glyphChars.back().back())].origin.x - m_chars[j].origin.x,
+                          m_chars[std::size_t(text.glyphChars.back().back())].origin.y - m_chars[j].origin.y)
+                < 1e-3;
+        if (sameGlyph)
+            text.glyphChars.back().push_back(int(j));
+        else
+            text.glyphChars.push_back({int(j)});
+    }
+    if (text.glyphChars.size() != text.glyphItems.size() || text.glyphItems.empty())
+        return false;
+    for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
+        for (const int c : text.glyphChars[g])
+            text.glyphOf[c] = int(g);
+        // A font without widths (a standard one) is measured by the character its glyph reads as.
+        Item& item = text.items[text.glyphItems[g]];
+        const std::optional<double> width =
+            CodeAdvance(text, item.code, m_chars[std::size_t(text.glyphChars[g][0])].code);
+        if (!width)
+            return false;
+        item.value = *width;
+    }
+    // Page units a thousandth of the font size moves: measured between the first and the last
+    // glyph where they stand apart, else from the object's matrix.
+    const std::size_t last = text.glyphItems.size() - 1;
+    const double between = Advance(text, text.glyphItems[0], text.glyphItems[last]);
+    const Point a = m_chars[std::size_t(text.glyphChars[0][0])].origin;
+    const Point b = m_chars[std::size_t(text.glyphChars[last][0])].origin;
+    if (last > 0 && std::abs(between) > 1.0 && std::hypot(b.x - a.x, b.y - a.y) > 1e-3) {
+        text.unit = (b - a) * (1.0 / between);
+    } else {
+        FS_MATRIX m;
+        if (!FPDFPageObj_GetMatrix(text.object, &m))
+            return false;
+        const double size = op.text.size / 1000.0;
+        text.unit = text.metrics.Vertical() ? Point{m.c * size, m.d * size}
+                                            : Point{m.a * size * op.text.scale / 100.0, m.b * size * op.text.scale / 100.0};
+    }
+    return std::hypot(text.unit.x, text.unit.y) > 0.0;
+}
+
+OpText* PageEditor::TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal)
+{
+    if (auto found = m_texts.find(object); found != m_texts.end())
+        return found->second.get();
+    const auto drawn = m_drawing.find(object);
+    if (drawn == m_drawing.end()) {
+        refusal = PageRefusal::Mapping;  // text inside a form, or no object at all
+        return nullptr;
+    }
+    auto text = std::make_unique<OpText>();
+    text->op = drawn->second;
+    text->object = object;
+    const ContentOp& op = m_content.ops[text->op];
+    QPDFObjectHandle fonts = Resources().getKey("/Font");
+    if (op.text.font.empty() || op.text.size == 0.0 || !fonts.isDictionary()
+        || !text->metrics.Read(fonts.getKey(op.text.font))) {
+        refusal = PageRefusal::Encoding;
+        return nullptr;
+    }
+    if (!ReadGlyphs(*text)) {
+        refusal = PageRefusal::Mapping;
+        return nullptr;
+    }
+    return m_texts.emplace(object, std::move(text)).first->second.get();
+}
+
+std::optional<double> PageEditor::CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const
+{
+    if (const std::optional<double> width = text.metrics.Advance(glyph.code))
+        return width;
+    FPDF_FONT font = FPDFTextObj_GetFont(text.object);
+    float width = 0.0f;
+    if (!font || !FPDFFont_GetGlyphWidth(font, unicode, 1000.0f, &width))
+        return std::nullopt;
+    return double(width);
+}
+
+std::string PageEditor::FallbackName(const QPDFObjectHandle& font)
+{
+    if (const auto found = m_fallbackNames.find(font.getObjGen()); found != m_fallbackNames.end())
+        return found->second;
+    QPDFObjectHandle fonts = Resources().getKey("/Font");
+    std::string name;
+    for (int k = 1;; ++k) {
+        name = "/KvFallback" + std::to_string(k);
+        if ((!fonts.isDictionary() || !fonts.hasKey(name)) && !m_addedFonts.count(name))
+            break;
+    }
+    m_addedFonts.emplace(name, font);
+    m_fallbackNames.emplace(font.getObjGen(), name);
+    return name;
+}
+
+// New text in the operator's own font where it has a code for every character and draws it,
+// else in a fallback of the original's kind.
+PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, bool fallbackOnly, NewText& chosen)
+{
+    const TextState& state = m_content.ops[text.op].text;
+    const double spacing = state.size != 0.0 ? state.charSpacing * 1000.0 / state.size : 0.0;
+    FPDF_FONT font = FPDFTextObj_GetFont(text.object);
+    if (!font)
+        return PageRefusal::Font;
+    chosen = {};
+    if (!fallbackOnly && !text.metrics.Type3() && FontDraws(font, wanted)) {
+        bool all = true;
+        const bool composite = text.metrics.Composite();
+        for (const char32_t c : wanted.toUcs4()) {
+            const QString character = QString::fromUcs4(&c, 1);
+            const std::optional<std::uint32_t> code =
+                composite ? text.metrics.CodeFor(character) : m_codes.CodeOf(m_page, font, character);
+            if (!code) {
+                all = false;
+                break;
+            }
+            Glyph glyph{*code, CodeBytes(*code, composite ? 2 : 1)};
+            const std::optional<double> width = CodeAdvance(text, glyph, c);
+            if (!width) {
+                all = false;
+                break;
+            }
+            chosen.advance += *width + spacing
+                + (text.metrics.IsWordSpace(*code) && state.size != 0.0 ? state.wordSpacing * 1000.0 / state.size : 0.0);
+            chosen.glyphs.push_back(std::move(glyph));
+        }
+        if (all)
+            return PageRefusal::None;
+    }
+    chosen = {};
+    const FallbackFace face = m_fallback(IsSansSerif(font), wanted);
+    std::vector<std::uint32_t> codes;
+    double width = 0.0;
+    if (!face.glyphs || !face.glyphs(wanted, codes, width))
+        return PageRefusal::Font;
+    const bool vertical = text.metrics.Vertical();
+    for (const std::uint32_t code : codes)
+        chosen.glyphs.push_back({code, CodeBytes(code, 2)});
+    // Down a column every glyph of the fallback advances by its default, a full em.
+    chosen.advance = (vertical ? -1000.0 * double(codes.size()) : width) + spacing * double(codes.size());
+    chosen.fontName = FallbackName(vertical ? face.verticalFont : face.font);
+    return PageRefusal::None;
+}
+
+// How far along unit the crop box lets text run from from, in thousandths of the font size.
+double PageEditor::RoomToEdge(Point from, Point unit) const
+{
+    double room = 1e9;
+    const double left = std::min(m_crop.left, m_crop.right);
+    const double right = std::max(m_crop.left, m_crop.right);
+    const double bottom = std::min(m_crop.bottom, m_crop.top);
+    const double top = std::max(m_crop.bottom, m_crop.top);
+    if (unit.x > 1e-9)
+        room = std::min(room, (right - from.x) / unit.x);
+    else if (unit.x < -1e-9)
+        room = std::min(room, (left - from.x) / unit.x);
+    if (unit.y > 1e-9)
+        room = std::min(room, (top - from.y) / unit.y);
+    else if (unit.y < -1e-9)
+        room = std::min(room, (bottom - from.y) / unit.y);
+    return std::max(room, 0.0);
+}
+
+void PageEditor::AddBox(const FS_RECTF& box, Point by)
+{
+    m_changed.push_back({float(box.left + by.x), float(box.top + by.y), float(box.right + by.x),
+                         float(box.bottom + by.y)});
+}
+
+PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
+{
+    PageEdits::Run run = edit;
+    const QString& lineText = m_lines[std::size_t(run.line)].text;
+    // Text put between two characters takes the place of its neighbour too, so that it has a
+    // position of its own and a stretch to fit into.
+    if (run.from == run.to) {
+        if (run.from > 0) {
+            const int width = run.from > 1 && lineText.at(run.from - 1).isLowSurrogate() ? 2 : 1;
+            run.from -= width;
+            run.text = lineText.mid(run.from, width) + run.text;
+        } else if (run.to < lineText.size()) {
+            const int width = lineText.at(run.to).isHighSurrogate() && run.to + 1 < lineText.size() ? 2 : 1;
+            run.text += lineText.mid(run.to, width);
+            run.to += width;
+        } else {
+            return run.text.isEmpty() ? PageRefusal::None : PageRefusal::Unplaced;
+        }
+    }
+    // The glyphs the run takes away, operator by operator; spaces the text page made up are in none.
+    std::map<OpText*, std::set<int>> removed;
+    OpText* first = nullptr;
+    int firstChar = -1;
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (source < 0)
+            return PageRefusal::Unplaced;
+        if (!m_chars[std::size_t(source)].object)
+            continue;
+        PageRefusal refusal = PageRefusal::None;
+        OpText* text = TextOf(m_chars[std::size_t(source)].object, refusal);
+        if (!text)
+            return refusal;
+        removed[text].insert(text->glyphOf.at(source));
+        if (!first) {
+            first = text;
+            firstChar = source;
+        }
+    }
+    if (!first)
+        return run.text.trimmed().isEmpty() ? PageRefusal::None : PageRefusal::Unplaced;
+    // A glyph leaves whole: every character it drew must be in the run.
+    for (const auto& [text, glyphs] : removed) {
+        for (const int g : glyphs) {
+            for (const int c : text->glyphChars[std::size_t(g)]) {
+                const auto& sources = m_lines[std::size_t(run.line)].sources;
+                if (std::find(sources.begin() + run.from, sources.begin() + run.to, c) == sources.begin() + run.to)
+                    return PageRefusal::Mapping;
+            }
+            for (const int c : text->glyphChars[std::size_t(g)])
+                AddBox(m_chars[std::size_t(c)].box);
+        }
+    }
+    // Each operator loses stretches of consecutive glyphs; the new text goes where the first stood.
+    for (auto& [text, glyphs] : removed) {
+        for (auto it = glyphs.begin(); it != glyphs.end();) {
+            Span span{*it, *it, std::nullopt, 0.0};
+            while (++it != glyphs.end() && *it == span.last + 1)
+                span.last = *it;
+            for (const Span& other : text->spans) {
+                if (span.first <= other.last && other.first <= span.last)
+                    return PageRefusal::Mapping;
+            }
+            text->spans.push_back(span);
+        }
+    }
+    if (run.text.isEmpty())
+        return PageRefusal::None;
+
+    OpText& text = *first;
+    Span* span = nullptr;
+    for (Span& s : text.spans) {
+        if (s.first == text.glyphOf.at(firstChar))
+            span = &s;
+    }
+    if (!span)
+        return PageRefusal::Mapping;
+    NewText chosen;
+    PageRefusal refusal = ChooseText(text, run.text, false, chosen);
+    if (refusal != PageRefusal::None)
+        return refusal;
+
+    const Point origin = m_chars[std::size_t(firstChar)].origin;
+    const Point unit = text.unit;
+    const double unitLength2 = Dot(unit, unit);
+    const int next = Source(run.line, run.to);
+    double room = 0.0;
+    if (next >= 0)
+        room = Dot(m_chars[std::size_t(next)].origin - origin, unit) / unitLength2;
+    else
+        room = RoomToEdge(origin, unit);
+    double needed = chosen.advance;
+    if (needed > room + kSlack && !text.metrics.Vertical()) {
+        chosen.scale = std::max(room / needed, kMinCompression);
+        needed *= chosen.scale;
+    }
+    if (needed > room + kSlack) {
+        if (next < 0)
+            return PageRefusal::Outside;
+        // The rest of the line may move along only where one operator holds all of it, so that
+        // nothing drawn apart from it is overprinted, and only as far as the page reaches.
+        const int size = int(m_lines[std::size_t(run.line)].sources.size());
+        int lastChar = -1;
+        for (int u = run.to; u < size; ++u) {
+            const int source = Source(run.line, u);
+            if (source < 0 || !m_chars[std::size_t(source)].object)
+                continue;
+            if (m_chars[std::size_t(source)].object != text.object)
+                return PageRefusal::Room;
+            lastChar = source;
+        }
+        span->shift = needed - room;
+        if (lastChar >= 0) {
+            const Point end = m_chars[std::size_t(lastChar)].origin;
+            if (RoomToEdge(end, unit) < span->shift)
+                return PageRefusal::Outside;
+        }
+        for (int u = run.to; u < size; ++u) {
+            const int source = Source(run.line, u);
+            if (source >= 0 && m_chars[std::size_t(source)].object == text.object) {
+                AddBox(m_chars[std::size_t(source)].box);
+                AddBox(m_chars[std::size_t(source)].box, unit * span->shift);
+            }
+        }
+    }
+    // The new text's box: the first old character's swept along as far as the new text runs.
+    const FS_RECTF& box = m_chars[std::size_t(firstChar)].box;
+    AddBox(box);
+    AddBox(box, unit * needed);
+    FS_RECTF sweep = box;
+    const Point end = unit * needed;
+    sweep.left = float(std::min(box.left, float(box.left + end.x)));
+    sweep.right = float(std::max(box.right, float(box.right + end.x)));
+    sweep.bottom = float(std::min(box.bottom, float(box.bottom + end.y)));
+    sweep.top = float(std::max(box.top, float(box.top + end.y)));
+    m_changed.push_back(sweep);
+    span->text = std::move(chosen);
+    return PageRefusal::None;
+}
+
+std::optional<Point> PageEditor::LineOrigin(int line) const
+{
+    const int source = Source(line, 0);
+    if (source < 0)
+        return std::nullopt;
+    return m_chars[std::size_t(source)].origin;
+}
+
+// Inserted lines go after the page's content, drawn in the anchor line's font, size, colour and
+// direction at its pitch.
+PageRefusal PageEditor::PlanInsertion(const PageEdits::Insertion& insertion)
+{
+    const std::optional<Point> anchor = LineOrigin(insertion.anchor);
+    if (!anchor)
+        return PageRefusal::Unplaced;
+    const PageChar& anchorChar = m_chars[std::size_t(Source(insertion.anchor, 0))];
+    PageRefusal refusal = PageRefusal::None;
+    OpText* text = anchorChar.object ? TextOf(anchorChar.object, refusal) : nullptr;
+    if (!text)
+        return refusal == PageRefusal::None ? PageRefusal::Unplaced : refusal;
+    FS_MATRIX m;
+    if (!FPDFPageObj_GetMatrix(text->object, &m))
+        return PageRefusal::Mapping;
+    const ContentOp& op = m_content.ops[text->op];
+    // Lines step along the text's own downward direction, so turned text stays turned.
+    const double upLength = std::hypot(m.c, m.d);
+    if (upLength == 0.0)
+        return PageRefusal::Mapping;
+    const Point up{m.c / upLength, m.d / upLength};
+    auto height = [&](Point p) { return Dot(p - *anchor, up); };
+    std::optional<double> before;  // height of the nearest line above, and below
+    std::optional<double> after;
+    for (int k = insertion.anchor - 1; k >= 0 && !before; --k) {
+        if (const auto origin = LineOrigin(k); origin && height(*origin) > 0)
+            before = height(*origin);
+    }
+    for (int k = insertion.anchor + 1; k < int(m_lines.size()) && !after; ++k) {
+        if (const auto origin = LineOrigin(k); origin && height(*origin) < 0)
+            after = -height(*origin);
+    }
+    double pitch = insertion.above ? after.value_or(0.0) : before.value_or(0.0);
+    if (pitch <= 0.0)
+        pitch = kDefaultPitch * op.text.size * upLength;
+    const int count = int(insertion.texts.size());
+    const std::optional<double> room = insertion.above ? before : after;
+    const double step = room ? std::min(pitch, *room / (count + 1)) : pitch;
+    if (step < std::max(kMinLineStep, 0.9 * op.text.size * upLength * 0.5))
+        return PageRefusal::Room;
+
+    unsigned r = 0, g = 0, b = 0, a = 255;
+    FPDFPageObj_GetFillColor(text->object, &r, &g, &b, &a);
+    const int render = std::max(FPDFTextObj_GetTextRenderMode(text->object), 0);
+    const std::string size = !op.text.sizeText.empty() ? op.text.sizeText : FormatNumber(op.text.size);
+    for (int t = 0; t < count; ++t) {
+        const QString& line = insertion.texts.at(t);
+        if (line.trimmed().isEmpty())
+            continue;
+        const double offset = insertion.above ? step * (count - t) : -step * (t + 1);
+        const Point origin = *anchor + up * offset;
+        NewText chosen;
+        if (const PageRefusal r2 = ChooseText(*text, line, false, chosen); r2 != PageRefusal::None)
+            return r2;
+        if (origin.x < std::min(m_crop.left, m_crop.right) || origin.x > std::max(m_crop.left, m_crop.right)
+            || origin.y < std::min(m_crop.bottom, m_crop.top) || origin.y > std::max(m_crop.bottom, m_crop.top)
+            || RoomToEdge(origin, text->unit) < chosen.advance)
+            return PageRefusal::Outside;
+        std::string codes;
+        for (const Glyph& glyph : chosen.glyphs)
+            codes += glyph.bytes;
+        const std::string font = chosen.fontName.empty() ? op.text.font : chosen.fontName;
+        m_insertedLines += "BT " + FormatNumber(r / 255.0) + ' ' + FormatNumber(g / 255.0) + ' '
+            + FormatNumber(b / 255.0) + " rg " + std::to_string(render) + " Tr " + font + ' ' + size + " Tf "
+            + FormatNumber(m.a) + ' ' + FormatNumber(m.b) + ' ' + FormatNumber(m.c) + ' ' + FormatNumber(m.d) + ' '
+            + FormatNumber(origin.x) + ' ' + FormatNumber(origin.y) + " Tm [" + Hex(codes) + "] TJ ET\n";
+        const Point shift = origin - *anchor;
+        AddBox(anchorChar.box, shift);
+        AddBox(anchorChar.box, shift + text->unit * chosen.advance);
+        FS_RECTF sweep = anchorChar.box;
+        const Point end = shift + text->unit * chosen.advance;
+        sweep.left = float(std::min(sweep.left + shift.x, sweep.left + end.x));
+        sweep.right = float(std::max(sweep.right + shift.x, sweep.right + end.x));
+        sweep.bottom = float(std::min(sweep.bottom + shift.y, sweep.bottom + end.y));
+        sweep.top = float(std::max(sweep.top + shift.y, sweep.top + end.y));
+        m_changed.push_back(sweep);
+    }
+    return PageRefusal::None;
+}
+
+// The operator written again: the kept glyphs with their codes and displacements, each stretch
+// that leaves replaced by its new text and a displacement that brings the position back to where
+// the old glyphs left it (or the shift further, where the new text needs the room).
+std::string PageEditor::Rewrite(const OpText& text) const
+{
+    const ContentOp& op = m_content.ops[text.op];
+    std::string out;
+    if (op.name == "'") {
+        out = "T* ";
+    } else if (op.name == "\"") {
+        std::vector<QPDFObjectHandle> operands = op.operands;
+        out = operands[0].unparse() + " Tw " + operands[1].unparse() + " Tc T* ";
+    }
+    std::string array;
+    std::string run;  // glyph bytes not yet written
+    auto flushRun = [&] {
+        if (!run.empty()) {
+            array += Hex(run);
+            run.clear();
+        }
+    };
+    auto addNumber = [&](const std::string& number) {
+        flushRun();
+        array += ' ' + number + ' ';
+    };
+    auto closeArray = [&] {
+        flushRun();
+        if (!array.empty())
+            out += '[' + array + "] TJ ";
+        array.clear();
+    };
+    auto keep = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const Item& item = text.items[k];
+            if (item.glyph)
+                run += item.code.bytes;
+            else
+                addNumber(item.number);
+        }
+    };
+    std::vector<Span> spans = text.spans;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    const std::string scale = FormatNumber(op.text.scale);
+    std::size_t at = 0;
+    for (const Span& span : spans) {
+        const std::size_t from = text.glyphItems[std::size_t(span.first)];
+        const std::size_t to = std::size_t(span.last) + 1 < text.glyphItems.size()
+            ? text.glyphItems[std::size_t(span.last) + 1]
+            : text.items.size();
+        keep(at, from);
+        const double removed = Advance(text, from, to);
+        double added = 0.0;
+        if (span.text) {
+            const NewText& added_ = *span.text;
+            added = added_.advance * added_.scale;
+            const bool apart = !added_.fontName.empty() || added_.scale != 1.0;
+            if (apart) {
+                closeArray();
+                if (!added_.fontName.empty())
+                    out += added_.fontName + ' ' + op.text.sizeText + " Tf ";
+                if (added_.scale != 1.0)
+                    out += FormatNumber(op.text.scale * added_.scale) + " Tz ";
+            }
+            for (const Glyph& glyph : added_.glyphs)
+                run += glyph.bytes;
+            if (apart) {
+                closeArray();
+                if (added_.scale != 1.0)
+                    out += scale + " Tz ";
+                if (!added_.fontName.empty())
+                    out += op.text.font + ' ' + op.text.sizeText + " Tf ";
+            }
+        }
+        const double displacement = added - removed - span.shift;
+        if (std::abs(displacement) >= 0.0005)
+            addNumber(FormatNumber(displacement));
+        at = to;
+    }
+    keep(at, text.items.size());
+    closeArray();
+    return out;
+}
+
+QByteArray Compressed(const std::string& data)
+{
+    Pl_Buffer buffer("compressed content");
+    Pl_Flate flate("compress content", &buffer, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    std::unique_ptr<Buffer> bytes(buffer.getBuffer());
+    return QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize()));
+}
+
+QPDFObjectHandle NewContentStream(QPDF& qpdf, const std::string& data)
+{
+    const QByteArray compressed = Compressed(data);
+    QPDFObjectHandle stream = qpdf.newStream(compressed.toStdString());
+    stream.replaceStreamData(compressed.toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+    return stream;
+}
+
+// Writes each stream that holds a rewritten operator as a new stream of this page (another page
+// may share the old one), the rest as they are. False when an operator runs across two streams.
+bool PageEditor::Splice()
+{
+    std::map<int, std::vector<std::pair<std::size_t, const OpText*>>> byStream;
+    for (const auto& [object, text] : m_texts) {
+        if (text->spans.empty())
+            continue;
+        const ContentOp& op = m_content.ops[text->op];
+        const int stream = m_content.StreamOf(op.begin, op.end);
+        if (stream < 0)
+            return false;
+        byStream[stream].emplace_back(op.begin, text.get());
+    }
+    std::vector<QPDFObjectHandle> streams = m_content.streams;
+    for (auto& [stream, ops] : byStream) {
+        std::sort(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::size_t start = m_content.starts[std::size_t(stream)];
+        const std::size_t stop = std::size_t(stream) + 1 < m_content.starts.size()
+            ? m_content.starts[std::size_t(stream) + 1] - 1
+            : m_content.joined.size() - 1;
+        std::string data;
+        std::size_t at = start;
+        for (const auto& [begin, text] : ops) {
+            const ContentOp& op = m_content.ops[text->op];
+            data.append(m_content.joined, at, op.begin - at);
+            data += Rewrite(*text);
+            at = op.end;
+        }
+        data.append(m_content.joined, at, stop - at);
+        streams[std::size_t(stream)] = NewContentStream(m_qpdf, data);
+    }
+    if (!m_insertedLines.empty()) {
+        // The page's own content in a q of its own, so that what it leaves set does not reach the
+        // new lines.
+        streams.insert(streams.begin(), NewContentStream(m_qpdf, "q\n"));
+        streams.push_back(NewContentStream(m_qpdf, "Q\n" + m_insertedLines));
+    }
+    if (streams.size() == 1) {
+        m_qpdfPage.replaceKey("/Contents", streams.front());
+    } else {
+        QPDFObjectHandle array = QPDFObjectHandle::newArray();
+        for (QPDFObjectHandle stream : streams)
+            array.appendItem(stream);
+        m_qpdfPage.replaceKey("/Contents", array);
+    }
+    return true;
+}
+
+// The fallback fonts go into resources of the page's own: the ones it has may be shared.
+void PageEditor::AddFonts()
+{
+    if (m_addedFonts.empty())
+        return;
+    QPDFObjectHandle resources = Resources().shallowCopy();
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    fonts = fonts.isDictionary() ? fonts.shallowCopy() : QPDFObjectHandle::newDictionary();
+    for (const auto& [name, font] : m_addedFonts)
+        fonts.replaceKey(name, font);
+    resources.replaceKey("/Font", fonts);
+    m_qpdfPage.replaceKey("/Resources", resources);
+}
+
+PageRefusal PageEditor::Edit(const PageEdits& edits)
+{
+    if (!Prepare())
+        return PageRefusal::Mapping;
+    for (const PageEdits::Run& run : edits.runs) {
+        if (const PageRefusal refusal = PlanRun(run); refusal != PageRefusal::None)
+            return refusal;
+    }
+    for (const PageEdits::Insertion& insertion : edits.insertions) {
+        if (const PageRefusal refusal = PlanInsertion(insertion); refusal != PageRefusal::None)
+            return refusal;
+    }
+    if (!Splice())
+        return PageRefusal::Mapping;
+    AddFonts();
+    // Private data of the application that made the page would still hold the old words.
+    m_qpdfPage.removeKey("/PieceInfo");
+    return PageRefusal::None;
+}
+
+}  // namespace
+
+bool IsSansSerif(FPDF_FONT font)
+{
+    QString name = QString::fromLatin1(pdfium::BaseFontName(font)).toLower();
+    // A cut font's name starts with six capitals and a plus sign.
+    if (const qsizetype plus = name.indexOf(u'+'); plus == 6)
+        name.remove(0, 7);
+    for (const char* sans : kSansNames) {
+        if (name.contains(QLatin1String(sans)))
+            return true;
+    }
+    for (const char* serif : kSerifNames) {
+        if (name.contains(QLatin1String(serif)))
+            return false;
+    }
+    constexpr int kSerif = 1 << 1;
+    constexpr int kSymbolic = 1 << 2;
+    constexpr int kNonsymbolic = 1 << 5;
+    const int flags = FPDFFont_GetFlags(font);
+    return flags >= 0 && (flags & kNonsymbolic) && !(flags & (kSerif | kSymbolic));
+}
+
+PageEditResult EditPageContent(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE page,
+                               const std::vector<SourceLine>& lines, const PageEdits& edits,
+                               const FallbackFont& fallback, FontCodes& codes)
+{
+    PageEditResult result;
+    // qpdf reports damage by exceptions; none leaves the page's edit.
+    try {
+        PageEditor editor(qpdf, qpdfPage, page, lines, fallback, codes);
+        result.refusal = editor.Edit(edits);
+        result.changed = editor.Changed();
+    } catch (const std::exception&) {
+        result.refusal = PageRefusal::Mapping;
+    }
+    return result;
+}

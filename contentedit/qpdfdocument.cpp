@@ -1,0 +1,105 @@
+#include "contentedit/qpdfdocument.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <exception>
+#include <memory>
+
+// qpdf reports what it cannot do by exceptions; none leaves these functions.
+
+bool LoadOriginal(QPDF& qpdf, const QByteArray& bytes, const QByteArray& password)
+{
+    try {
+        qpdf.setSuppressWarnings(true);
+        qpdf.processMemoryFile("original", bytes.constData(), std::size_t(bytes.size()),
+                               password.isNull() ? nullptr : password.constData());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+std::string Compressed(const QByteArray& data)
+{
+    Pl_Buffer buffer("compressed attachment");
+    Pl_Flate flate("compress attachment", &buffer, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()));
+    flate.finish();
+    std::unique_ptr<Buffer> bytes(buffer.getBuffer());
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
+}  // namespace
+
+bool HasAttachment(QPDF& qpdf, const QString& name)
+{
+    try {
+        QPDFEmbeddedFileDocumentHelper files(qpdf);
+        for (const auto& [key, spec] : files.getEmbeddedFiles()) {
+            if (QString::fromStdString(key) == name || QString::fromStdString(spec->getFilename()) == name)
+                return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ReplaceAttachment(QPDF& qpdf, const QString& name, const QByteArray& data)
+{
+    try {
+        QPDFEmbeddedFileDocumentHelper files(qpdf);
+        for (const auto& [key, spec] : files.getEmbeddedFiles()) {
+            if (QString::fromStdString(key) == name || QString::fromStdString(spec->getFilename()) == name)
+                files.removeEmbeddedFile(key);
+        }
+        const std::string compressed = Compressed(data);
+        QPDFObjectHandle stream = qpdf.newStream(compressed);
+        stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        QPDFObjectHandle dict = stream.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
+        QPDFObjectHandle params = QPDFObjectHandle::newDictionary();
+        params.replaceKey("/Size", QPDFObjectHandle::newInteger(data.size()));
+        dict.replaceKey("/Params", params);
+        const std::string filename = name.toStdString();
+        QPDFObjectHandle spec = QPDFObjectHandle::newDictionary();
+        spec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
+        spec.replaceKey("/F", QPDFObjectHandle::newString(filename));
+        spec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(filename));
+        QPDFObjectHandle ef = QPDFObjectHandle::newDictionary();
+        ef.replaceKey("/F", stream);
+        spec.replaceKey("/EF", ef);
+        files.replaceEmbeddedFile(filename, QPDFFileSpecObjectHelper(qpdf.makeIndirectObject(spec)));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool WriteDocument(QPDF& qpdf, QByteArray& pdf)
+{
+    try {
+        QPDFWriter writer(qpdf);
+        writer.setOutputMemory();
+        // Streams go out as they came in: none decoded, none compressed that was stored plain.
+        writer.setCompressStreams(false);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setObjectStreamMode(qpdf_o_preserve);
+        // The same edit of the same file gives the same bytes; an encrypted file keeps its own.
+        if (!qpdf.isEncrypted())
+            writer.setDeterministicID(true);
+        writer.write();
+        std::unique_ptr<Buffer> bytes(writer.getBuffer());
+        pdf = QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize()));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
