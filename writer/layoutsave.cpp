@@ -13,7 +13,6 @@
 #include "writer/savefailure.h"
 
 #include <QtEndian>
-#include <QFile>
 
 #include <map>
 #include <set>
@@ -498,7 +497,6 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
         || (!HasAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName))
             && !ReplaceAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName), "1"))
         || !WriteDocument(qpdf, bytes)
-        || (qEnvironmentVariableIsSet("KV_DUMP") && [&] { QFile f(qEnvironmentVariable("KV_DUMP")); f.open(QIODevice::WriteOnly); f.write(bytes); return false; }())
         || !CheckSaved(document, bytes, options.password, plans, changed, result.refusedPages, result.refusalReasons))
         return result;
     result.status = result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
