@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,8 +151,23 @@ struct Span {
     double shift = 0.0;  // how far the rest of the operator moves along, in thousandths
 };
 
+// A content stream and what PDFium made of it: the page's own, or a form's that it draws.
+struct Container {
+    ParsedContent content;
+    QPDFObjectHandle resources;                      // in force for its content
+    std::map<FPDF_PAGEOBJECT, std::size_t> drawing;  // its own text objects -> their operator
+    std::map<FPDF_PAGEOBJECT, std::size_t> forms;    // its form objects -> the Do drawing them
+    Container* parent = nullptr;
+    std::size_t doOp = 0;     // the parent's operator that draws the form
+    QPDFObjectHandle stream;  // the form's stream; none for the page
+    std::map<std::string, QPDFObjectHandle> added;  // resources it gains: "/Font" or "/XObject" + name
+    std::map<QPDFObjGen, std::string> fallbackNames;
+    std::map<std::size_t, std::string> rewritten;   // operators written anew, by index
+};
+
 // A text-drawing operator with its glyphs and the characters each drew.
 struct OpText {
+    Container* container = nullptr;
     std::size_t op = 0;
     FPDF_PAGEOBJECT object = nullptr;
     FontMetrics metrics;
@@ -177,21 +193,27 @@ public:
 private:
     int Source(int line, int unit) const;
     bool Prepare();
-    QPDFObjectHandle Resources() const;
+    QPDFObjectHandle PageResources() const;
+    bool Match(Container& container, const std::vector<FPDF_PAGEOBJECT>& objects);
+    Container* ContainerOf(FPDF_PAGEOBJECT object);
+    Container* OpenForm(Container& parent, FPDF_PAGEOBJECT form);
+    static const ContentOp& OpOf(const OpText& text) { return text.container->content.ops[text.op]; }
     OpText* TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal);
     bool ReadGlyphs(OpText& text);
     double ItemAdvance(const OpText& text, const Item& item) const;
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
     PageRefusal ChooseText(OpText& text, const QString& wanted, bool fallbackOnly, NewText& chosen);
-    std::string FallbackName(const QPDFObjectHandle& font);
+    std::string FallbackName(Container& container, const QPDFObjectHandle& font);
+    static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
     PageRefusal PlanRun(const PageEdits::Run& run);
     PageRefusal PlanInsertion(const PageEdits::Insertion& insertion);
     std::optional<Point> LineOrigin(int line) const;
     double RoomToEdge(Point from, Point unit) const;
     std::string Rewrite(const OpText& text) const;
-    bool Splice();
-    void AddFonts();
+    bool Splice(Container& container, std::vector<QPDFObjectHandle>& streams);
+    bool WriteContainers();
+    static QPDFObjectHandle OwnResources(const Container& container);
     void AddBox(const FS_RECTF& box, Point by = {});
 
     QPDF& m_qpdf;
@@ -201,11 +223,10 @@ private:
     const FallbackFont& m_fallback;
     FontCodes& m_codes;
     std::vector<PageChar> m_chars;
-    std::map<FPDF_PAGEOBJECT, std::size_t> m_drawing;  // the page's own text objects -> operator
-    ParsedContent m_content;
+    std::vector<std::unique_ptr<Container>> m_containers;  // the page's first, each form after its parent
+    std::map<FPDF_PAGEOBJECT, FPDF_PAGEOBJECT> m_formOf;  // an object inside a form -> that form
+    std::map<FPDF_PAGEOBJECT, Container*> m_opened;       // form objects -> their content
     std::map<FPDF_PAGEOBJECT, std::unique_ptr<OpText>> m_texts;
-    std::map<QPDFObjGen, std::string> m_fallbackNames;
-    std::map<std::string, QPDFObjectHandle> m_addedFonts;
     std::string m_insertedLines;  // content drawn after the page's own
     std::vector<FS_RECTF> m_changed;
     FS_RECTF m_crop{};
@@ -218,7 +239,7 @@ int PageEditor::Source(int line, int unit) const
     return source >= 0 && std::size_t(source) < m_chars.size() ? source : -1;
 }
 
-QPDFObjectHandle PageEditor::Resources() const
+QPDFObjectHandle PageEditor::PageResources() const
 {
     // Resources may be inherited from the page tree.
     QPDFObjectHandle node = m_qpdfPage;
@@ -231,8 +252,51 @@ QPDFObjectHandle PageEditor::Resources() const
     return QPDFObjectHandle::newDictionary();
 }
 
-// The page's characters, and its own text objects matched with the operators that drew them: the
-// i-th text object PDFium made of the page's content is its i-th operator drawing a string.
+std::vector<FPDF_PAGEOBJECT> FormObjects(FPDF_PAGEOBJECT form)
+{
+    std::vector<FPDF_PAGEOBJECT> objects;
+    const int count = FPDFFormObj_CountObjects(form);
+    for (int i = 0; i < count; ++i)
+        objects.push_back(FPDFFormObj_GetObject(form, unsigned(i)));
+    return objects;
+}
+
+// Matches a content's objects with its operators: the i-th text object PDFium made of it is its
+// i-th operator drawing a string, the i-th form object its i-th Do of a form.
+bool PageEditor::Match(Container& container, const std::vector<FPDF_PAGEOBJECT>& objects)
+{
+    std::vector<std::size_t> drawing;
+    std::vector<std::size_t> forms;
+    QPDFObjectHandle xobjects = container.resources.getKey("/XObject");
+    for (std::size_t k = 0; k < container.content.ops.size(); ++k) {
+        ContentOp& op = container.content.ops[k];
+        if (op.DrawsText()) {
+            drawing.push_back(k);
+        } else if (op.name == "Do" && op.operands.size() == 1 && op.operands[0].isName() && xobjects.isDictionary()) {
+            QPDFObjectHandle xobject = xobjects.getKey(op.operands[0].getName());
+            if (xobject.isStream() && xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
+                forms.push_back(k);
+        }
+    }
+    std::vector<FPDF_PAGEOBJECT> texts;
+    std::vector<FPDF_PAGEOBJECT> formObjects;
+    for (FPDF_PAGEOBJECT object : objects) {
+        const int type = FPDFPageObj_GetType(object);
+        if (type == FPDF_PAGEOBJ_TEXT)
+            texts.push_back(object);
+        else if (type == FPDF_PAGEOBJ_FORM)
+            formObjects.push_back(object);
+    }
+    if (texts.size() != drawing.size() || formObjects.size() != forms.size())
+        return false;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        container.drawing.emplace(texts[k], drawing[k]);
+    for (std::size_t k = 0; k < formObjects.size(); ++k)
+        container.forms.emplace(formObjects[k], forms[k]);
+    return true;
+}
+
+// The page's characters, and its own objects matched with its operators.
 bool PageEditor::Prepare()
 {
     {
@@ -243,32 +307,70 @@ bool PageEditor::Prepare()
     }
     if (!FPDF_GetPageBoundingBox(m_page, &m_crop))
         return false;
-    if (!ParseContent(m_qpdfPage.getKey("/Contents"), m_content))
+    auto page = std::make_unique<Container>();
+    page->resources = PageResources();
+    if (!ParseContent(m_qpdfPage.getKey("/Contents"), page->content))
         return false;
-    std::vector<std::size_t> drawing;
-    for (std::size_t k = 0; k < m_content.ops.size(); ++k) {
-        if (m_content.ops[k].DrawsText())
-            drawing.push_back(k);
-    }
     std::vector<FPDF_PAGEOBJECT> objects;
     const int count = FPDFPage_CountObjects(m_page);
-    for (int i = 0; i < count; ++i) {
-        FPDF_PAGEOBJECT object = FPDFPage_GetObject(m_page, i);
-        if (FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_TEXT)
-            objects.push_back(object);
-    }
-    if (objects.size() != drawing.size())
+    for (int i = 0; i < count; ++i)
+        objects.push_back(FPDFPage_GetObject(m_page, i));
+    if (!Match(*page, objects))
         return false;
-    for (std::size_t k = 0; k < objects.size(); ++k)
-        m_drawing.emplace(objects[k], drawing[k]);
+    m_containers.push_back(std::move(page));
+    // Which form holds each object drawn inside one.
+    std::function<void(FPDF_PAGEOBJECT)> walk = [&](FPDF_PAGEOBJECT form) {
+        for (FPDF_PAGEOBJECT child : FormObjects(form)) {
+            m_formOf.emplace(child, form);
+            if (FPDFPageObj_GetType(child) == FPDF_PAGEOBJ_FORM)
+                walk(child);
+        }
+    };
+    for (FPDF_PAGEOBJECT object : objects) {
+        if (FPDFPageObj_GetType(object) == FPDF_PAGEOBJ_FORM)
+            walk(object);
+    }
     return true;
+}
+
+// The content of a form that parent draws, matched with the objects PDFium made of it.
+Container* PageEditor::OpenForm(Container& parent, FPDF_PAGEOBJECT form)
+{
+    const auto drawn = parent.forms.find(form);
+    if (drawn == parent.forms.end())
+        return nullptr;
+    ContentOp& op = parent.content.ops[drawn->second];
+    QPDFObjectHandle stream = parent.resources.getKey("/XObject").getKey(op.operands[0].getName());
+    auto container = std::make_unique<Container>();
+    container->parent = &parent;
+    container->doOp = drawn->second;
+    container->stream = stream;
+    QPDFObjectHandle resources = stream.getDict().getKey("/Resources");
+    container->resources = resources.isDictionary() ? resources : parent.resources;
+    if (!ParseContent(stream, container->content) || !Match(*container, FormObjects(form)))
+        return nullptr;
+    m_containers.push_back(std::move(container));
+    m_opened.emplace(form, m_containers.back().get());
+    return m_containers.back().get();
+}
+
+// The content that drew object: the page's, or that of the forms holding it, opened in turn.
+Container* PageEditor::ContainerOf(FPDF_PAGEOBJECT object)
+{
+    const auto form = m_formOf.find(object);
+    if (form == m_formOf.end())
+        return m_containers.front().get();
+    if (const auto opened = m_opened.find(form->second); opened != m_opened.end())
+        return opened->second;
+    Container* parent = ContainerOf(form->second);
+    return parent ? OpenForm(*parent, form->second) : nullptr;
 }
 
 double PageEditor::ItemAdvance(const OpText& text, const Item& item) const
 {
     if (!item.glyph)
         return -item.value;
-    const TextState& state = m_content.ops[text.op].text;
+    const TextState& state = OpOf(text).text;
     const double width = item.value;
     double spacing = state.charSpacing;
     if (text.metrics.IsWordSpace(item.code.code))
@@ -288,7 +390,7 @@ double PageEditor::Advance(const OpText& text, std::size_t from, std::size_t to)
 // one glyph share its origin (a ligature's letters). False when they cannot be matched one to one.
 bool PageEditor::ReadGlyphs(OpText& text)
 {
-    const ContentOp& op = m_content.ops[text.op];
+    const ContentOp& op = OpOf(text);
     QPDFObjectHandle shown = op.operands.back();
     auto addString = [&](const std::string& bytes) {
         for (Glyph& glyph : text.metrics.Split(bytes)) {
@@ -361,16 +463,18 @@ OpText* PageEditor::TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal)
 {
     if (auto found = m_texts.find(object); found != m_texts.end())
         return found->second.get();
-    const auto drawn = m_drawing.find(object);
-    if (drawn == m_drawing.end()) {
-        refusal = PageRefusal::Mapping;  // text inside a form, or no object at all
+    Container* container = ContainerOf(object);
+    const auto drawn = container ? container->drawing.find(object) : std::map<FPDF_PAGEOBJECT, std::size_t>::iterator();
+    if (!container || drawn == container->drawing.end()) {
+        refusal = PageRefusal::Mapping;
         return nullptr;
     }
     auto text = std::make_unique<OpText>();
+    text->container = container;
     text->op = drawn->second;
     text->object = object;
-    const ContentOp& op = m_content.ops[text->op];
-    QPDFObjectHandle fonts = Resources().getKey("/Font");
+    const ContentOp& op = OpOf(*text);
+    QPDFObjectHandle fonts = container->resources.getKey("/Font");
     if (op.text.font.empty() || op.text.size == 0.0 || !fonts.isDictionary()
         || !text->metrics.Read(fonts.getKey(op.text.font))) {
         refusal = PageRefusal::Encoding;
@@ -394,19 +498,25 @@ std::optional<double> PageEditor::CodeAdvance(const OpText& text, const Glyph& g
     return double(width);
 }
 
-std::string PageEditor::FallbackName(const QPDFObjectHandle& font)
+std::string PageEditor::FreeName(const Container& container, const std::string& kind, const std::string& stem)
 {
-    if (const auto found = m_fallbackNames.find(font.getObjGen()); found != m_fallbackNames.end())
-        return found->second;
-    QPDFObjectHandle fonts = Resources().getKey("/Font");
-    std::string name;
+    QPDFObjectHandle resources = container.resources;
+    QPDFObjectHandle names = resources.getKey(kind);
     for (int k = 1;; ++k) {
-        name = "/KvFallback" + std::to_string(k);
-        if ((!fonts.isDictionary() || !fonts.hasKey(name)) && !m_addedFonts.count(name))
-            break;
+        const std::string name = stem + std::to_string(k);
+        if ((!names.isDictionary() || !names.hasKey(name)) && !container.added.count(kind + name))
+            return name;
     }
-    m_addedFonts.emplace(name, font);
-    m_fallbackNames.emplace(font.getObjGen(), name);
+}
+
+std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandle& font)
+{
+    QPDFObjectHandle handle = font;
+    if (const auto found = container.fallbackNames.find(handle.getObjGen()); found != container.fallbackNames.end())
+        return found->second;
+    const std::string name = FreeName(container, "/Font", "/KvFallback");
+    container.added.emplace("/Font" + name, font);
+    container.fallbackNames.emplace(handle.getObjGen(), name);
     return name;
 }
 
@@ -414,7 +524,7 @@ std::string PageEditor::FallbackName(const QPDFObjectHandle& font)
 // else in a fallback of the original's kind.
 PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, bool fallbackOnly, NewText& chosen)
 {
-    const TextState& state = m_content.ops[text.op].text;
+    const TextState& state = OpOf(text).text;
     const double spacing = state.size != 0.0 ? state.charSpacing * 1000.0 / state.size : 0.0;
     FPDF_FONT font = FPDFTextObj_GetFont(text.object);
     if (!font)
@@ -455,7 +565,7 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, bool fal
         chosen.glyphs.push_back({code, CodeBytes(code, 2)});
     // Down a column every glyph of the fallback advances by its default, a full em.
     chosen.advance = (vertical ? -1000.0 * double(codes.size()) : width) + spacing * double(codes.size());
-    chosen.fontName = FallbackName(vertical ? face.verticalFont : face.font);
+    chosen.fontName = FallbackName(*text.container, vertical ? face.verticalFont : face.font);
     return PageRefusal::None;
 }
 
@@ -644,10 +754,13 @@ PageRefusal PageEditor::PlanInsertion(const PageEdits::Insertion& insertion)
     OpText* text = anchorChar.object ? TextOf(anchorChar.object, refusal) : nullptr;
     if (!text)
         return refusal == PageRefusal::None ? PageRefusal::Unplaced : refusal;
+    // New lines are drawn by the page's own content, in its resources.
+    if (text->container != m_containers.front().get())
+        return PageRefusal::Unplaced;
     FS_MATRIX m;
     if (!FPDFPageObj_GetMatrix(text->object, &m))
         return PageRefusal::Mapping;
-    const ContentOp& op = m_content.ops[text->op];
+    const ContentOp& op = OpOf(*text);
     // Lines step along the text's own downward direction, so turned text stays turned.
     const double upLength = std::hypot(m.c, m.d);
     if (upLength == 0.0)
@@ -717,7 +830,7 @@ PageRefusal PageEditor::PlanInsertion(const PageEdits::Insertion& insertion)
 // the old glyphs left it (or the shift further, where the new text needs the room).
 std::string PageEditor::Rewrite(const OpText& text) const
 {
-    const ContentOp& op = m_content.ops[text.op];
+    const ContentOp& op = OpOf(text);
     std::string out;
     if (op.name == "'") {
         out = "T* ";
@@ -814,67 +927,107 @@ QPDFObjectHandle NewContentStream(QPDF& qpdf, const std::string& data)
     return stream;
 }
 
-// Writes each stream that holds a rewritten operator as a new stream of this page (another page
-// may share the old one), the rest as they are. False when an operator runs across two streams.
-bool PageEditor::Splice()
+// The container's resources with what it gains, as a dictionary of its own: the one it has may
+// be shared with other pages or forms.
+QPDFObjectHandle PageEditor::OwnResources(const Container& container)
 {
-    std::map<int, std::vector<std::pair<std::size_t, const OpText*>>> byStream;
-    for (const auto& [object, text] : m_texts) {
-        if (text->spans.empty())
-            continue;
-        const ContentOp& op = m_content.ops[text->op];
-        const int stream = m_content.StreamOf(op.begin, op.end);
+    QPDFObjectHandle base = container.resources;
+    QPDFObjectHandle resources = base.shallowCopy();
+    for (const auto& [key, value] : container.added) {
+        const std::string kind = key.substr(0, key.find('/', 1));
+        const std::string name = key.substr(kind.size());
+        QPDFObjectHandle names = resources.getKey(kind);
+        names = names.isDictionary() ? names.shallowCopy() : QPDFObjectHandle::newDictionary();
+        names.replaceKey(name, value);
+        resources.replaceKey(kind, names);
+    }
+    return resources;
+}
+
+// The container's streams with each that holds a rewritten operator written as a new stream
+// (another page may share the old one), the rest as they are. False when an operator runs
+// across two streams.
+bool PageEditor::Splice(Container& container, std::vector<QPDFObjectHandle>& streams)
+{
+    const ParsedContent& content = container.content;
+    std::map<int, std::vector<std::size_t>> byStream;
+    for (const auto& [index, text] : container.rewritten) {
+        const ContentOp& op = content.ops[index];
+        const int stream = content.StreamOf(op.begin, op.end);
         if (stream < 0)
             return false;
-        byStream[stream].emplace_back(op.begin, text.get());
+        byStream[stream].push_back(index);
     }
-    std::vector<QPDFObjectHandle> streams = m_content.streams;
+    streams = content.streams;
     for (auto& [stream, ops] : byStream) {
-        std::sort(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        const std::size_t start = m_content.starts[std::size_t(stream)];
-        const std::size_t stop = std::size_t(stream) + 1 < m_content.starts.size()
-            ? m_content.starts[std::size_t(stream) + 1] - 1
-            : m_content.joined.size() - 1;
+        std::sort(ops.begin(), ops.end());
+        const std::size_t start = content.starts[std::size_t(stream)];
+        const std::size_t stop = std::size_t(stream) + 1 < content.starts.size()
+            ? content.starts[std::size_t(stream) + 1] - 1
+            : content.joined.size() - 1;
         std::string data;
         std::size_t at = start;
-        for (const auto& [begin, text] : ops) {
-            const ContentOp& op = m_content.ops[text->op];
-            data.append(m_content.joined, at, op.begin - at);
-            data += Rewrite(*text);
+        for (const std::size_t index : ops) {
+            const ContentOp& op = content.ops[index];
+            data.append(content.joined, at, op.begin - at);
+            data += container.rewritten.at(index);
             at = op.end;
         }
-        data.append(m_content.joined, at, stop - at);
+        data.append(content.joined, at, stop - at);
         streams[std::size_t(stream)] = NewContentStream(m_qpdf, data);
-    }
-    if (!m_insertedLines.empty()) {
-        // The page's own content in a q of its own, so that what it leaves set does not reach the
-        // new lines.
-        streams.insert(streams.begin(), NewContentStream(m_qpdf, "q\n"));
-        streams.push_back(NewContentStream(m_qpdf, "Q\n" + m_insertedLines));
-    }
-    if (streams.size() == 1) {
-        m_qpdfPage.replaceKey("/Contents", streams.front());
-    } else {
-        QPDFObjectHandle array = QPDFObjectHandle::newArray();
-        for (QPDFObjectHandle stream : streams)
-            array.appendItem(stream);
-        m_qpdfPage.replaceKey("/Contents", array);
     }
     return true;
 }
 
-// The fallback fonts go into resources of the page's own: the ones it has may be shared.
-void PageEditor::AddFonts()
+// Writes the changed contents, the forms' before the page's: a changed form is drawn by a copy of
+// it made for this page, under a name of its own in its parent's resources, since other pages or
+// forms may draw the form too.
+bool PageEditor::WriteContainers()
 {
-    if (m_addedFonts.empty())
-        return;
-    QPDFObjectHandle resources = Resources().shallowCopy();
-    QPDFObjectHandle fonts = resources.getKey("/Font");
-    fonts = fonts.isDictionary() ? fonts.shallowCopy() : QPDFObjectHandle::newDictionary();
-    for (const auto& [name, font] : m_addedFonts)
-        fonts.replaceKey(name, font);
-    resources.replaceKey("/Font", fonts);
-    m_qpdfPage.replaceKey("/Resources", resources);
+    for (const auto& [object, text] : m_texts) {
+        if (!text->spans.empty())
+            text->container->rewritten[text->op] = Rewrite(*text);
+    }
+    for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it) {
+        Container& container = **it;
+        if (container.rewritten.empty() && container.added.empty() && (container.parent || m_insertedLines.empty()))
+            continue;
+        std::vector<QPDFObjectHandle> streams;
+        if (!Splice(container, streams))
+            return false;
+        if (container.parent) {
+            QPDFObjectHandle copy = streams.front();
+            QPDFObjectHandle dict = copy.getDict();
+            QPDFObjectHandle original = container.stream.getDict();
+            for (const std::string& key : original.getKeys()) {
+                if (key != "/Length" && key != "/Filter" && key != "/DecodeParms")
+                    dict.replaceKey(key, original.getKey(key));
+            }
+            if (!container.added.empty())
+                dict.replaceKey("/Resources", OwnResources(container));
+            const std::string name = FreeName(*container.parent, "/XObject", "/KvForm");
+            container.parent->added.emplace("/XObject" + name, copy);
+            container.parent->rewritten[container.doOp] = name + " Do";
+            continue;
+        }
+        if (!m_insertedLines.empty()) {
+            // The page's own content in a q of its own, so that what it leaves set does not reach
+            // the new lines.
+            streams.insert(streams.begin(), NewContentStream(m_qpdf, "q\n"));
+            streams.push_back(NewContentStream(m_qpdf, "Q\n" + m_insertedLines));
+        }
+        if (streams.size() == 1) {
+            m_qpdfPage.replaceKey("/Contents", streams.front());
+        } else {
+            QPDFObjectHandle array = QPDFObjectHandle::newArray();
+            for (QPDFObjectHandle stream : streams)
+                array.appendItem(stream);
+            m_qpdfPage.replaceKey("/Contents", array);
+        }
+        if (!container.added.empty())
+            m_qpdfPage.replaceKey("/Resources", OwnResources(container));
+    }
+    return true;
 }
 
 PageRefusal PageEditor::Edit(const PageEdits& edits)
@@ -889,9 +1042,8 @@ PageRefusal PageEditor::Edit(const PageEdits& edits)
         if (const PageRefusal refusal = PlanInsertion(insertion); refusal != PageRefusal::None)
             return refusal;
     }
-    if (!Splice())
+    if (!WriteContainers())
         return PageRefusal::Mapping;
-    AddFonts();
     // Private data of the application that made the page would still hold the old words.
     m_qpdfPage.removeKey("/PieceInfo");
     return PageRefusal::None;

@@ -31,12 +31,14 @@ constexpr int kPollMilliseconds = 100;
 constexpr int kCollectWaits = 200;  // of a tenth of the poll each: two seconds
 
 // Records, one a line: "page DONE COUNT", then "result STATUS CHANGED REFUSED BYTES" followed by
-// BYTES bytes of the new file; REFUSED is a comma-separated page list or "-".
+// BYTES bytes of the new file; REFUSED is a comma-separated list of PAGE:REASON or "-".
 QByteArray ResultLine(const LayoutSaveResult& result, qsizetype bytes)
 {
     QByteArray refused;
-    for (const int page : result.refusedPages)
-        refused += (refused.isEmpty() ? "" : ",") + QByteArray::number(page);
+    for (qsizetype k = 0; k < result.refusedPages.size(); ++k) {
+        refused += (refused.isEmpty() ? "" : ",") + QByteArray::number(result.refusedPages.at(k)) + ':'
+            + QByteArray::number(int(result.refusalReasons.value(k, PageRefusal::None)));
+    }
     return "result " + QByteArray::number(int(result.status)) + ' ' + QByteArray::number(result.changedPages) + ' '
         + (refused.isEmpty() ? QByteArray("-") : refused) + ' ' + QByteArray::number(bytes) + '\n';
 }
@@ -53,9 +55,16 @@ bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& by
     result.status = LayoutSaveStatus(status);
     result.changedPages = fields[2].toInt();
     result.refusedPages.clear();
+    result.refusalReasons.clear();
     if (fields[3] != "-") {
-        for (const QByteArray& page : fields[3].split(','))
-            result.refusedPages.append(page.toInt());
+        for (const QByteArray& entry : fields[3].split(',')) {
+            const QList<QByteArray> parts = entry.split(':');
+            const int reason = parts.value(1).toInt();
+            result.refusedPages.append(parts.at(0).toInt());
+            result.refusalReasons.append(reason >= int(PageRefusal::None) && reason <= int(PageRefusal::LookDiffers)
+                                             ? PageRefusal(reason)
+                                             : PageRefusal::None);
+        }
     }
     bytes = fields[4].toLongLong(&ok);
     return ok && bytes >= 0;

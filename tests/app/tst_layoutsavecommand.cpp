@@ -140,10 +140,12 @@ void TestLayoutSaveCommand::refusedPagesAreReportedAndNothingIsWritten()
 {
     const QString path = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::ReportPdf());
     QVERIFY(m_window->OpenPdf(path));
-    Type(m_window->GetEditorText().replace(QStringLiteral("Form page"), QStringLiteral("Changed")));
+    // Two hundred letters where two words stood would run off the page.
+    Type(m_window->GetEditorText().replace(QStringLiteral("Form page"), QString(200, QLatin1Char('W'))));
     const QString target = Path(QStringLiteral("out.pdf"));
     m_platform.ExpectSaveDialog(target);
     m_platform.ExpectWarning(QStringLiteral("次のページはレイアウトを保って保存できませんでした: 2。\n"
+                                            "2 ページ: 文字がページからはみ出す\n"
                                             "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。"));
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
     QVERIFY(!QFile::exists(target));

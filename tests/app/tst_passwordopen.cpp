@@ -2,6 +2,8 @@
 // ending the open without a word, and the password reaching every process that reads the
 // document (the reading, the page view's document, the layout-keeping save).
 #include "app/korvatelledlg.h"
+#include "document/extract.h"
+#include "pdfium/scoped.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "res/resource.h"
@@ -214,14 +216,21 @@ void TestPasswordOpen::layoutSaveReadsWithThePassword()
     QVERIFY(m_window->OpenPdf(path));
     m_window->Editor()->SetWindowText(m_window->GetEditorText().replace(QStringLiteral("draft"), QStringLiteral("final")));
     const QString target = QDir(m_dir->path()).filePath(QStringLiteral("fixed.pdf"));
+    // Saved encrypted as it was, without a question: it opens with its password only.
     m_platform.ExpectSaveDialog(target);
-    m_platform.ExpectQuestion(
-        QStringLiteral("このPDFは暗号化されています。元のレイアウトで保存すると暗号化は解除されます。\n\n保存しますか？"),
-        Platform::Answer::Yes);
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
     QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
     QVERIFY(!m_window->IsModified());
-    QVERIFY(fixtures::PageText(target).contains(QStringLiteral("Quarterly report final")));
+    QVERIFY(fixtures::PageText(target).isEmpty());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    ScopedPdfDocument reopened(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), "user"));
+    QVERIFY(reopened);
+    QString text;
+    QList<int> starts;
+    ExtractPdfText(reopened.get(), text, starts);
+    QVERIFY(text.contains(QStringLiteral("Quarterly report final")));
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestPasswordOpen)

@@ -88,8 +88,8 @@ void TestLayoutSaveWorker::aFallbackFontOutsideTheFontFoldersIsReadBeforehand()
 }
 
 // The window hands the text it opened with beside the edited one; the worker then reads only the
-// page the edit changes. Page 2, said here to hold Japanese (its form text would be refused), is
-// left as it is: had it been read, the save would have been refused.
+// page the edit changes. Page 2, said here to hold a long Japanese line (which would run off the
+// page), is left as it is: had it been read, the save would have been refused.
 void TestLayoutSaveWorker::theOpenedTextGoesAlongAndSparesUntouchedPages()
 {
     PdfFile file;
@@ -98,7 +98,7 @@ void TestLayoutSaveWorker::theOpenedTextGoesAlongAndSparesUntouchedPages()
     const PdfReading reading = ReadPdf(document.get());
     QCOMPARE(reading.content.pageStarts.size(), 2);
     const QString opened =
-        reading.content.text.left(reading.content.pageStarts.at(1)) + QStringLiteral("帳票の本文");
+        reading.content.text.left(reading.content.pageStarts.at(1)) + QString(200, QChar(u'帳'));
 
     LayoutSaveRequest request;
     request.pdfDescriptor = file.Descriptor();

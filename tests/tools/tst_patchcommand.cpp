@@ -95,8 +95,9 @@ void TestPatchCommand::failuresExitWithTheMessageAndWriteNothing_data()
     QTest::addColumn<QByteArray>("pdf");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("message");
-    QTest::newRow("text in a form") << fixtures::ReportPdf() << "Form page"
+    QTest::newRow("a replacement running off the page") << fixtures::ReportPdf() << "Form page"
                                     << "次のページはレイアウトを保って保存できませんでした: 2。\n"
+                                       "2 ページ: 文字がページからはみ出す\n"
                                        "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。\n";
     QTest::newRow("not a PDF") << QByteArray("%PDF-1.7\nnothing") << ""
                                << "元のレイアウトでのPDF保存に失敗しました。\nPDFを作成できませんでした。\n";
@@ -110,7 +111,7 @@ void TestPatchCommand::failuresExitWithTheMessageAndWriteNothing()
     const QString original = fixtures::Write(m_dir.path(), QStringLiteral("in.pdf"), pdf);
     QString edited = QString::fromUtf8(KorvatelleText({QStringLiteral("extract"), original}).out);
     if (!from.isEmpty())
-        edited.replace(from, QStringLiteral("Changed"));
+        edited.replace(from, QString(200, QLatin1Char('W')));
     const QString text = fixtures::Write(m_dir.path(), QStringLiteral("edited.txt"), edited.toUtf8());
     const QString out = fixtures::Write(m_dir.path(), QStringLiteral("target.pdf"), "left alone");
     const Run run = KorvatelleText({QStringLiteral("patch"), original, text, out});
@@ -121,8 +122,8 @@ void TestPatchCommand::failuresExitWithTheMessageAndWriteNothing()
     QCOMPARE(target.readAll(), QByteArray("left alone"));
 }
 
-// The rewrite's reading process gets the password: the document opens, and is then refused only
-// because saving it would drop its encryption, which the tool never does unasked.
+// The rewrite's reading process gets the password, and the file is written encrypted as it was:
+// it opens with that password only.
 void TestPatchCommand::encryptedOriginalReadsWithItsPassword()
 {
     if (!encryptedpdf::Available())
@@ -132,17 +133,25 @@ void TestPatchCommand::encryptedOriginalReadsWithItsPassword()
     QVERIFY(!pdf.isEmpty());
     const QString original = fixtures::Write(m_dir.path(), QStringLiteral("locked.pdf"), pdf);
     const QString password = fixtures::Write(m_dir.path(), QStringLiteral("pw"), "user\n");
-    const QString text = fixtures::Write(m_dir.path(), QStringLiteral("edited.txt"), "Changed");
-    const QString out = m_dir.filePath(QStringLiteral("never.pdf"));
+    const Run extracted =
+        KorvatelleText({QStringLiteral("extract"), QStringLiteral("--password-file"), password, original});
+    QCOMPARE(extracted.status, 0);
+    const QString edited = QString::fromUtf8(extracted.out).replace(QStringLiteral("draft"), QStringLiteral("final"));
+    const QString text = fixtures::Write(m_dir.path(), QStringLiteral("edited.txt"), edited.toUtf8());
+    const QString out = m_dir.filePath(QStringLiteral("saved.pdf"));
     for (const bool guarded : {true, false}) {
         QStringList args{QStringLiteral("patch"), QStringLiteral("--password-file"), password, original, text, out};
         if (!guarded)
             args.insert(1, QStringLiteral("--no-guard"));
         const Run run = KorvatelleText(args);
-        QCOMPARE(run.status, 1);
-        QCOMPARE(QString::fromUtf8(run.err),
-                 QStringLiteral("暗号化されたPDFは、暗号化を解除しなければ元のレイアウトで保存できません。\n"));
+        QCOMPARE(run.status, 0);
+        QVERIFY(KorvatelleText({QStringLiteral("extract"), out}).status != 0);
+        const Run reopened =
+            KorvatelleText({QStringLiteral("extract"), QStringLiteral("--password-file"), password, out});
+        QCOMPARE(reopened.status, 0);
+        QCOMPARE(QString::fromUtf8(reopened.out), edited);
     }
+    QVERIFY(QFile::remove(out));
     const Run without = KorvatelleText({QStringLiteral("patch"), original, text, out});
     QCOMPARE(QString::fromUtf8(without.err), QStringLiteral("元のレイアウトでのPDF保存に失敗しました。\nPDFを作成できませんでした。\n"));
     QVERIFY(!QFile::exists(out));

@@ -351,12 +351,19 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
     QTest::newRow("coloured and scaled text")
         << TwoPages("BT /F1 10 Tf 1 0 0 rg 1.4 0 0 1.4 72 700 Tm (Hello brave world) Tj ET\n" + kLineBelow)
         << "brave" << "bold" << kBandAt700 << page2;
-    // Content generation writes RGB colours only, and a parsed object's codes without the
-    // spacing that placed them: such pages are written again with all of their text set anew.
+    // Only the operators of the changed words are written again: colours in every space,
+    // shadings, the spacing of other lines and everything else on the page stay as they were.
     QTest::newRow("grey and CMYK colours")
         << TwoPages("0.5 g 72 560 300 60 re f\nBT 0 0.7 0.7 0 k /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n0.3 g "
                     + kLineBelow)
         << "brave" << "bold" << kBandAt700 << page2;
+    QTest::newRow("letters spaced wide on another line")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n"
+                    "BT /F1 14 Tf 3 Tc 72 660 Td (Untouched spaced words) Tj ET")
+        << "brave" << "bold" << kBandAt700 << page2;
+    QTest::newRow("a shading beside the edit")
+        << TwoPages("q 72 500 200 100 re W n /Sh1 sh Q\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET") << "brave"
+        << "bold" << kBandAt700 << page2;
     QTest::newRow("character and word spacing")
         << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n"
                     "BT /F1 14 Tf 0.2 Tc 8 Tw 72 660 Td (Untouched spaced words) Tj ET")
@@ -424,15 +431,6 @@ void TestLayoutSave::refusedPagesAreNamed_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("firstLine");
-    // Set anew without the spacing operator, letters spaced wide would read as words of their own.
-    QTest::newRow("letters spaced wide")
-        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n"
-                    "BT /F1 14 Tf 3 Tc 72 660 Td (Untouched spaced words) Tj ET")
-        << "brave" << "bold" << "次のページはレイアウトを保って保存できませんでした: 1。";
-    // Content generation has no shading operator: the page would lose its gradient.
-    QTest::newRow("a shading the rewrite would lose")
-        << TwoPages("q 72 500 200 100 re W n /Sh1 sh Q\nBT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET") << "brave"
-        << "bold" << "次のページはレイアウトを保って保存できませんでした: 1。";
     // New lines go down the page at the pitch of the line before them and never leave it.
     QString many;
     for (int i = 0; i < 5000; ++i)
