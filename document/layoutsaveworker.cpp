@@ -50,7 +50,7 @@ bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& by
         return false;
     bool ok = false;
     const int status = fields[1].toInt(&ok);
-    if (!ok || status < int(LayoutSaveStatus::Saved) || status > int(LayoutSaveStatus::Failed))
+    if (!ok || status < int(LayoutSaveStatus::Saved) || status > int(LayoutSaveStatus::NotAnEdit))
         return false;
     result.status = LayoutSaveStatus(status);
     result.changedPages = fields[2].toInt();

@@ -10,7 +10,7 @@
 //                      writes FILE.pdf with that text as an invisible layer over its pages
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
-//   korvatelle-text patch [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf
+//   korvatelle-text patch [--columns] [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf
 //                      writes ORIGINAL.pdf with its text changed to the UTF-8 text of EDITED.txt
 //                      in place, keeping its layout
 // PW is a file holding the PDF's open password (one line break at its end is not part of it).
@@ -61,7 +61,7 @@ const char kUsage[] =
     "       korvatelle-text info [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf\n"
     "       korvatelle-text ocr [--no-guard] [--password-file PW] [--pdf OUT.pdf] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
-    "       korvatelle-text patch [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
+    "       korvatelle-text patch [--columns] [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
     "       korvatelle-text --help | --version\n"
     "A file named - is standard input, or standard output for OUT.pdf.\n"
     "PW is a file holding the PDF's open password; - reads it from standard input.\n";
@@ -282,10 +282,12 @@ bool ReadTextFile(const QString& path, QString& text)
     return true;
 }
 
-// args: [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf. Returns 2 for a usage error.
+// args: [--columns] [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf. Returns 2 for a usage error.
 int Patch(QStringList args)
 {
     const bool guarded = !args.removeOne(QStringLiteral("--no-guard"));
+    // The edited text was read as extract --columns reads it.
+    const bool columns = args.removeAll(QStringLiteral("--columns")) + args.removeAll(QStringLiteral("--vertical")) > 0;
     DocumentPassword password;
     int status = 0;
     if (!TakePasswordFile(args, 1, password, status))  // EDITED.txt may be standard input
@@ -307,12 +309,14 @@ int Patch(QStringList args)
         request.pdfDescriptor = file.Descriptor();
         request.password = password;
         request.editedText = edited;
+        request.verticalColumns = columns;
         request.fallbackFontPath = MinchoFont().path;
         request.sansFallbackFontPath = GothicFont().path;
         // The original's extracted text, read in parallel as an open reads it: the save then
         // extracts again only the pages the edit touches. Without it the save reads every page.
         ReadOptions options;
         options.readAttachment = false;
+        options.verticalColumns = columns;
         GuardedReader reader;
         if (reader.Start(file.Descriptor(), options, GuardedReader::DefaultLimits(), password)
             && reader.WaitForFinished() == GuardedReader::Outcome::Read) {
@@ -323,6 +327,7 @@ int Patch(QStringList args)
         result = RunLayoutSave(request, pdf);
     } else if (ScopedPdfDocument document = file.LoadDocument(password.Data())) {
         LayoutSaveOptions options;
+        options.verticalColumns = columns;
         options.original = file.ReadAll();
         if (password.IsSet())
             options.password = QByteArray(password.Data(), qsizetype(password.Size()));

@@ -342,6 +342,39 @@ std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
             source.lines.begin() + source.pageFirstLine[std::size_t(page) + 1]};
 }
 
+// An edit keeps at least this share of the document's characters, or its text is at least this
+// much the document's own; a text that is neither is another document's, or the document read in
+// another order, and would wreck its pages.
+constexpr double kLeastKeptShare = 0.5;
+
+// Whether the edited text keeps enough of the document's characters (white space aside): those
+// of its unchanged lines, and the common start and end of each changed one.
+bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
+{
+    const auto count = [](QStringView text) {
+        return qsizetype(std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }));
+    };
+    qsizetype before = 0;
+    for (const SourceLine& line : source.lines)
+        before += count(line.text);
+    qsizetype after = 0;
+    for (const QString& line : edited)
+        after += count(line);
+    if (before == 0 || after == 0)
+        return true;
+    qsizetype kept = 0;
+    for (const LineStep& step : AlignWithSource(source, edited)) {
+        const QString& old = source.lines[std::size_t(step.oldLine)].text;
+        if (step.kind == LineStep::Equal) {
+            kept += count(old);
+        } else if (step.kind == LineStep::Change) {
+            const ChangedSpan span = FindChangedSpan(old, edited.at(step.newLine));
+            kept += count(QStringView(old).left(span.from)) + count(QStringView(old).mid(span.oldEnd));
+        }
+    }
+    return double(kept) >= kLeastKeptShare * double(before) || double(kept) >= kLeastKeptShare * double(after);
+}
+
 QString NewCharacters(const std::vector<PagePlan>& plans)
 {
     std::set<char32_t> seen;
@@ -479,6 +512,10 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     }
     for (const PagePlan& plan : plans)
         result.changedPages += plan.changed || plan.refused ? 1 : 0;
+    if (!IsAnEdit(source, edited)) {
+        result.status = LayoutSaveStatus::NotAnEdit;
+        return result;
+    }
 
     QPDF qpdf;
     if (!LoadOriginal(qpdf, options.original, options.password))
@@ -522,22 +559,33 @@ QString LayoutSaveMessage(const LayoutSaveResult& result)
     case LayoutSaveStatus::Cancelled:
         return {};
     case LayoutSaveStatus::Refused: {
+        // A message box lists the first pages only: a refusal of every page of a long document
+        // would not fit on the screen.
+        constexpr qsizetype kListed = 10;
+        const qsizetype count = result.refusedPages.size();
         QStringList pages;
         QString reasons;
-        for (qsizetype k = 0; k < result.refusedPages.size(); ++k) {
+        for (qsizetype k = 0; k < std::min(count, kListed); ++k) {
             pages.append(QString::number(result.refusedPages.at(k)));
             const QString why = RefusalText(result.refusalReasons.value(k, PageRefusal::None));
             if (!why.isEmpty())
                 reasons += QStringLiteral("%1 ページ: %2\n").arg(result.refusedPages.at(k)).arg(why);
         }
+        QString listed = pages.join(QStringLiteral(", "));
+        if (count > kListed)
+            listed += QStringLiteral(" ほか %1 ページ").arg(count - kListed);
         return QStringLiteral("次のページはレイアウトを保って保存できませんでした: %1。\n%2"
                               "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。")
-            .arg(pages.join(QStringLiteral(", ")), reasons);
+            .arg(listed, reasons);
     }
     case LayoutSaveStatus::Forbidden:
         return QStringLiteral("このPDFは作成者によって変更が禁止されているため、元のレイアウトで保存できません。");
     case LayoutSaveStatus::Encrypted:
         return QStringLiteral("暗号化されたPDFは、暗号化を解除しなければ元のレイアウトで保存できません。");
+    case LayoutSaveStatus::NotAnEdit:
+        return QStringLiteral("編集後の文章は元のPDFの文章の半分も残さず、その半分も元のPDFの文章ではないため、元のPDFの編集として保存できません。\n"
+                              "別の文書の文章や、別の読み順で読んだ文章ではありませんか。"
+                              "新しいPDFとして保存するには「名前を付けて保存」を使ってください。");
     case LayoutSaveStatus::Failed:
         break;
     }

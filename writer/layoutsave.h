@@ -21,6 +21,7 @@ enum class LayoutSaveStatus {
     Encrypted,  // saving would drop the encryption, which the caller did not allow
     Cancelled,
     Failed,
+    NotAnEdit,  // the text keeps too little of the document's own to be an edit of it
 };
 
 struct LayoutSaveOptions {

@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     options.original = file.ReadAll();
     QByteArray pdf;
     const LayoutSaveResult result = BuildLayoutPdf(document.get(), edited, pdf, options);
-    static const char* const kStatus[] = {"Saved", "Refused", "Forbidden", "Encrypted", "Cancelled", "Failed"};
+    static const char* const kStatus[] = {"Saved", "Refused", "Forbidden", "Encrypted", "Cancelled", "Failed", "NotAnEdit"};
     QStringList refused;
     for (const int page : result.refusedPages)
         refused.append(QString::number(page));

@@ -4,11 +4,14 @@
 #include "pdfium/scoped.h"
 #include "writer/fontsubset.h"
 #include "writer/layoutsave.h"
+#include "writer/linediff.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/writetextpdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
+
+#include <QPointF>
 
 #include <QFile>
 #include <QRect>
@@ -298,6 +301,70 @@ QByteArray WithoutSaveTime(QByteArray pdf)
     return text.toLatin1();
 }
 
+
+// One page in Helvetica (/F1) drawing content, with more resources and their objects from 6 on,
+// then a second page drawing secondPage.
+QByteArray PageWith(const QByteArray& content, const QByteArray& resources = {}, const QList<QByteArray>& objects = {},
+                    const QByteArray& mediaBox = "[0 0 595 842]", const QByteArray& secondPage = kSecondPage)
+{
+    QList<QByteArray> all = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources << /Font << /F1 5 0 R >> " + resources
+            + " >> /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> " + resources
+            + " >> /Contents 7 0 R >>",
+        kHelvetica,
+        rawpdf::Stream("", content),
+        rawpdf::Stream("", secondPage),
+    };
+    return rawpdf::Build(all + objects);
+}
+
+struct CharPlace {
+    QPointF origin;
+    FS_RECTF box{};
+};
+
+// Where each character of the first occurrence of text on the page stands; empty when it is not
+// there.
+std::vector<CharPlace> PlacesOf(const QByteArray& pdf, int index, const QString& text)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), index) : nullptr);
+    ScopedPdfTextPage textPage(page ? FPDFText_LoadPage(page.get()) : nullptr);
+    if (!textPage)
+        return {};
+    QString all;
+    const int count = FPDFText_CountChars(textPage.get());
+    for (int i = 0; i < count; ++i)
+        all += QChar(char16_t(FPDFText_GetUnicode(textPage.get(), i)));
+    const qsizetype at = all.indexOf(text);
+    if (at < 0)
+        return {};
+    std::vector<CharPlace> places;
+    for (qsizetype i = at; i < at + text.size(); ++i) {
+        CharPlace place;
+        double x = 0.0;
+        double y = 0.0;
+        FPDFText_GetCharOrigin(textPage.get(), int(i), &x, &y);
+        place.origin = QPointF(x, y);
+        double l = 0, r = 0, b = 0, t = 0;
+        FPDFText_GetCharBox(textPage.get(), int(i), &l, &r, &b, &t);
+        place.box = {float(l), float(t), float(r), float(b)};
+        places.push_back(place);
+    }
+    return places;
+}
+
+QByteArray Compressed(const QByteArray& data)
+{
+    QByteArray out(qsizetype(compressBound(uLong(data.size()))), '\0');
+    uLongf size = uLongf(out.size());
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+             uLong(data.size()));
+    return out.left(qsizetype(size));
+}
 }  // namespace
 
 class TestLayoutSave : public QObject {
@@ -322,6 +389,12 @@ private slots:
     void theOpenedTextSparesReadingUntouchedPages();
     void anOpenedTextThatDoesNotHoldIsNotTrusted_data();
     void anOpenedTextThatDoesNotHoldIsNotTrusted();
+    void keptGlyphsStayWhereTheyWere_data();
+    void keptGlyphsStayWhereTheyWere();
+    void theFilesOwnObjectsStayAsWritten();
+    void aFormDrawnByTwoPagesChangesOnOne();
+    void invisibleTextStaysInvisible();
+    void aTextOfAnotherDocumentIsRefused();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -656,6 +729,152 @@ void TestLayoutSave::textInsideAFormIsRewrittenOnThePage()
     QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QVERIFY(LargestChangeOutside(pdf, saved, 0, changedBox) < kNoise);
+}
+
+
+void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("kept");  // follows the change on its line and must not move
+    const QByteArray plain = "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET";
+    QTest::newRow("kerned TJ") << QByteArray("BT /F1 14 Tf 72 700 Td [(Ke) 120 (rned) -300 (words here)] TJ ET")
+                               << "Kerned" << "Tilted" << "words here";
+    QTest::newRow("character and word spacing")
+        << QByteArray("BT /F1 14 Tf 0.5 Tc 6 Tw 72 700 Td (Hello brave world) Tj ET") << "brave" << "bold" << "world";
+    QTest::newRow("horizontal scaling") << QByteArray("BT /F1 14 Tf 80 Tz 72 700 Td (Hello brave world) Tj ET")
+                                        << "brave" << "bold" << "world";
+    QTest::newRow("a shown string after a line step")
+        << QByteArray("BT /F1 14 Tf 16 TL 72 716 Td (First line) Tj (Hello brave world) ' ET") << "brave" << "bold"
+        << "world";
+    QTest::newRow("new characters in a fallback font") << plain << "brave" << QStringLiteral("勇敢") << "world";
+    // Wider than its room: narrowed until it ends before the next word, which another operator
+    // draws at a place of its own.
+    QTest::newRow("a wider word beside another operator")
+        << QByteArray("BT /F1 14 Tf 72 700 Td (Hello brave) Tj ET BT /F1 14 Tf 148 700 Td (world) Tj ET") << "brave"
+        << "bravest" << "world";
+    // A character that reads as nothing stands before the change: the edit still lands on brave.
+    QTest::newRow("a zero-width character before the change")
+        << QByteArray("BT /F2 14 Tf 72 700 Td (Hello \001brave world) Tj ET") << "brave" << "bold" << "world";
+}
+
+// The glyphs after a change keep their places to a hundredth of a point, and the new text ends
+// before them.
+void TestLayoutSave::keptGlyphsStayWhereTheyWere()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, kept);
+    const QByteArray zeroWidthMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                    "1 beginbfchar <01> <200B> endbfchar\n"
+                                    "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+                                    "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray pdf = PageWith(content + "\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R >>",
+                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                                     "/ToUnicode 9 0 R >>",
+                                     rawpdf::Stream("", zeroWidthMap)});
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(from), qPrintable(original));
+    const std::vector<CharPlace> before = PlacesOf(pdf, 0, kept);
+    QVERIFY(!before.empty());
+    const QString edited = QString(original).replace(from, to);
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(WithoutWhiteSpace(ExtractText(saved)), WithoutWhiteSpace(edited));
+    const std::vector<CharPlace> after = PlacesOf(saved, 0, kept);
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        QVERIFY2(std::abs(after[k].origin.x() - before[k].origin.x()) < 0.01
+                     && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
+                 qPrintable(QStringLiteral("%1 moved from %2 to %3").arg(kept.at(qsizetype(k))).arg(before[k].origin.x()).arg(after[k].origin.x())));
+    }
+    const std::vector<CharPlace> added = PlacesOf(saved, 0, QString(to).remove(u' '));
+    QVERIFY(!added.empty());
+    QVERIFY2(added.back().box.right <= after.front().box.left + 0.01,
+             qPrintable(QStringLiteral("new text ends at %1, kept text begins at %2")
+                            .arg(added.back().box.right).arg(after.front().box.left)));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+// Objects the edit does not touch keep their values as the file writes them: a page box in two
+// decimals, a compressed stream of the other page with its very bytes, a plain stream plain.
+void TestLayoutSave::theFilesOwnObjectsStayAsWritten()
+{
+    const QByteArray secondPage = "BT /F1 12 Tf 72 700 Td (Second page stays) Tj ET";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.92] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.92] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents [7 0 R 8 0 R] >>",
+        kHelvetica,
+        rawpdf::Stream("", "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n" + kLineBelow),
+        rawpdf::Stream("/Filter /FlateDecode", Compressed(secondPage)),
+        rawpdf::Stream("", "BT /F1 12 Tf 72 600 Td (A plain stream stays plain) Tj ET"),
+    };
+    const QByteArray pdf = rawpdf::Build(objects);
+    const QString original = ExtractText(pdf);
+    QByteArray saved;
+    QCOMPARE(Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold")), saved).status,
+             LayoutSaveStatus::Saved);
+    QCOMPARE(saved.count("841.92"), 2);
+    QCOMPARE(saved.count("595.276"), 2);
+    QVERIFY(KeepsStreamHolding(pdf, saved, "Second page stays"));
+    QVERIFY(saved.contains("(A plain stream stays plain) Tj"));
+    QVERIFY(!AnyStreamHolds(saved, "brave"));
+    QCOMPARE(LargestChangeOutside(pdf, saved, 1, QRect()), 0);
+}
+
+// A form both pages draw is edited in a copy for the page the edit is on; the other page still
+// draws the form as it was.
+void TestLayoutSave::aFormDrawnByTwoPagesChangesOnOne()
+{
+    const QByteArray pdf = PageWith("/X1 Do\n" + kLineBelow, "/XObject << /X1 8 0 R >>",
+                                    {rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] "
+                                                    "/Resources << /Font << /F1 5 0 R >> >>",
+                                                    "BT /F1 14 Tf 72 700 Td (Form text here) Tj ET")},
+                                    "[0 0 595 842]", "/X1 Do");
+    const QString original = ExtractText(pdf);
+    QCOMPARE(original.count(QStringLiteral("Form text here")), 2);
+    const QString edited = QString(original).replace(original.indexOf(QStringLiteral("Form text")), 9,
+                                                     QStringLiteral("New words"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QCOMPARE(LargestChangeOutside(pdf, saved, 1, QRect()), 0);
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+// Text drawn invisibly (render mode 3, as a scan's recognised layer) is edited as such: the page
+// draws exactly as before and reads as edited.
+void TestLayoutSave::invisibleTextStaysInvisible()
+{
+    const QByteArray pdf = PageWith("BT 3 Tr /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n" + kLineBelow);
+    const QString original = ExtractText(pdf);
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("courageous"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QCOMPARE(LargestChangeOutside(pdf, saved, 0, QRect()), 0);
+}
+
+// The text of another document, or one read in another order, is no edit of this one: nothing is
+// written, and the message says so.
+void TestLayoutSave::aTextOfAnotherDocumentIsRefused()
+{
+    const QByteArray pdf = LongDocument();
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, QStringLiteral("Something else entirely\r\nwith its own lines"), saved);
+    QCOMPARE(result.status, LayoutSaveStatus::NotAnEdit);
+    QVERIFY(saved.isEmpty());
+    QVERIFY(LayoutSaveMessage(result).contains(QStringLiteral("名前を付けて保存")));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
