@@ -19,8 +19,12 @@ public:
 
     FallbackFace For(const QString& text)
     {
+        // Every character but white space must have a glyph of the cut font (a cut of a font that
+        // has none of the characters is no font at all).
         static const QRegularExpression space(QStringLiteral("\\s"));
-        if (!Load() || !MissingCharacters(m_cut, QString(text).remove(space)).isEmpty())
+        std::vector<std::uint32_t> codes;
+        double width = 0.0;
+        if (!Load() || !Glyphs(QString(text).remove(space), codes, width))
             return {};
         return {m_font, m_verticalFont, [this](const QString& t, std::vector<std::uint32_t>& codes, double& width) {
                     return Glyphs(t, codes, width);

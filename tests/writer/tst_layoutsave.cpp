@@ -395,6 +395,8 @@ private slots:
     void aFormDrawnByTwoPagesChangesOnOne();
     void invisibleTextStaysInvisible();
     void aTextOfAnotherDocumentIsRefused();
+    void japaneseKeepsItsGlyphs_data();
+    void japaneseKeepsItsGlyphs();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -875,6 +877,100 @@ void TestLayoutSave::aTextOfAnotherDocumentIsRefused()
     QCOMPARE(result.status, LayoutSaveStatus::NotAnEdit);
     QVERIFY(saved.isEmpty());
     QVERIFY(LayoutSaveMessage(result).contains(QStringLiteral("名前を付けて保存")));
+}
+
+// The places of the page's characters that a content stream drew (not those the text page
+// made up), in text page order.
+std::vector<CharPlace> DrawnPlaces(const QByteArray& pdf, int index)
+{
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), index) : nullptr);
+    ScopedPdfTextPage textPage(page ? FPDFText_LoadPage(page.get()) : nullptr);
+    std::vector<CharPlace> places;
+    const int count = textPage ? FPDFText_CountChars(textPage.get()) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (FPDFText_IsGenerated(textPage.get(), i) == 1 || QChar::isSpace(FPDFText_GetUnicode(textPage.get(), i)))
+            continue;
+        CharPlace place;
+        double x = 0.0, y = 0.0, l = 0.0, r = 0.0, b = 0.0, t = 0.0;
+        FPDFText_GetCharOrigin(textPage.get(), i, &x, &y);
+        FPDFText_GetCharBox(textPage.get(), i, &l, &r, &b, &t);
+        place.origin = QPointF(x, y);
+        place.box = {float(l), float(t), float(r), float(b)};
+        places.push_back(place);
+    }
+    return places;
+}
+
+void TestLayoutSave::japaneseKeepsItsGlyphs_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("replacement");
+    PdfBuilder builder;
+    builder.AddPage(595, 842);
+    builder.AddPage(595, 842);
+    builder.AddText(0, QStringLiteral("ひらがなの行です"), 300, 700, 14, true);
+    builder.AddText(1, QStringLiteral("Second page stays"), 72, 700, 12);
+    const QByteArray pdf = builder.Bytes();
+    QTest::newRow("along a line, in its own font") << pdf << QStringLiteral("列");
+    // The original font lacks the character: it comes from a fallback in the middle of the line,
+    // as new characters do in TeX's Japanese documents (whose fonts have no map back to Unicode),
+    // and the kana beside it must still draw from the original's codes.
+    if (QFile::exists(MinchoFont().fallbackPath))
+        QTest::newRow("along a line, in a fallback") << pdf << QStringLiteral("𠮷");
+    QTest::newRow("down a column") << QByteArray(pdf).replace("/Identity-H", "/Identity-V") << QStringLiteral("列");
+}
+
+// Japanese text in a composite font, its sixth character (行) replaced by one of the same width:
+// the characters beside it keep their codes, their places and their ink.
+void TestLayoutSave::japaneseKeepsItsGlyphs()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, replacement);
+    const QString original = ExtractText(pdf);
+    qsizetype sixth = -1;
+    for (qsizetype i = 0, seen = 0; i < original.size() && sixth < 0; ++i) {
+        if (!original.at(i).isSpace() && ++seen == 6)
+            sixth = i;
+    }
+    QVERIFY(sixth > 0);
+    const QString edited = QString(original).replace(sixth, 1, replacement);
+    const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
+    QVERIFY(before.size() >= 8);
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(WithoutWhiteSpace(ExtractText(saved)), WithoutWhiteSpace(edited));
+    const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
+    // A character beyond the Basic Multilingual Plane reads as two units.
+    const std::size_t extra = std::size_t(replacement.size() - 1);
+    QCOMPARE(after.size(), before.size() + extra);
+    for (const std::size_t k : {0, 1, 2, 3, 4, 6, 7}) {
+        const CharPlace& moved = after[k > 5 ? k + extra : k];
+        QVERIFY2(std::abs(moved.origin.x() - before[k].origin.x()) < 0.01
+                     && std::abs(moved.origin.y() - before[k].origin.y()) < 0.01,
+                 qPrintable(QStringLiteral("character %1 moved").arg(k)));
+    }
+    // The kana before the change draw as they did: their ink is compared, not only their text.
+    QRectF kanaBox;
+    for (const std::size_t k : {0, 1, 2, 3})
+        kanaBox |= QRectF(QPointF(before[k].box.left, 842 - before[k].box.top),
+                          QPointF(before[k].box.right, 842 - before[k].box.bottom));
+    const QRect pixels = kanaBox.toAlignedRect().adjusted(-1, -1, 1, 1);
+    QSize size;
+    const QList<int> a = BlurredPage(pdf, 0, size);
+    const QList<int> b = BlurredPage(saved, 0, size);
+    int largest = 0;
+    int ink = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const qsizetype i = qsizetype(y) * size.width() + x;
+            largest = std::max(largest, std::abs(a[i] - b[i]));
+            ink += a[i] < 160 ? 1 : 0;
+        }
+    }
+    QVERIFY2(ink > 20, "the kana draw no ink to compare");
+    QVERIFY2(largest < kNoise, qPrintable(QString::number(largest)));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
