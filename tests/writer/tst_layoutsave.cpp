@@ -397,6 +397,8 @@ private slots:
     void aTextOfAnotherDocumentIsRefused();
     void japaneseKeepsItsGlyphs_data();
     void japaneseKeepsItsGlyphs();
+    void whatContentGenerationLostStays_data();
+    void whatContentGenerationLostStays();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -971,6 +973,45 @@ void TestLayoutSave::japaneseKeepsItsGlyphs()
     }
     QVERIFY2(ink > 20, "the kana draw no ink to compare");
     QVERIFY2(largest < kNoise, qPrintable(QString::number(largest)));
+}
+
+void TestLayoutSave::whatContentGenerationLostStays_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray line = "BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n";
+    QTest::newRow("Type 3 text on the line below") << line + "BT /T3 14 Tf 72 660 Td (aaa) Tj ET";
+    QTest::newRow("Type 3 text on the changed line")
+        << QByteArray("BT /F1 14 Tf 72 700 Td (Hello brave ) Tj /T3 14 Tf (aaa) Tj ET");
+    QTest::newRow("a pattern fill") << line + "/Pattern cs /P1 scn 72 500 200 60 re f";
+    QTest::newRow("Lab and ICC colours")
+        << line + "/CS1 cs 50 20 -30 sc 72 500 100 60 re f /CS2 cs 0.2 0.6 0.3 sc 200 500 100 60 re f";
+    QTest::newRow("marked content and a comment") << "/P << /MCID 0 >> BDC % a comment\n" + line + "EMC";
+}
+
+// Beside the edited words the page keeps what generating its content anew used to drop.
+void TestLayoutSave::whatContentGenerationLostStays()
+{
+    QFETCH(QByteArray, content);
+    const QByteArray pdf = PageWith(
+        content, "/Font << /F1 5 0 R /T3 8 0 R >> /Pattern << /P1 10 0 R >> /ColorSpace << /CS1 11 0 R /CS2 12 0 R >>",
+        {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+         "/CharProcs << /sq 9 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq] >> /FirstChar 97 "
+         "/LastChar 97 /Widths [1000] /Resources << >> >>",
+         rawpdf::Stream("", "1000 0 0 0 1000 1000 d1 0 0 800 800 re f"),
+         rawpdf::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                        "/Resources << >>",
+                        "1 0 0 rg 0 0 5 5 re f"),
+         "[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]",
+         "[/ICCBased 13 0 R]",
+         rawpdf::Stream("/N 3 /Alternate /DeviceRGB", "not a profile")});
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
