@@ -21,9 +21,9 @@ const QString kReplaceOriginalQuestion = QStringLiteral(
 const QString kTextInsteadQuestion = QStringLiteral(
     "レイアウトを保って保存できなかったため、ファイルはまだ書き換えていません。\n"
     "テキストだけのPDFで上書きすると、元のPDFの画像やレイアウトは失われます。");
-const QString kKeepLayoutAnswer = QStringLiteral("レイアウトを保って保存");
-const QString kTextOnlyAnswer = QStringLiteral("テキストだけのPDFで上書き");
-const QString kSaveAsAnswer = QStringLiteral("名前を付けて保存");
+const QString kKeepLayoutAnswer = QStringLiteral("レイアウトを保って保存(&L)");
+const QString kTextOnlyAnswer = QStringLiteral("テキストだけのPDFで上書き(&T)");
+const QString kSaveAsAnswer = QStringLiteral("名前を付けて保存(&A)");
 const QString kCancelAnswer = QStringLiteral("キャンセル");
 
 // Asked of the bytes the name stands for, so that a name that is not UTF-8 is found too.

@@ -237,8 +237,8 @@ void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
     m_platform.ExpectChoice(kReplaceOriginal, answer);
     Command(QStringLiteral("actionFileSave"));
     QCOMPARE(m_platform.Records().size(), 1);
-    QCOMPARE(m_platform.LastRecord().buttons, (QStringList{QStringLiteral("レイアウトを保って保存"),
-                                                            QStringLiteral("テキストだけのPDFで上書き"),
+    QCOMPARE(m_platform.LastRecord().buttons, (QStringList{QStringLiteral("レイアウトを保って保存(&L)"),
+                                                            QStringLiteral("テキストだけのPDFで上書き(&T)"),
                                                             QStringLiteral("キャンセル")}));
     QCOMPARE(m_platform.LastRecord().defaultButton, 2);
     QCOMPARE(m_window->FilePath(), original);

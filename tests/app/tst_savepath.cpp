@@ -341,8 +341,8 @@ void TestSavePath::saveOverALayoutFileKeepsItsLayout()
     m_platform.ExpectWarning(kRefused);
     m_platform.ExpectChoice(kTextInstead, 2);
     TriggerAction(m_window.get(), QStringLiteral("actionFileSave"));
-    QCOMPARE(m_platform.LastRecord().buttons, (QStringList{QStringLiteral("名前を付けて保存"),
-                                                            QStringLiteral("テキストだけのPDFで上書き"),
+    QCOMPARE(m_platform.LastRecord().buttons, (QStringList{QStringLiteral("名前を付けて保存(&A)"),
+                                                            QStringLiteral("テキストだけのPDFで上書き(&T)"),
                                                             QStringLiteral("キャンセル")}));
     QCOMPARE(m_platform.LastRecord().defaultButton, 2);
     QCOMPARE(ReadFile(laid), before);
