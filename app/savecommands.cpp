@@ -121,7 +121,7 @@ bool CKorvatelleDlg::SaveTextInsteadOfLayout(const QString& path)
     switch (m_platform.AskChoice(this, kTextInsteadQuestion, answers, 2)) {
     case 0:
         OnFileSaveAs();
-        return !m_modified && m_filePath != path;
+        return !m_modified;
     case 1: return SaveToPath(path, SaveKind::Text) == SaveOutcome::Saved;
     default: return false;
     }

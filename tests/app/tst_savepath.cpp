@@ -2,6 +2,7 @@
 // meanwhile, adopts the file it wrote (its name, its kind, the recovery copy, the stamp), and
 // replaces a file with the layout-keeping save's bytes only once they read back as its pages.
 #include "app/korvatelledlg.h"
+#include "app/saveprogressdialog.h"
 #include "document/attachment.h"
 #include "document/filename.h"
 #include "document/readerprocess.h"
@@ -15,6 +16,7 @@
 #include "tests/support/windowfixture.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -119,6 +121,7 @@ private slots:
     void savedBytesThatDoNotReadBackLeaveTheTarget_data();
     void savedBytesThatDoNotReadBackLeaveTheTarget();
     void saveOverALayoutFileKeepsItsLayout();
+    void cancelStopsTheLayoutKeepingSave();
     void eachSaveDialogHasItsTitleAndName();
 
 private:
@@ -355,6 +358,32 @@ void TestSavePath::saveOverALayoutFileKeepsItsLayout()
     QVERIFY(!IsLayoutFile(laid));
     QVERIFY(SavedText(laid).contains(QStringLiteral("Changed text")));
     QVERIFY(m_window->windowTitle().endsWith(kSaved));
+}
+
+// The layout-keeping save's note has キャンセル (the process is held, so the save is still under
+// way when the note shows): the file is not written and the text stays modified.
+void TestSavePath::cancelStopsTheLayoutKeepingSave()
+{
+    const QString original = OpenReport();
+    QVERIFY(!original.isEmpty());
+    Edit(QStringLiteral("draft"), QStringLiteral("final"));
+    m_window->SetSaveProgressDelay(0);
+    m_standIn->Hold();
+    bool clicked = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        auto* note = m_window->findChild<SaveProgressDialog*>(QStringLiteral("saveProgressDialog"));
+        auto* button = note ? note->findChild<QPushButton*>(QStringLiteral("cancelSave")) : nullptr;
+        clicked = note && note->isVisible() && button;
+        if (button)
+            button->click();
+    });
+    m_platform.ExpectSaveDialog(original);
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
+    QVERIFY(clicked);
+    QCOMPARE(ReadFile(original), fixtures::ReportPdf());
+    QVERIFY(m_window->IsModified());
+    QVERIFY(!m_window->findChild<SaveProgressDialog*>());
+    QCOMPARE(m_platform.Records().size(), 1);  // the dialog alone: a cancel says nothing
 }
 
 // Each dialog says which save it is; an opened file proposes its own name, an untitled text its
