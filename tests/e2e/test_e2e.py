@@ -629,6 +629,31 @@ class EndToEnd(unittest.TestCase):
         with open(original, "rb") as f:
             self.assertEqual(f.read(), original_bytes)
 
+    # 19 -----------------------------------------------------------------------------------
+    def test_19_save_over_a_pdf_from_elsewhere_keeping_its_layout(self):
+        original = os.path.join(self.dir, "keep its layout.pdf")
+        shutil.copy(self.pdfs["text"], original)
+        before = subprocess.run(["pdftotext", "-layout", original, "-"], capture_output=True,
+                                check=True).stdout.decode().split("\f")
+        app = self.start(original)
+        app.wait_title(TITLE)
+        app.key("ctrl+End")
+        app.type(" end")
+        app.wait_title(r" \*$")
+        app.key("ctrl+s")
+        box = app.find_window(r"^Korvatelle$")
+        app.key("alt+l", window=box)  # レイアウトを保って保存(&L)
+        title = app.wait_title("元のレイアウトでPDFを保存しました$", timeout=60)
+        self.assertFalse(title_parts(title)[3])
+        after = subprocess.run(["pdftotext", "-layout", original, "-"], capture_output=True,
+                               check=True).stdout.decode().split("\f")
+        self.assertEqual(len(after), len(before))
+        self.assertEqual(after[0], before[0])
+        self.assertNotIn(" end", before[-2])
+        self.assertIn(" end", after[-2])
+        info = subprocess.run([KORVATELLE_TEXT, "info", original], capture_output=True, check=True).stdout.decode()
+        self.assertIn("source=attachment", info)
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""
