@@ -30,6 +30,7 @@ class QAction;
 class QTimer;
 class RecognitionRun;
 class RecoveryStore;
+class SaveProgressDialog;
 class SplitterBar;
 
 class CKorvatelleDlg : public QMainWindow {
@@ -180,18 +181,27 @@ private:
                              OpenFailure& failure);
     ReadOutcome ReadWithPassword(const PdfFile& file, DocumentPassword& password, PdfReading& reading,
                                  OpenFailure& failure);
+    // Every save, of each kind, goes through SaveToPath (app/savepath.cpp): one progress note, the
+    // window waiting, and one bookkeeping of the file it wrote.
+    enum class SaveKind { Text, A4, Layout };
+    enum class SaveOutcome { Saved, Failed, Refused, Cancelled };  // Refused: by the layout-keeping save
+    SaveOutcome SaveToPath(const QString& path, SaveKind kind);
+    SaveOutcome WriteEditorPdf(const QString& text, const QString& path, bool a4Layout, SaveProgressDialog& progress,
+                               QStringList& messages);
+    SaveOutcome WriteLayoutPdf(const QString& text, const QString& path, SaveProgressDialog& progress,
+                               QStringList& messages);
+    void AdoptSavedFile(const QString& path, const QString& savedText, SaveKind kind);
+    QString AskSavePath(const QString& title, const QString& suggestedName);
+    QString SuggestedSaveName(bool a4Layout) const;
     void SaveThroughDialog(bool a4Layout);
-    bool WriteEditorPdf(const QString& text, const QString& path, bool a4Layout, int& writeError);
+    bool SaveOverCurrentFile();
+    bool SaveTextInsteadOfLayout(const QString& path);
+    bool LayoutSaveOffered() const;
     void OnRecognitionEnded();
     void ShowRecognizedText(const QString& text, const QList<int>& pageStarts);  // an editor text
     void FollowCaretInScan();
     void KeepCurrentPageInIndex();
-    enum class ReplaceAnswer { Replace, SaveAs, Stop };
-    ReplaceAnswer AskBeforeReplacingOriginal();
     QString DocumentFolder() const;
-    // The layout-keeping save (app/layoutsave.cpp).
-    QString AskLayoutSavePath();
-    bool SaveLayoutToPath(const QString& path);
     void ShowUntitledText(const QString& text);
     // Recovery copy (app/recoverycommands.cpp)
     bool OfferRecovery();
@@ -229,6 +239,8 @@ private:
     // The file at m_filePath was not written by this program: the first save over it asks, since
     // its images and layout would be lost.
     bool m_askBeforeReplacing = false;
+    // The file at m_filePath was written by the layout-keeping save: 上書き保存 keeps its layout.
+    bool m_layoutFile = false;
     // The last text searched for through the dialog, for F3.
     QString m_lastSearch;
     Qt::CaseSensitivity m_lastSearchCase = Qt::CaseInsensitive;

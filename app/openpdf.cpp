@@ -135,6 +135,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     m_filePath = path;
     m_fileStamp = StampOfFile(EncodeFileName(path));
     m_askBeforeReplacing = !reading.content.fromAttachment;
+    m_layoutFile = reading.layoutSaveMark;
     m_layoutSavable = !reading.content.fromAttachment || reading.layoutSaveMark;
     if (!reading.content.fromAttachment && !m_imageOnly) {
         m_openedText = reading.content.text;
@@ -275,6 +276,7 @@ void CKorvatelleDlg::ClosePdf()
     m_documentFile.reset();
     m_openedText.clear();
     m_openedPageStarts.clear();
+    m_layoutFile = false;
     m_pageCount = 1;
     m_currentPage = 1;
     RefreshImageMenuItem();

@@ -1,14 +1,9 @@
 // The save commands, the save-changes question and the editor text they write.
 #include "app/korvatelledlg.h"
-#include "app/saveprogressdialog.h"
-#include "app/waitcursor.h"
 #include "document/filename.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
-#include "res/strings.h"
-#include "writer/savefailure.h"
 #include "writer/suggestfilename.h"
-#include "writer/writetextpdf.h"
 
 #include <QFileInfo>
 
@@ -17,13 +12,19 @@
 namespace {
 
 const QString kImageOnlyCommand = QStringLiteral("画像PDFは表示専用です。保存できません。");
-const QString kImageOnlySave = QStringLiteral("画像PDFは保存できません。");
 const QString kSaveChangesQuestion = QStringLiteral("変更があります。保存しますか？");
-const QString kSavedSuffix = QStringLiteral("  -  PDFを保存しました");
-const QString kA4SavedSuffix = QStringLiteral("  -  A4形式PDFを保存しました");
+const QString kSaveAsTitle = QStringLiteral("名前を付けて保存");
+const QString kA4Title = QStringLiteral("A4で保存");
 const QString kReplaceOriginalQuestion = QStringLiteral(
-    "このPDFはこのプログラムで保存したものではありません。上書きすると、元のPDFの画像やレイアウトは失われ、"
-    "テキストだけのPDFになります。\n\n上書きしますか？\n（「いいえ」を選ぶと、名前を付けて保存します。）");
+    "このPDFはこのプログラムで保存したものではありません。テキストだけのPDFで上書きすると、"
+    "元のPDFの画像やレイアウトは失われます。\n\nどのように保存しますか？");
+const QString kTextInsteadQuestion = QStringLiteral(
+    "レイアウトを保って保存できなかったため、ファイルはまだ書き換えていません。\n"
+    "テキストだけのPDFで上書きすると、元のPDFの画像やレイアウトは失われます。");
+const QString kKeepLayoutAnswer = QStringLiteral("レイアウトを保って保存(&L)");
+const QString kTextOnlyAnswer = QStringLiteral("テキストだけのPDFで上書き(&T)");
+const QString kSaveAsAnswer = QStringLiteral("名前を付けて保存(&A)");
+const QString kCancelAnswer = QStringLiteral("キャンセル");
 
 // Asked of the bytes the name stands for, so that a name that is not UTF-8 is found too.
 bool FileExists(const QString& path)
@@ -71,45 +72,9 @@ QString CKorvatelleDlg::GetEditorText() const
     return m_editor ? m_editor->WindowText() : QString();
 }
 
-// The writer's own font messages come first; the caller then says what failed. The window
-// repaints while the pages are built, and notes the progress of a long save.
-bool CKorvatelleDlg::WriteEditorPdf(const QString& text, const QString& path, bool a4Layout, int& writeError)
-{
-    WriteResult result;
-    {
-        WaitCursor wait;
-        SaveProgressDialog progress(m_saveProgressDelayMs, this);
-        m_saving = true;
-        result = WriteTextPdf(text, path, a4Layout, m_platform.LogicalDpi(), m_writerFont,
-                              [&progress](int done, int count) { progress.Update(done, count); }, &writeError);
-        m_saving = false;
-    }
-    const QString fontMessage = FontFailureMessage(result, m_writerFont);
-    if (!fontMessage.isEmpty())
-        m_platform.ShowWarning(this, fontMessage);
-    return result == WriteResult::Written;
-}
-
-// Image PDFs are refused here too: the save question reaches this without a command's check.
 bool CKorvatelleDlg::SavePdfToPath(const QString& path, bool a4Layout)
 {
-    if (m_imageOnly) {
-        m_platform.ShowWarning(this, kImageOnlySave);
-        return false;
-    }
-    const QString text = GetEditorText();
-    int writeError = 0;
-    if (!WriteEditorPdf(text, path, a4Layout, writeError)) {
-        m_platform.ShowWarning(this, SaveFailedMessage(a4Layout ? kA4SaveFailedText : kSaveFailedText, writeError));
-        return false;
-    }
-    m_filePath = path;
-    m_askBeforeReplacing = false;
-    m_modified = false;
-    DropRecoveryCopy();
-    UpdatePageIndex(text);
-    UpdateTitle();
-    return true;
+    return SaveToPath(path, a4Layout ? SaveKind::A4 : SaveKind::Text) == SaveOutcome::Saved;
 }
 
 QString CKorvatelleDlg::DocumentFolder() const
@@ -117,64 +82,74 @@ QString CKorvatelleDlg::DocumentFolder() const
     return m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).absolutePath();
 }
 
-// A save over the opened file replaces it with a text-only PDF. A file this program did not write
-// is asked about before its first such save; Yes holds for the rest of the document's life.
-CKorvatelleDlg::ReplaceAnswer CKorvatelleDlg::AskBeforeReplacingOriginal()
+// 上書き保存: a file keeps its kind. A file of the layout-keeping save is saved with its layout; a
+// file this program did not write is asked about, with the answer that writes nothing as the
+// default. True when the text was saved.
+bool CKorvatelleDlg::SaveOverCurrentFile()
 {
-    if (!m_askBeforeReplacing || m_imageOnly)
-        return ReplaceAnswer::Replace;
-    switch (m_platform.AskYesNoCancel(this, kReplaceOriginalQuestion)) {
-    case Platform::Answer::Yes:
-        m_askBeforeReplacing = false;
-        return ReplaceAnswer::Replace;
-    case Platform::Answer::No:
-        return ReplaceAnswer::SaveAs;
-    default:
-        return ReplaceAnswer::Stop;
+    if (m_filePath.isEmpty()) {
+        OnFileSaveAs();
+        return !m_modified;
+    }
+    const QString path = m_filePath;
+    SaveKind kind = m_layoutFile ? SaveKind::Layout : SaveKind::Text;
+    if (m_askBeforeReplacing && !m_imageOnly) {
+        QStringList answers;
+        if (LayoutSaveOffered())
+            answers.append(kKeepLayoutAnswer);
+        answers << kTextOnlyAnswer << kCancelAnswer;
+        const int chosen = m_platform.AskChoice(this, kReplaceOriginalQuestion, answers, int(answers.size()) - 1);
+        if (chosen < 0 || chosen >= answers.size() - 1)
+            return false;
+        kind = answers.at(chosen) == kKeepLayoutAnswer ? SaveKind::Layout : SaveKind::Text;
+    }
+    if (kind == SaveKind::Text)
+        return SaveToPath(path, SaveKind::Text) == SaveOutcome::Saved;
+    if (!LayoutSaveOffered())
+        return SaveTextInsteadOfLayout(path);
+    switch (SaveToPath(path, SaveKind::Layout)) {
+    case SaveOutcome::Saved: return true;
+    case SaveOutcome::Refused: return SaveTextInsteadOfLayout(path);
+    default: return false;
     }
 }
 
+// The layout-keeping save refused, and has said why: nothing is written before the user chooses.
+bool CKorvatelleDlg::SaveTextInsteadOfLayout(const QString& path)
+{
+    const QStringList answers{kSaveAsAnswer, kTextOnlyAnswer, kCancelAnswer};
+    switch (m_platform.AskChoice(this, kTextInsteadQuestion, answers, 2)) {
+    case 0:
+        OnFileSaveAs();
+        return !m_modified;
+    case 1: return SaveToPath(path, SaveKind::Text) == SaveOutcome::Saved;
+    default: return false;
+    }
+}
+
+// No question while a save runs: nothing may replace or close the text it is writing.
 bool CKorvatelleDlg::ConfirmSaveChanges()
 {
+    if (m_saving)
+        return false;
     if (!m_modified)
         return true;
     switch (m_platform.AskYesNoCancel(this, kSaveChangesQuestion)) {
-    case Platform::Answer::Yes:
-        if (m_filePath.isEmpty()) {
-            OnFileSaveAs();
-            return !m_modified;
-        }
-        switch (AskBeforeReplacingOriginal()) {
-        case ReplaceAnswer::Replace: SavePdfToPath(m_filePath); break;
-        case ReplaceAnswer::SaveAs: OnFileSaveAs(); break;
-        case ReplaceAnswer::Stop: return false;
-        }
-        return !m_modified;
-    case Platform::Answer::No:
-        return true;
-    default:
-        return false;
+    case Platform::Answer::Yes: return SaveOverCurrentFile() && !m_modified;
+    case Platform::Answer::No: return true;
+    default: return false;
     }
 }
 
 void CKorvatelleDlg::OnFileSave()
 {
+    if (m_saving)
+        return;
     if (m_imageOnly) {
         m_platform.ShowWarning(this, kImageOnlyCommand);
         return;
     }
-    if (m_filePath.isEmpty()) {
-        OnFileSaveAs();
-        return;
-    }
-    switch (AskBeforeReplacingOriginal()) {
-    case ReplaceAnswer::Replace:
-        if (SavePdfToPath(m_filePath))
-            setWindowTitle(windowTitle() + kSavedSuffix);
-        break;
-    case ReplaceAnswer::SaveAs: OnFileSaveAs(); break;
-    case ReplaceAnswer::Stop: break;
-    }
+    SaveOverCurrentFile();
 }
 
 void CKorvatelleDlg::OnFileSaveAs()
@@ -187,35 +162,48 @@ void CKorvatelleDlg::OnFileSaveA4()
     SaveThroughDialog(true);
 }
 
-// Save As and Save as A4 differ only in the layout, the suggested name and the title suffix.
+// The dialog asked about the name it returned. A name that ".pdf" makes another existing file is
+// asked about here; No goes back to the dialog, as the dialog's own No does. Empty when cancelled.
+QString CKorvatelleDlg::AskSavePath(const QString& title, const QString& suggestedName)
+{
+    QString folder = DocumentFolder();
+    QString name = suggestedName;
+    for (;;) {
+        const QString chosen = m_platform.GetSavePdfPath(this, title, folder, name);
+        if (chosen.isEmpty())
+            return {};
+        const QString path = WithPdfExtension(chosen);
+        if (path == chosen || !FileExists(path) || m_platform.AskOverwrite(this, path))
+            return path;
+        folder = QFileInfo(chosen).absolutePath();
+        name = QFileInfo(chosen).fileName();
+    }
+}
+
+// An opened or saved file proposes its own name (A4: with "_A4"); an untitled text its first line.
+QString CKorvatelleDlg::SuggestedSaveName(bool a4Layout) const
+{
+    if (m_filePath.isEmpty())
+        return SuggestFileName(GetEditorText(), a4Layout);
+    const QString name = QFileInfo(m_filePath).fileName();
+    if (!a4Layout)
+        return name;
+    return (HasPdfExtension(name) ? name.chopped(4) : name) + QStringLiteral("_A4.pdf");
+}
+
+// Save As and Save as A4 differ only in the layout, the title and the suggested name. The
+// selection is back before the save, whose title then stays as the save leaves it.
 void CKorvatelleDlg::SaveThroughDialog(bool a4Layout)
 {
+    if (m_saving)
+        return;
     if (m_imageOnly) {
         m_platform.ShowWarning(this, kImageOnlyCommand);
         return;
     }
     const KeptSelection selection = KeepSelection(m_editor);
-    QString folder = DocumentFolder();
-    QString name = SuggestFileName(GetEditorText(), a4Layout);
-    QString path;
-    for (;;) {
-        const QString chosen = m_platform.GetSavePdfPath(this, folder, name);
-        if (chosen.isEmpty()) {
-            RestoreSelection(m_editor, selection);
-            return;
-        }
-        // The dialog asked about the name it returned. A name that ".pdf" makes another existing
-        // file is asked about here; No goes back to the dialog, as the dialog's own No does.
-        path = WithPdfExtension(chosen);
-        if (path == chosen || !FileExists(path) || m_platform.AskOverwrite(this, path))
-            break;
-        folder = QFileInfo(chosen).absolutePath();
-        name = QFileInfo(chosen).fileName();
-    }
-    // The suffix follows this save's own result: an earlier save of the same path must not
-    // make a failed one look successful.
-    const bool saved = SavePdfToPath(path, a4Layout);
+    const QString path = AskSavePath(a4Layout ? kA4Title : kSaveAsTitle, SuggestedSaveName(a4Layout));
     RestoreSelection(m_editor, selection);
-    if (saved)
-        setWindowTitle(windowTitle() + (a4Layout ? kA4SavedSuffix : kSavedSuffix));
+    if (!path.isEmpty())
+        SaveToPath(path, a4Layout ? SaveKind::A4 : SaveKind::Text);
 }

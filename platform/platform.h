@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -22,12 +23,19 @@ public:
     // A question with Yes and No alone, the question icon and Yes as the default; closing it is No.
     virtual Answer AskYesNo(QWidget* owner, const QString& text) = 0;
 
+    // A question whose buttons say what each answer does, with the question icon; Enter chooses
+    // defaultButton, and Escape or closing it the last button (the one that does nothing). The
+    // index of the button chosen.
+    virtual int AskChoice(QWidget* owner, const QString& text, const QStringList& buttons, int defaultButton) = 0;
+
     // The open dialog for one existing PDF file; empty when cancelled. The file dialogs start in
     // documentFolder, the open document's, else in the folder a file dialog last chose from.
     virtual QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) = 0;
 
-    // The save dialog (overwrite question included) starting at suggestedName; empty when cancelled.
-    virtual QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) = 0;
+    // The save dialog titled title (overwrite question included) starting at suggestedName; empty
+    // when cancelled.
+    virtual QString GetSavePdfPath(QWidget* owner, const QString& title, const QString& documentFolder,
+                                   const QString& suggestedName) = 0;
 
     // The question for a document's open password, with masked input, OK and キャンセル. False
     // when cancelled; password gets what was typed. Nothing of it is kept.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
 
@@ -80,6 +81,23 @@ Platform::Answer QtPlatform::AskYesNo(QWidget* owner, const QString& text)
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+int QtPlatform::AskChoice(QWidget* owner, const QString& text, const QStringList& buttons, int defaultButton)
+{
+    QMessageBox box(QMessageBox::Question, ProgramCaption(), text, QMessageBox::NoButton, owner);
+    QList<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i == buttons.size() - 1;
+        added.append(box.addButton(buttons.at(i), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (added.isEmpty())
+        return -1;
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.value(defaultButton, added.last())));
+    box.setEscapeButton(added.last());
+    box.exec();
+    const qsizetype chosen = added.indexOf(box.clickedButton());
+    return chosen >= 0 ? int(chosen) : int(added.size() - 1);
+}
+
 QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder)
 {
     const DialogFolder start(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
@@ -92,10 +110,11 @@ QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder
     return Chosen(dialog, start);
 }
 
-QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName)
+QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& title, const QString& documentFolder,
+                                   const QString& suggestedName)
 {
     const DialogFolder start(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, title);
     dialog.setDirectory(start.Path());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -11,8 +11,10 @@ public:
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
     Answer AskYesNo(QWidget* owner, const QString& text) override;
+    int AskChoice(QWidget* owner, const QString& text, const QStringList& buttons, int defaultButton) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
-    QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
+    QString GetSavePdfPath(QWidget* owner, const QString& title, const QString& documentFolder,
+                           const QString& suggestedName) override;
     bool AskPassword(QWidget* owner, const QString& text, QString& password) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
     QByteArray ReadPlacement() override;

@@ -214,6 +214,21 @@ void TestOcrCommand::layoutSaveWritesTheTextOverTheScansPages()
     QCOMPARE(bare(extracted), bare(text));
     QCOMPARE(starts.size(), 2);
     QVERIFY(extracted.mid(starts.at(1)).contains(QStringLiteral("Room 12")));
+
+    // 上書き保存 of the file written so keeps it a scan with its text layer, without a question.
+    QTest::keyClicks(m_window->Editor(), QStringLiteral("3"));
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSave"));
+    QVERIFY(!m_window->IsModified());
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("  -  元のレイアウトでPDFを保存しました")));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray resaved = file.readAll();
+    QCOMPARE(scans::RenderPages(resaved, 72), scans::RenderPages(scan, 72));
+    ScopedPdfDocument layered(FPDF_LoadMemDocument64(resaved.constData(), size_t(resaved.size()), nullptr));
+    QVERIFY(layered);
+    QString layer;
+    ExtractPdfText(layered.get(), layer, starts);
+    QVERIFY(layer.contains(QStringLiteral("Room 123")));
 }
 
 void TestOcrCommand::cancelLeavesDocumentAndEditorAsTheyWere()

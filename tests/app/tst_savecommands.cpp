@@ -29,9 +29,10 @@ const QString kNoFolder = QStringLiteral("\n保存先が見つかりません。
 const QString kNotMade = QStringLiteral("\nPDFを作成できませんでした。");
 const QString kSaved = QStringLiteral("  -  PDFを保存しました");
 const QString kA4Saved = QStringLiteral("  -  A4形式PDFを保存しました");
+const QString kLayoutSaved = QStringLiteral("  -  元のレイアウトでPDFを保存しました");
 const QString kReplaceOriginal = QStringLiteral(
-    "このPDFはこのプログラムで保存したものではありません。上書きすると、元のPDFの画像やレイアウトは失われ、"
-    "テキストだけのPDFになります。\n\n上書きしますか？\n（「いいえ」を選ぶと、名前を付けて保存します。）");
+    "このPDFはこのプログラムで保存したものではありません。テキストだけのPDFで上書きすると、"
+    "元のPDFの画像やレイアウトは失われます。\n\nどのように保存しますか？");
 
 // The edited text a written file carries, or a null string when it has none.
 QString SavedText(const QString& path)
@@ -47,6 +48,13 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the file carries the layout-keeping save's mark.
+bool IsLayoutFile(const QString& path)
+{
+    ScopedPdfDocument document(FPDF_LoadDocument(path.toUtf8().constData(), nullptr));
+    return document && HasLayoutSaveMark(document.get());
 }
 
 int SavedPageCount(const QString& path)
@@ -207,54 +215,51 @@ void TestSaveCommands::saveWritesTheCurrentFileSilently()
 
 void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce_data()
 {
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("saveAs");  // the name chosen after No; empty: cancelled
-    QTest::addColumn<QString>("written");  // where the text went; empty: nowhere
-    QTest::newRow("yes replaces the original") << int(Platform::Answer::Yes) << QString() << QStringLiteral("report.pdf");
-    QTest::newRow("no saves under another name")
-        << int(Platform::Answer::No) << QStringLiteral("copy") << QStringLiteral("copy.pdf");
-    QTest::newRow("no, then the dialog cancelled") << int(Platform::Answer::No) << QString() << QString();
-    QTest::newRow("cancel writes nothing") << int(Platform::Answer::Cancel) << QString() << QString();
+    QTest::addColumn<int>("answer");  // the button chosen
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("layoutKept");
+    QTest::newRow("the layout-keeping save") << 0 << true << true;
+    QTest::newRow("a text PDF over the original") << 1 << true << false;
+    QTest::newRow("cancel writes nothing") << 2 << false << false;
 }
 
+// The question says what each answer does, and Enter writes nothing. Once the file is ours, the
+// next save keeps the kind it was given without a question.
 void TestSaveCommands::savingOverAFileWeDidNotWriteAsksOnce()
 {
     QFETCH(int, answer);
-    QFETCH(QString, saveAs);
-    QFETCH(QString, written);
+    QFETCH(bool, written);
+    QFETCH(bool, layoutKept);
     const QString original = fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::TextPdf());
     const QByteArray before = ReadFile(original);
     QVERIFY(m_window->OpenPdf(original));
     QTest::keyClick(m_window->Editor(), Qt::Key_X);
-    m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer(answer));
-    if (answer == int(Platform::Answer::No))
-        m_platform.ExpectSaveDialog(saveAs.isEmpty() ? QString() : Path(saveAs));
+    m_platform.ExpectChoice(kReplaceOriginal, answer);
     Command(QStringLiteral("actionFileSave"));
-    QCOMPARE(m_platform.Records().size(), answer == int(Platform::Answer::No) ? 2 : 1);  // the question, the dialog
-    QCOMPARE(m_platform.Records().first().text, kReplaceOriginal);
-    if (answer == int(Platform::Answer::No))
-        QCOMPARE(m_platform.LastRecord().text, QStringLiteral("xFirst page.pdf"));
-    if (written.isEmpty()) {
+    QCOMPARE(m_platform.Records().size(), 1);
+    QCOMPARE(m_platform.LastRecord().buttons, (QStringList{QStringLiteral("レイアウトを保って保存(&L)"),
+                                                            QStringLiteral("テキストだけのPDFで上書き(&T)"),
+                                                            QStringLiteral("キャンセル")}));
+    QCOMPARE(m_platform.LastRecord().defaultButton, 2);
+    QCOMPARE(m_window->FilePath(), original);
+    if (!written) {
         QVERIFY(m_window->IsModified());
         QCOMPARE(ReadFile(original), before);
-        QCOMPARE(m_window->FilePath(), original);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
         // Still not written by us: the next save asks again.
-        m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Cancel);
+        m_platform.ExpectChoice(kReplaceOriginal, 2);
         Command(QStringLiteral("actionFileSave"));
         return;
     }
     QVERIFY(!m_window->IsModified());
-    QCOMPARE(m_window->FilePath(), Path(written));
-    QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kSaved);
-    QVERIFY(SavedText(Path(written)).startsWith(QStringLiteral("xFirst page\r\n")));
-    if (written != QLatin1String("report.pdf"))
-        QCOMPARE(ReadFile(original), before);
-    // Once answered, or once the file is ours, saving asks nothing more.
+    QVERIFY(m_window->windowTitle().endsWith(layoutKept ? kLayoutSaved : kSaved));
+    QVERIFY(SavedText(original).startsWith(QStringLiteral("xFirst page\r\n")));
+    QCOMPARE(IsLayoutFile(original), layoutKept);
     QTest::keyClick(m_window->Editor(), Qt::Key_Y);
     Command(QStringLiteral("actionFileSave"));
     QVERIFY(!m_window->IsModified());
-    QVERIFY(SavedText(Path(written)).startsWith(QStringLiteral("xyFirst page\r\n")));
+    QVERIFY(SavedText(original).startsWith(QStringLiteral("xyFirst page\r\n")));
+    QCOMPARE(IsLayoutFile(original), layoutKept);
 }
 
 // Yes to the save-changes question saves over the file too, so it asks first; Cancel stops the
@@ -266,14 +271,14 @@ void TestSaveCommands::closingCanStopAtTheReplaceQuestion()
     QVERIFY(m_window->OpenPdf(original));
     QTest::keyClick(m_window->Editor(), Qt::Key_X);
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Yes);
-    m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Cancel);
+    m_platform.ExpectChoice(kReplaceOriginal, 2);
     Command(QStringLiteral("actionFileExit"));
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->IsModified());
     QCOMPARE(ReadFile(original), before);
 
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::Yes);
-    m_platform.ExpectQuestion(kReplaceOriginal, Platform::Answer::Yes);
+    m_platform.ExpectChoice(kReplaceOriginal, 1);
     Command(QStringLiteral("actionFileExit"));
     QVERIFY(!m_window->isVisible());
     QVERIFY(SavedText(original).startsWith(QStringLiteral("xFirst page")));

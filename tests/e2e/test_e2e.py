@@ -251,20 +251,20 @@ class EndToEnd(unittest.TestCase):
         time.sleep(0.5)
         self.shot(app, "8-replace-question.png")
         text = app.read_window(box, psm=3)
-        # The recogniser does not always read the first button beside its icon; the other two
-        # and the absence of the English labels show the buttons are Japanese.
-        for words in ("画像", "上書きしますか", "いいえ(N)", "キャンセル"):
+        # The question names what each answer does, in Japanese; Enter (キャンセル, the default,
+        # whose framed button the recogniser does not always read) writes nothing.
+        for words in ("画像", "保存しますか", "レイアウトを保って保存", "上書き(T)"):
             self.assertIn(words, text)
         for words in ("Yes", "No", "Cancel"):
             self.assertNotIn(words, text)
-        app.key("Escape", window=box)  # キャンセル: nothing is written
+        app.key("Return", window=box)  # キャンセル, the default: nothing is written
         wait_until(lambda: not app.windows_named(r"^Korvatelle$"), what="the question to close")
         with open(original, "rb") as f:
             self.assertEqual(f.read(), before)
         self.assertTrue(title_parts(app.title())[3])
         app.key("alt+f")
         app.key("s")
-        app.key("alt+y", window=app.find_window(r"^Korvatelle$"))  # はい(&Y)
+        app.key("alt+t", window=app.find_window(r"^Korvatelle$"))  # テキストだけのPDFで上書き(&T)
         app.wait_title("PDFを保存しました$")
         info = subprocess.run([KORVATELLE_TEXT, "info", original], capture_output=True, check=True).stdout.decode()
         self.assertIn("source=attachment", info)
@@ -564,7 +564,7 @@ class EndToEnd(unittest.TestCase):
         app.wait_title(r" \*$")
         app.key("alt+f")
         app.key("l")  # 元のレイアウトで保存(&L)...
-        dialog = self.dialog(app, r"^名前を付けて保存$", "the save dialog")
+        dialog = self.dialog(app, r"^元のレイアウトで保存$", "the layout-keeping save's dialog")
         app.key("ctrl+a", window=dialog)
         app.type(target, window=dialog)
         app.key("Return", window=dialog)
@@ -608,6 +608,51 @@ class EndToEnd(unittest.TestCase):
         # Opened again, the file gives the edited text, and the item stays on for it.
         text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout.decode()
         self.assertTrue(text.startswith("第1章　サンプル / Simple chapter 1"))
+
+        # The window holds the new file, and 上書き保存 keeps its layout, without a question; the
+        # original stays as it was.
+        with open(original, "rb") as f:
+            original_bytes = f.read()
+        app.type("X")
+        app.wait_title(r" \*$")
+        app.key("ctrl+s")
+        title = app.wait_title("元のレイアウトでPDFを保存しました$", timeout=60)
+        self.assertFalse(title_parts(title)[3])
+        self.assertFalse(app.windows_named(r"^Korvatelle$"))
+        self.shot(app, "18-layout-saved-again.png")
+        again = pages(target)
+        self.assertEqual(len(again), len(before))
+        self.assertIn("SimpleX chapter 1", again[0])
+        self.assertEqual(again[1:], before[1:])
+        for page in (2, 3):
+            self.assertEqual(render(original, page), render(target, page))
+        with open(original, "rb") as f:
+            self.assertEqual(f.read(), original_bytes)
+
+    # 19 -----------------------------------------------------------------------------------
+    def test_19_save_over_a_pdf_from_elsewhere_keeping_its_layout(self):
+        original = os.path.join(self.dir, "keep its layout.pdf")
+        shutil.copy(self.pdfs["text"], original)
+        before = subprocess.run(["pdftotext", "-layout", original, "-"], capture_output=True,
+                                check=True).stdout.decode().split("\f")
+        app = self.start(original)
+        app.wait_title(TITLE)
+        app.key("ctrl+End")
+        app.type(" end")
+        app.wait_title(r" \*$")
+        app.key("ctrl+s")
+        box = app.find_window(r"^Korvatelle$")
+        app.key("alt+l", window=box)  # レイアウトを保って保存(&L)
+        title = app.wait_title("元のレイアウトでPDFを保存しました$", timeout=60)
+        self.assertFalse(title_parts(title)[3])
+        after = subprocess.run(["pdftotext", "-layout", original, "-"], capture_output=True,
+                               check=True).stdout.decode().split("\f")
+        self.assertEqual(len(after), len(before))
+        self.assertEqual(after[0], before[0])
+        self.assertNotIn(" end", before[-2])
+        self.assertIn(" end", after[-2])
+        info = subprocess.run([KORVATELLE_TEXT, "info", original], capture_output=True, check=True).stdout.decode()
+        self.assertIn("source=attachment", info)
 
 
 def error_rate(reference, recognised):

@@ -12,6 +12,7 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::Warning: return QStringLiteral("warning");
     case ScriptedPlatform::Kind::Question: return QStringLiteral("question");
     case ScriptedPlatform::Kind::YesNoQuestion: return QStringLiteral("yes/no question");
+    case ScriptedPlatform::Kind::Choice: return QStringLiteral("choice");
     case ScriptedPlatform::Kind::OpenDialog: return QStringLiteral("open dialog");
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
@@ -23,7 +24,8 @@ QString KindName(ScriptedPlatform::Kind kind)
 bool IsMessage(ScriptedPlatform::Kind kind)
 {
     return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question
-           || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Overwrite
+           || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Choice
+           || kind == ScriptedPlatform::Kind::Overwrite
            || kind == ScriptedPlatform::Kind::Password;
 }
 
@@ -42,6 +44,13 @@ void ScriptedPlatform::ExpectQuestion(const QString& text, Answer answer)
 void ScriptedPlatform::ExpectYesNoQuestion(const QString& text, Answer answer)
 {
     m_queue.append({Kind::YesNoQuestion, text, answer, {}});
+}
+
+void ScriptedPlatform::ExpectChoice(const QString& text, int button)
+{
+    Expected expected{Kind::Choice, text, Answer::Ok, {}};
+    expected.button = button;
+    m_queue.append(expected);
 }
 
 void ScriptedPlatform::ExpectOpenDialog(const QString& chosenPath)
@@ -66,7 +75,7 @@ void ScriptedPlatform::ExpectPassword(const QString& text, const QString& passwo
 
 bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out, const QString& folder)
 {
-    m_records.append({kind, QCoreApplication::applicationName(), text, folder});
+    m_records.append({kind, QCoreApplication::applicationName(), text, folder, {}, -1});
     if (m_queue.isEmpty()) {
         m_failures.append(QStringLiteral("unexpected %1: %2").arg(KindName(kind), text));
         return false;
@@ -100,16 +109,28 @@ Platform::Answer ScriptedPlatform::AskYesNo(QWidget*, const QString& text)
     return Take(Kind::YesNoQuestion, text, expected) ? expected.answer : Answer::No;
 }
 
+int ScriptedPlatform::AskChoice(QWidget*, const QString& text, const QStringList& buttons, int defaultButton)
+{
+    Expected expected;
+    const bool taken = Take(Kind::Choice, text, expected);
+    m_records.last().buttons = buttons;
+    m_records.last().defaultButton = defaultButton;
+    return taken ? expected.button : int(buttons.size()) - 1;
+}
+
 QString ScriptedPlatform::GetOpenPdfPath(QWidget*, const QString& documentFolder)
 {
     Expected expected;
     return Take(Kind::OpenDialog, {}, expected, documentFolder) ? ResolveFileName(expected.path) : QString();
 }
 
-QString ScriptedPlatform::GetSavePdfPath(QWidget*, const QString& documentFolder, const QString& suggestedName)
+QString ScriptedPlatform::GetSavePdfPath(QWidget*, const QString& title, const QString& documentFolder,
+                                         const QString& suggestedName)
 {
     Expected expected;
-    return Take(Kind::SaveDialog, suggestedName, expected, documentFolder) ? ResolveFileName(expected.path) : QString();
+    const bool taken = Take(Kind::SaveDialog, suggestedName, expected, documentFolder);
+    m_records.last().caption = title;
+    return taken ? ResolveFileName(expected.path) : QString();
 }
 
 bool ScriptedPlatform::AskOverwrite(QWidget*, const QString& path)

@@ -12,18 +12,22 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, YesNoQuestion, OpenDialog, SaveDialog, Overwrite, Password };
+    enum class Kind { Warning, Question, YesNoQuestion, Choice, OpenDialog, SaveDialog, Overwrite, Password };
 
     struct Record {
         Kind kind;
-        QString caption;
+        QString caption;  // of a message box, or a save dialog's title
         QString text;    // message text, the suggested name of a save dialog, or the path asked about
         QString folder;  // the document folder a file dialog was given
+        QStringList buttons;     // of a choice
+        int defaultButton = -1;  // of a choice
     };
 
     void ExpectWarning(const QString& text);
     void ExpectQuestion(const QString& text, Answer answer);
     void ExpectYesNoQuestion(const QString& text, Answer answer);  // unexpected: answered No
+    // A choice among buttons, answered with the index of one; unexpected: answered with the last.
+    void ExpectChoice(const QString& text, int button);
     // The dialogs give the chosen path back as the real platform does: a name that Qt's dialog
     // would show in lossy form (U+FFFD for stray bytes) is resolved against the folder.
     void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
@@ -49,8 +53,10 @@ public:
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
     Answer AskYesNo(QWidget* owner, const QString& text) override;
+    int AskChoice(QWidget* owner, const QString& text, const QStringList& buttons, int defaultButton) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
-    QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
+    QString GetSavePdfPath(QWidget* owner, const QString& title, const QString& documentFolder,
+                           const QString& suggestedName) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
     bool AskPassword(QWidget* owner, const QString& text, QString& password) override;
     QByteArray ReadPlacement() override { return placement; }
@@ -66,6 +72,7 @@ private:
         QString text;  // expected message text or overwrite path; unused for dialogs
         Answer answer = Answer::Ok;
         QString path;
+        int button = -1;  // of a choice
     };
 
     // Takes the next expected prompt if it is of this kind (and text, for messages).
