@@ -113,8 +113,9 @@ int main(int argc, char** argv)
     const LayoutSaveResult result = BuildLayoutPdf(document.get(), edited, pdf, options);
     static const char* const kStatus[] = {"Saved", "Refused", "Forbidden", "Encrypted", "Cancelled", "Failed", "NotAnEdit"};
     QStringList refused;
-    for (const int page : result.refusedPages)
-        refused.append(QString::number(page));
+    for (qsizetype k = 0; k < result.refusedPages.size(); ++k)
+        refused.append(QStringLiteral("%1:%2").arg(result.refusedPages.at(k))
+                           .arg(int(result.refusalReasons.value(k, PageRefusal::None))));
     std::printf("status=%s changed=%d refused=%s edits=%s\n", kStatus[int(result.status)], int(edits.size()),
                 refused.isEmpty() ? "-" : qPrintable(refused.join(',')), summary.toUtf8().constData());
     if (argc > 2 && result.status == LayoutSaveStatus::Saved) {
