@@ -970,7 +970,8 @@ bool PageEditor::Splice(Container& container, std::vector<QPDFObjectHandle>& str
         for (const std::size_t index : ops) {
             const ContentOp& op = content.ops[index];
             data.append(content.joined, at, op.begin - at);
-            data += container.rewritten.at(index);
+            // White space around it: the bytes before and after may need a delimiter ("Td[").
+            data += ' ' + container.rewritten.at(index) + ' ';
             at = op.end;
         }
         data.append(content.joined, at, stop - at);
