@@ -749,7 +749,7 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
         << QByteArray("BT /F1 14 Tf 0.5 Tc 6 Tw 72 700 Td (Hello brave world) Tj ET") << "brave" << "bold" << "world";
     // TeX writes operands against their operators: "Td[(...)]TJ".
     QTest::newRow("operators without white space") << QByteArray("BT/F1 14 Tf 72 700 Td[(Hello brave world)]TJ ET")
-                                                   << "brave" << "bold" << "world";
+                                                   << "Hello" << "Helloo" << "brave world";
     QTest::newRow("horizontal scaling") << QByteArray("BT /F1 14 Tf 80 Tz 72 700 Td (Hello brave world) Tj ET")
                                         << "brave" << "bold" << "world";
     QTest::newRow("a shown string after a line step")
