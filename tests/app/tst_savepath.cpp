@@ -33,6 +33,7 @@ const QString kNotReadBack = QStringLiteral(
     "元のレイアウトでのPDF保存に失敗しました。\n作成したPDFが正しく読み込めないため、ファイルは書き換えていません。");
 const QString kRefused = QStringLiteral(
     "次のページはレイアウトを保って保存できませんでした: 2。\n"
+    "2 ページ: 文字がページからはみ出す\n"
     "これらのページも保存するには「名前を付けて保存」で新しいPDFとして保存してください。");
 const QString kTextInstead = QStringLiteral(
     "レイアウトを保って保存できなかったため、ファイルはまだ書き換えていません。\n"
@@ -340,7 +341,8 @@ void TestSavePath::saveOverALayoutFileKeepsItsLayout()
     QVERIFY(fixtures::PageText(laid).contains(QStringLiteral("Form page text")));
 
     const QByteArray before = ReadFile(laid);
-    Edit(QStringLiteral("Form page"), QStringLiteral("Changed"));
+    // Two hundred letters where two words stood would run off the page.
+    Edit(QStringLiteral("Form page"), QString(200, QLatin1Char('W')));
     m_platform.ExpectWarning(kRefused);
     m_platform.ExpectChoice(kTextInstead, 2);
     TriggerAction(m_window.get(), QStringLiteral("actionFileSave"));
@@ -356,7 +358,7 @@ void TestSavePath::saveOverALayoutFileKeepsItsLayout()
     TriggerAction(m_window.get(), QStringLiteral("actionFileSave"));
     QVERIFY(!m_window->IsModified());
     QVERIFY(!IsLayoutFile(laid));
-    QVERIFY(SavedText(laid).contains(QStringLiteral("Changed text")));
+    QVERIFY(SavedText(laid).contains(QString(200, QLatin1Char('W')) + QStringLiteral(" text")));
     QVERIFY(m_window->windowTitle().endsWith(kSaved));
 }
 
