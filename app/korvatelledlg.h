@@ -6,7 +6,7 @@
 #include "document/drawingclient.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"

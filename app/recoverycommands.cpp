@@ -2,7 +2,7 @@
 // text is saved or given up, and offered again at the start after the process ended without that.
 #include "app/korvatelledlg.h"
 #include "document/filename.h"
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
 #include "res/resource.h"

@@ -5,7 +5,7 @@
 // benchmark's, up to the editor's limit of 20,000,000 units. A "with stand-in" run has one U+2028
 // in its first line, which makes the snapshot read the formats of every block.
 #include "app/korvatelledlg.h"
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/scriptedplatform.h"
 

@@ -2,7 +2,7 @@
 // up, and offered at the start when the process that wrote it has ended.
 #include "app/korvatelledlg.h"
 #include "document/filename.h"
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 #include "editor/editorcontrol.h"
 #include "res/resource.h"
 #include "tests/support/fixtures.h"

@@ -1,6 +1,6 @@
 // The recovery copy's bytes: every unit and name byte comes back, and bytes that are cut short,
 // altered or of another version read as no copy.
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 #include "tests/support/testmain.h"
 
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 
 #include "document/filename.h"
 #include "document/writeall.h"

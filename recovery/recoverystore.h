@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // The recovery copies of a folder: a process's own copy written whole and for its user alone, a
 // running process's copy left alone, an ended one's offered once, and unreadable ones passed over.
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 #include "tests/support/testmain.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 
 #include "document/filename.h"
 
