@@ -195,7 +195,7 @@ private:
     void ShowUntitledText(const QString& text);
     // Recovery copy (app/recoverycommands.cpp)
     bool OfferRecovery();
-    void RestoreRecoveryCopy(const RecoveryCopy& copy);
+    void RestoreRecoveryCopy(const RecoveryCopy& copy, const DocumentPassword& password);
     void ScheduleRecoveryCopy();
     void WriteRecoveryCopy();
     void DropRecoveryCopy();
