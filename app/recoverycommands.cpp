@@ -81,7 +81,8 @@ void CKorvatelleDlg::RestoreRecoveryCopy(const RecoveryCopy& copy, const Documen
         FillEditor(copy.text);
         UpdatePageIndex(copy.text);
     }
-    m_recovery->SetPassword(password);
+    if (m_recovery)
+        m_recovery->SetPassword(password);
     m_modified = true;
     UpdateTitle();
 }

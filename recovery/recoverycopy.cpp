@@ -194,6 +194,8 @@ bool DecodeRecoveryCopy(QByteArrayView bytes, RecoveryCopy& copy)
         return false;
     if (sealed && !RecoveryKey::IsAcceptable({Get<quint64>(at + 48), Get<quint64>(at + 56)}))
         return false;
+    if ((flags & kStampKnown) && Get<qint64>(at + 32) < 0)  // a known file's size is never negative
+        return false;
     // The lengths must add up to the size exactly, and are compared without overflowing.
     const quint64 pathSize = Get<quint32>(at + 16);
     const quint64 textSize = Get<quint64>(at + 24);
@@ -221,9 +223,13 @@ bool UnsealRecoveryCopy(RecoveryCopy& copy, const DocumentPassword& password)
     if (!copy.IsSealed())
         return true;
     const QByteArray& bytes = copy.sealed;  // as DecodeRecoveryCopy checked it
+    if (bytes.size() < kSealedHeaderSize + kTagBytes + kChecksumSize)
+        return false;
     const char* const at = bytes.constData();
-    const qsizetype textAt = kSealedHeaderSize + copy.filePath.size();
+    const qsizetype textAt = kSealedHeaderSize + qsizetype(Get<quint32>(at + 16));
     const qsizetype sealedSize = bytes.size() - kChecksumSize - textAt;
+    if (sealedSize < kTagBytes)
+        return false;
     const RecoveryKey::Cost cost = {Get<quint64>(at + 48), Get<quint64>(at + 56)};
     const std::unique_ptr<RecoveryKey> key =
         RecoveryKey::Derive(password, QByteArrayView(at + kSaltAt, RecoveryKey::kSaltBytes), cost);

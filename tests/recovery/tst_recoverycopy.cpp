@@ -163,6 +163,7 @@ void TestRecoveryCopy::damagedBytesAreNoCopy_data()
     QTest::newRow("name longer than the file") << Patched(good, 16, QByteArrayView("\xff\xff\0\0", 4));
     QTest::newRow("text length beyond every size") << Patched(good, 24, Le64(~quint64(0)));
     QTest::newRow("text length one short") << Patched(good, 24, Le64(textSize - 1));
+    QTest::newRow("a known file of negative size") << Patched(good, 32, Le64(~quint64(0)));
     QTest::newRow("a byte appended") << Resealed(good.first(good.size() - 4) + "x" + good.last(4));
     QByteArray flipped = good;
     flipped[flipped.size() - 6] = char(flipped.at(flipped.size() - 6) ^ 0x01);
