@@ -49,6 +49,7 @@ private slots:
     void protectedTextIsSealedAndRestoredWithItsPassword_data();
     void protectedTextIsSealedAndRestoredWithItsPassword();
     void cancelledPasswordKeepsTheSealedCopy();
+    void newTextAfterAProtectedOneIsCopiedInTheClear();
 
 private:
     // Starts the window keeping copies in the test's folder; before runs after the platform's reset.
@@ -388,6 +389,35 @@ void TestRecoveryCommands::cancelledPasswordKeepsTheSealedCopy()
     QVERIFY(!m_window->Document());
     QVERIFY(Copies().contains(copyName));
     QCOMPARE(ReadCopy(copyName).sealed, bytes);
+}
+
+// A failed open keeps the protected text in the editor, and its copies sealed; 新規作成 starts a
+// text of the user's own.
+void TestRecoveryCommands::newTextAfterAProtectedOneIsCopiedInTheClear()
+{
+    const QString path = EditProtectedDocument();
+    if (path.isEmpty() && !encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    QVERIFY(!path.isEmpty());
+    const QString own = Copies().first();
+    m_platform.ExpectQuestion(kSaveQuestion, Platform::Answer::No);
+    m_platform.ExpectPassword(kAsk, QString());
+    QVERIFY(!m_window->OpenPdf(path));
+    QVERIFY(!m_window->Document());
+    Type(QStringLiteral("more "));
+    const auto opened = [&] {
+        RecoveryCopy copy = ReadCopy(own);
+        return UnsealRecoveryCopy(copy, DocumentPassword(QStringLiteral("開け胡麻"))) ? copy.text : QString();
+    };
+    QTRY_VERIFY(opened().startsWith(QStringLiteral("secret 機密メモ more First page")));
+    QCOMPARE(FileWithPlainWords(), QString());
+
+    m_platform.ExpectQuestion(kSaveQuestion, Platform::Answer::No);
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
+    Type(QStringLiteral("mine"));
+    QTRY_COMPARE(Copies().size(), 1);
+    QTRY_COMPARE(ReadCopy(Copies().first()).text, QStringLiteral("mine"));
+    QVERIFY(!ReadCopy(Copies().first()).IsSealed());
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestRecoveryCommands)
