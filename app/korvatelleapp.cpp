@@ -2,7 +2,7 @@
 
 #include "app/korvatelledlg.h"
 #include "document/filename.h"
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 #include "platform/translation.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "app/recognitionrun.h"
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 #include "platform/platform.h"
 #include "app/mainmenu.h"
 #include "res/resource.h"

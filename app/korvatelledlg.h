@@ -6,7 +6,7 @@
 #include "document/drawingclient.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 #include "editor/findreplacedialog.h"
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
@@ -205,7 +205,7 @@ private:
     void ShowUntitledText(const QString& text);
     // Recovery copy (app/recoverycommands.cpp)
     bool OfferRecovery();
-    void RestoreRecoveryCopy(const RecoveryCopy& copy);
+    void RestoreRecoveryCopy(const RecoveryCopy& copy, const DocumentPassword& password);
     void ScheduleRecoveryCopy();
     void WriteRecoveryCopy();
     void DropRecoveryCopy();

@@ -10,6 +10,7 @@
 #include "document/pageindex.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
+#include "recovery/recoverystore.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
@@ -113,6 +114,8 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     m_documentFile = std::move(file);
     m_document = std::move(document);
     m_documentPassword = password;
+    if (m_recovery)  // the text's copies are sealed for the password that opened it
+        m_recovery->SetPassword(password);
     m_pageCount = reading.pdfPageCount;
     m_currentPage = 1;
     m_imageOnly = false;

@@ -4,6 +4,7 @@
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "platform/platform.h"
+#include "recovery/recoverystore.h"
 #include "writer/suggestfilename.h"
 
 #include <QDragEnterEvent>
@@ -46,6 +47,8 @@ void CKorvatelleDlg::OnFileNew()
         return;
     ShowUntitledText(QString());
     DropRecoveryCopy();
+    if (m_recovery)  // a new text of the user's own: its copies are written in the clear
+        m_recovery->SetPassword({});
 }
 
 // The text alone in the editor, with no file, as not modified.

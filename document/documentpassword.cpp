@@ -1,6 +1,8 @@
 #include "document/documentpassword.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 DocumentPassword::DocumentPassword(const QString& text)
 {
@@ -42,4 +44,30 @@ void DocumentPassword::Clear()
         ::explicit_bzero(m_bytes.data(), m_bytes.size());
     m_bytes.clear();
     m_set = false;
+}
+
+bool ReadPasswordFile(int descriptor, std::span<char> buffer, DocumentPassword& password)
+{
+    password.Clear();
+    std::size_t size = 0;
+    bool read = true;
+    while (size < buffer.size()) {
+        const ssize_t got = ::read(descriptor, buffer.data() + size, buffer.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            read = got == 0;
+            break;
+        }
+        size += std::size_t(got);
+    }
+    if (read) {
+        if (size > 0 && buffer[size - 1] == '\n')
+            --size;
+        if (size > 0 && buffer[size - 1] == '\r')
+            --size;
+        password = DocumentPassword::FromBytes(buffer.data(), size);
+    }
+    ::explicit_bzero(buffer.data(), buffer.size());
+    return read;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <span>
 #include <vector>
 
 class DocumentPassword {
@@ -26,3 +27,9 @@ private:
     std::vector<char> m_bytes;  // with a terminating NUL
     bool m_set = false;
 };
+
+// The password a file holds, read with read(2) into buffer up to its size or the end of the file:
+// the bytes less one line break at their end (LF or CR LF), which an editor or echo adds. The
+// buffer is wiped before it returns, whatever the outcome. False, password unset, when the
+// descriptor cannot be read.
+bool ReadPasswordFile(int descriptor, std::span<char> buffer, DocumentPassword& password);

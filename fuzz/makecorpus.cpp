@@ -2,9 +2,12 @@
 // PDF token dictionary into OUTDIR/pdf.dict. Every seed is made here, from the test fixtures or
 // from the targets' own input formats.
 #include "document/attachment.h"
+#include "document/documentpassword.h"
 #include "fuzz/attachmentstream.h"
 #include "fuzz/charstream.h"
 #include "pdfium/library.h"
+#include "recovery/recoverycopy.h"
+#include "recovery/recoverykey.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -363,6 +367,26 @@ bool Placements(const QString& root)
     return !corpus.Failed();
 }
 
+bool RecoveryCopies(const QString& root)
+{
+    // fuzz_recoverycopy: copies in the clear and sealed, each without its four checksum bytes.
+    Corpus corpus(root, QStringLiteral("recoverycopy"));
+    RecoveryCopy copy;
+    copy.text = QStringLiteral("一行目\r\n\u2028二行目 𠮷") + QChar(0xDC80);
+    copy.filePath = QByteArrayLiteral("/home/user/\x82\xa0.pdf");
+    copy.fileStamp = {4096, 1700000000123456789};
+    copy.verticalColumns = true;
+    corpus.Add(QStringLiteral("clear"), EncodeRecoveryCopy(copy).chopped(4));
+    const std::unique_ptr<RecoveryKey> key = RecoveryKey::DeriveNew(DocumentPassword(QStringLiteral("開け胡麻")));
+    if (!key)
+        return false;
+    corpus.Add(QStringLiteral("sealed"), EncodeRecoveryCopy(copy, key.get()).chopped(4));
+    RecoveryCopy untitled;
+    untitled.text = QStringLiteral("untitled");
+    corpus.Add(QStringLiteral("untitled"), EncodeRecoveryCopy(untitled).chopped(4));
+    return !corpus.Failed();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -375,7 +399,8 @@ int main(int argc, char* argv[])
     PdfiumLibrary library;
     const QString root = QString::fromLocal8Bit(argv[1]);
     const bool ok = Lines(root) && Columns(root) && CleanTexts(root) && PageIndexes(root) && Attachments(root) && Pdfs(root)
-        && FileNames(root) && Layouts(root) && Writes(root) && Edits(root) && Placements(root);
+        && FileNames(root) && Layouts(root) && Writes(root) && Edits(root) && Placements(root)
+        && RecoveryCopies(root);
     if (!ok)
         std::fprintf(stderr, "fuzz_corpus: could not write every seed into %s\n", argv[1]);
     return ok ? 0 : 1;

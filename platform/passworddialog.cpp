@@ -1,11 +1,11 @@
 #include "platform/passworddialog.h"
 
 #include "platform/caption.h"
+#include "platform/passwordline.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,11 +20,9 @@ bool AskPasswordDialog(QWidget* owner, const QString& text, QString& password)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     layout->addWidget(label);
-    auto* line = new QLineEdit(&dialog);
+    // Not a line edit: it would keep what is typed in its undo list.
+    auto* line = new PasswordLine(&dialog);
     line->setObjectName(QStringLiteral("password"));
-    line->setEchoMode(QLineEdit::Password);
-    // Input methods would show the typed characters in their own window.
-    line->setAttribute(Qt::WA_InputMethodEnabled, false);
     layout->addWidget(line);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
@@ -35,7 +33,6 @@ bool AskPasswordDialog(QWidget* owner, const QString& text, QString& password)
     line->setFocus();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted)
-        password = line->text();
-    line->clear();
-    return accepted;
+        password = line->TakeText();
+    return accepted;  // the line wipes what it held as it goes
 }

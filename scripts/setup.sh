@@ -18,7 +18,7 @@ PDFIUM_DIR="$CACHE_DIR/pdfium-$PDFIUM_VERSION"
 RUN_PACKAGES=(
   cmake g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libfreetype-dev libharfbuzz-dev libseccomp-dev
+  libfreetype-dev libharfbuzz-dev libseccomp-dev libsodium-dev
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n zlib1g-dev
   libqpdf-dev libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng tesseract-ocr-osd
 )

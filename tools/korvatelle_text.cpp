@@ -48,9 +48,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 
@@ -88,25 +90,25 @@ struct ReadFlags {
     DocumentPassword password;
 };
 
-// The password in the file named by --password-file: its bytes but for one line break at the
-// end, which an editor or echo adds. Unset, with the reason, when the file cannot be read.
+// The password in the file named by --password-file, read with read(2) into a buffer that is
+// wiped after: no copy of it is left in memory that goes back to the heap. A file longer than a
+// password may be makes one too long to hand on, which the reading refuses.
 bool ReadPasswordFile(const QString& name, DocumentPassword& password)
 {
-    PdfFile holder;  // any readable file: it only holds the descriptor
-    QFile input;
-    if (!OpenInput(name, holder) || !input.open(holder.Descriptor(), QIODevice::ReadOnly)) {
-        PrintError(QStringLiteral("パスワードのファイルを開けませんでした。"));
-        return false;
+    int descriptor = STDIN_FILENO;
+    if (name != kStandardStream) {
+        const QByteArray path = EncodeFileName(name);
+        do
+            descriptor = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        while (descriptor < 0 && errno == EINTR);
     }
-    QByteArray bytes = input.read(qint64(kMaxPasswordBytes) + 2);
-    qsizetype size = bytes.size();
-    if (size > 0 && bytes.at(size - 1) == '\n')
-        --size;
-    if (size > 0 && bytes.at(size - 1) == '\r')
-        --size;
-    password = DocumentPassword::FromBytes(bytes.constData(), std::size_t(size));
-    ::explicit_bzero(bytes.data(), std::size_t(bytes.size()));
-    return true;
+    std::array<char, kMaxPasswordBytes + 2> buffer;
+    const bool read = descriptor >= 0 && ::ReadPasswordFile(descriptor, buffer, password);
+    if (descriptor > STDIN_FILENO)
+        ::close(descriptor);
+    if (!read)
+        PrintError(QStringLiteral("パスワードのファイルを開けませんでした。"));
+    return read;
 }
 
 // Takes "--password-file PW" out of args and reads PW. False with status 2 when PW is missing or

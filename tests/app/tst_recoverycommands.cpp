@@ -2,9 +2,10 @@
 // up, and offered at the start when the process that wrote it has ended.
 #include "app/korvatelledlg.h"
 #include "document/filename.h"
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 #include "editor/editorcontrol.h"
 #include "res/resource.h"
+#include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -22,6 +24,8 @@ namespace {
 
 const QString kRecoverQuestion = QStringLiteral("前回、保存されていない編集内容があります。復元しますか？");
 const QString kSaveQuestion = QStringLiteral("変更があります。保存しますか？");
+const QString kAsk = QStringLiteral("このPDFはパスワードで保護されています。パスワードを入力してください。");
+const QString kAskAgain = QStringLiteral("パスワードが違います。もう一度入力してください。");
 // Every kind of unit a line of the editor can hold back, U+2028 among them.
 const QString kRecovered = QStringLiteral("戻った文\r\n区切り\u2028の後\r\n\r\n最後");
 
@@ -42,6 +46,10 @@ private slots:
     void noKeepsTheCopyUntilTheFirstEdit();
     void copyOfARunningProcessIsLeftAlone();
     void unreadableCopyIsNotOffered();
+    void protectedTextIsSealedAndRestoredWithItsPassword_data();
+    void protectedTextIsSealedAndRestoredWithItsPassword();
+    void cancelledPasswordKeepsTheSealedCopy();
+    void newTextAfterAProtectedOneIsCopiedInTheClear();
 
 private:
     // Starts the window keeping copies in the test's folder; before runs after the platform's reset.
@@ -50,6 +58,10 @@ private:
     RecoveryCopy ReadCopy(const QString& name) const;
     void WriteOrphan(const QString& name, const RecoveryCopy& copy) const;
     void Type(const QString& text);
+    // Opens a PDF locked with 開け胡麻, edits its text and waits for the copy; returns the file.
+    QString EditProtectedDocument();
+    // The first file of the state folder holding one of the protected words, in UTF-8 or UTF-16.
+    QString FileWithPlainWords() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
@@ -261,6 +273,151 @@ void TestRecoveryCommands::unreadableCopyIsNotOffered()
     QCOMPARE(m_window->Editor()->WindowText(), QString());
     QVERIFY(!m_window->IsModified());
     QCOMPARE(Copies(), QStringList{QStringLiteral("4000002.recovery")});
+}
+
+QString TestRecoveryCommands::EditProtectedDocument()
+{
+    if (!encryptedpdf::Available())
+        return {};
+    const QByteArray locked =
+        encryptedpdf::Encrypt(fixtures::TextPdf(), QStringLiteral("開け胡麻"), QStringLiteral("持ち主"), encryptedpdf::Cipher::Aes256);
+    const QString path = fixtures::Write(m_dir->path(), QStringLiteral("locked.pdf"), locked);
+    Start();
+    m_platform.ExpectPassword(kAsk, QStringLiteral("開け胡麻"));
+    if (!m_window->OpenPdf(path))
+        return {};
+    Type(QStringLiteral("secret "));
+    m_window->Editor()->ReplaceSelection(QStringLiteral("機密メモ "));
+    if (!QTest::qWaitFor([&] { return Copies().size() == 1; }))
+        return {};
+    return path;
+}
+
+QString TestRecoveryCommands::FileWithPlainWords() const
+{
+    const QStringList words = {QStringLiteral("secret"), QStringLiteral("機密メモ"), QStringLiteral("日本語の行"), QStringLiteral("First page"),
+                               QStringLiteral("Second page")};
+    QDirIterator files(m_dir->path() + QStringLiteral("/state"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = files.next();
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return name;
+        const QByteArray bytes = file.readAll();
+        for (const QString& word : words) {
+            if (bytes.contains(word.toUtf8())
+                || bytes.contains(QByteArrayView(reinterpret_cast<const char*>(word.utf16()), word.size() * 2)))
+                return name;
+        }
+    }
+    return {};
+}
+
+void TestRecoveryCommands::protectedTextIsSealedAndRestoredWithItsPassword_data()
+{
+    QTest::addColumn<QStringList>("typed");  // at the restore; the last one opens the copy
+    QTest::addColumn<bool>("written");  // the original since, so the text comes back untitled
+    QTest::newRow("its password: the original reopened without asking again")
+        << QStringList{QStringLiteral("開け胡麻")} << false;
+    // The owner's password opens the document, not a copy sealed for the user's.
+    QTest::newRow("wrong, the owner's, then its own")
+        << QStringList{QStringLiteral("開け"), QStringLiteral("持ち主"), QStringLiteral("開け胡麻")} << false;
+    QTest::newRow("original written since: untitled, still sealed") << QStringList{QStringLiteral("開け胡麻")} << true;
+}
+
+// No word of a protected document reaches the state folder in the clear, neither in the copy
+// written while it is open nor in the one written after the restore.
+void TestRecoveryCommands::protectedTextIsSealedAndRestoredWithItsPassword()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, written);
+    const QString path = EditProtectedDocument();
+    if (path.isEmpty() && !encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(FileWithPlainWords(), QString());
+    const QString edited = m_window->Editor()->WindowText();
+    QVERIFY(edited.startsWith(QStringLiteral("secret 機密メモ First page")));
+    m_fixture.TearDown();  // the process "ends": its copy stays, its lock goes
+    if (written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("\n% written again\n") > 0);
+    }
+
+    Start([&] {
+        m_platform.ExpectYesNoQuestion(kRecoverQuestion, Platform::Answer::Yes);
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            m_platform.ExpectPassword(i == 0 ? kAsk : kAskAgain, typed.at(i));
+    });
+    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    QCOMPARE(m_window->Editor()->WindowText(), edited);
+    QVERIFY(m_window->IsModified());
+    QCOMPARE(m_window->FilePath(), written ? QString() : path);
+    QCOMPARE(m_window->Document() != nullptr, !written);
+
+    const QStringList before = Copies();
+    QCOMPARE(before.size(), 1);
+    const QByteArray first = ReadCopy(before.first()).sealed;
+    Type(QStringLiteral("!"));
+    QTRY_VERIFY(ReadCopy(before.first()).sealed != first);
+    QCOMPARE(FileWithPlainWords(), QString());
+    RecoveryCopy next = ReadCopy(before.first());
+    QVERIFY(UnsealRecoveryCopy(next, DocumentPassword(QStringLiteral("開け胡麻"))));
+    QCOMPARE(next.text, QStringLiteral("!") + edited);
+}
+
+void TestRecoveryCommands::cancelledPasswordKeepsTheSealedCopy()
+{
+    const QString path = EditProtectedDocument();
+    if (path.isEmpty() && !encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    QVERIFY(!path.isEmpty());
+    const QString copyName = Copies().first();
+    m_fixture.TearDown();
+    const QByteArray bytes = ReadCopy(copyName).sealed;
+    QVERIFY(!bytes.isEmpty());
+
+    Start([&] {
+        m_platform.ExpectYesNoQuestion(kRecoverQuestion, Platform::Answer::Yes);
+        m_platform.ExpectPassword(kAsk, QStringLiteral("違う"));
+        m_platform.ExpectPassword(kAskAgain, QString());
+    });
+    QVERIFY2(m_platform.Verify().isEmpty(), qPrintable(m_platform.Verify()));
+    QCOMPARE(m_window->Editor()->WindowText(), QString());
+    QVERIFY(!m_window->IsModified());
+    QVERIFY(!m_window->Document());
+    QVERIFY(Copies().contains(copyName));
+    QCOMPARE(ReadCopy(copyName).sealed, bytes);
+}
+
+// A failed open keeps the protected text in the editor, and its copies sealed; 新規作成 starts a
+// text of the user's own.
+void TestRecoveryCommands::newTextAfterAProtectedOneIsCopiedInTheClear()
+{
+    const QString path = EditProtectedDocument();
+    if (path.isEmpty() && !encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    QVERIFY(!path.isEmpty());
+    const QString own = Copies().first();
+    m_platform.ExpectQuestion(kSaveQuestion, Platform::Answer::No);
+    m_platform.ExpectPassword(kAsk, QString());
+    QVERIFY(!m_window->OpenPdf(path));
+    QVERIFY(!m_window->Document());
+    Type(QStringLiteral("more "));
+    const auto opened = [&] {
+        RecoveryCopy copy = ReadCopy(own);
+        return UnsealRecoveryCopy(copy, DocumentPassword(QStringLiteral("開け胡麻"))) ? copy.text : QString();
+    };
+    QTRY_VERIFY(opened().startsWith(QStringLiteral("secret 機密メモ more First page")));
+    QCOMPARE(FileWithPlainWords(), QString());
+
+    m_platform.ExpectQuestion(kSaveQuestion, Platform::Answer::No);
+    TriggerAction(m_window.get(), QStringLiteral("actionFileNew"));
+    Type(QStringLiteral("mine"));
+    QTRY_COMPARE(Copies().size(), 1);
+    QTRY_COMPARE(ReadCopy(Copies().first()).text, QStringLiteral("mine"));
+    QVERIFY(!ReadCopy(Copies().first()).IsSealed());
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestRecoveryCommands)

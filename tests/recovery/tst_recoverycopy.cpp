@@ -1,10 +1,14 @@
 // The recovery copy's bytes: every unit and name byte comes back, and bytes that are cut short,
-// altered or of another version read as no copy.
-#include "document/recoverycopy.h"
+// altered or of another version read as no copy. A sealed copy holds none of its text in the
+// clear and opens for its password alone.
+#include "document/documentpassword.h"
+#include "recovery/recoverycopy.h"
+#include "recovery/recoverykey.h"
 #include "tests/support/testmain.h"
 
 #include <QtEndian>
 
+#include <memory>
 #include <zlib.h>
 
 namespace {
@@ -39,6 +43,12 @@ QByteArray Patched(QByteArray bytes, qsizetype at, QByteArrayView with)
     return Resealed(bytes);
 }
 
+QByteArray Flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes.at(at) ^ 0x01);
+    return Resealed(bytes);
+}
+
 QByteArray Le64(quint64 value)
 {
     QByteArray bytes(8, Qt::Uninitialized);
@@ -52,15 +62,35 @@ class TestRecoveryCopy : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void roundTripKeepsEveryUnitAndNameByte_data();
     void roundTripKeepsEveryUnitAndNameByte();
     void layoutIsHeaderNameTextAndChecksum();
     void damagedBytesAreNoCopy_data();
     void damagedBytesAreNoCopy();
     void everyShorterPrefixIsNoCopy();
+    void sealedCopyHoldsNoTextAndOpensForItsPasswordOnly();
+    void sealedLayoutNamesCostSaltAndNonce();
+    void sealedDamageIsRefused_data();
+    void sealedDamageIsRefused();
     void folderFollowsStateHome_data();
     void folderFollowsStateHome();
+
+private:
+    std::unique_ptr<RecoveryKey> m_key;  // for kPassword: one derivation for every case
 };
+
+namespace {
+
+const QString kPassword = QStringLiteral("開け胡麻");
+
+}  // namespace
+
+void TestRecoveryCopy::initTestCase()
+{
+    m_key = RecoveryKey::DeriveNew(DocumentPassword(kPassword));
+    QVERIFY(m_key);
+}
 
 void TestRecoveryCopy::roundTripKeepsEveryUnitAndNameByte_data()
 {
@@ -126,13 +156,14 @@ void TestRecoveryCopy::damagedBytesAreNoCopy_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("nothing") << QByteArray();
     QTest::newRow("another file's magic") << Patched(good, 0, "KVTLRCPZ");
-    QTest::newRow("version 2") << Patched(good, 8, QByteArrayView("\x02\0\0\0", 4));
+    QTest::newRow("version 3") << Patched(good, 8, QByteArrayView("\x03\0\0\0", 4));
     QTest::newRow("version 0") << Patched(good, 8, QByteArrayView("\0\0\0\0", 4));
     QTest::newRow("an unknown flag") << Patched(good, 12, QByteArrayView("\x07\0\0\0", 4));
     QTest::newRow("reserved field set") << Patched(good, 20, QByteArrayView("\x01\0\0\0", 4));
     QTest::newRow("name longer than the file") << Patched(good, 16, QByteArrayView("\xff\xff\0\0", 4));
     QTest::newRow("text length beyond every size") << Patched(good, 24, Le64(~quint64(0)));
     QTest::newRow("text length one short") << Patched(good, 24, Le64(textSize - 1));
+    QTest::newRow("a known file of negative size") << Patched(good, 32, Le64(~quint64(0)));
     QTest::newRow("a byte appended") << Resealed(good.first(good.size() - 4) + "x" + good.last(4));
     QByteArray flipped = good;
     flipped[flipped.size() - 6] = char(flipped.at(flipped.size() - 6) ^ 0x01);
@@ -163,6 +194,90 @@ void TestRecoveryCopy::everyShorterPrefixIsNoCopy()
     for (qsizetype size = 0; size < good.size(); ++size)
         QVERIFY2(!DecodeRecoveryCopy(good.first(size), copy), qPrintable(QString::number(size)));
     QVERIFY(DecodeRecoveryCopy(good, copy));
+}
+
+void TestRecoveryCopy::sealedCopyHoldsNoTextAndOpensForItsPasswordOnly()
+{
+    const RecoveryCopy sample = Sample();
+    const QByteArray bytes = EncodeRecoveryCopy(sample, m_key.get());
+    for (const QString& word : {QStringLiteral("一行目"), QStringLiteral("二行目")}) {
+        QVERIFY(!bytes.contains(word.toUtf8()));
+        QVERIFY(!bytes.contains(QByteArrayView(reinterpret_cast<const char*>(word.utf16()), word.size() * 2)));
+    }
+    RecoveryCopy copy;
+    QVERIFY(DecodeRecoveryCopy(bytes, copy));
+    QVERIFY(copy.IsSealed());
+    QCOMPARE(copy.text, QString());
+    QCOMPARE(copy.filePath, sample.filePath);
+    QCOMPARE(copy.fileStamp, sample.fileStamp);
+    QCOMPARE(copy.verticalColumns, true);
+    // The owner's password of the same document is another password.
+    for (const QString& wrong : {QString(), QStringLiteral("開け胡麻 "), QStringLiteral("持ち主")}) {
+        QVERIFY2(!UnsealRecoveryCopy(copy, DocumentPassword(wrong)), qPrintable(wrong));
+        QVERIFY(copy.IsSealed());
+    }
+    QVERIFY(!UnsealRecoveryCopy(copy, DocumentPassword()));
+    QVERIFY(UnsealRecoveryCopy(copy, DocumentPassword(kPassword)));
+    QVERIFY(!copy.IsSealed());
+    QCOMPARE(copy.text, sample.text);
+}
+
+// A written version 2 file must stay readable: the header's fields stay where they are.
+void TestRecoveryCopy::sealedLayoutNamesCostSaltAndNonce()
+{
+    const QByteArray bytes = EncodeRecoveryCopy(Copy(QStringLiteral("a\r\n"), "/x", {5, 7}, true), m_key.get());
+    const QByteArray expected = QByteArrayLiteral(
+        "KVTLRCPY"
+        "\x02\0\0\0"  // version
+        "\x03\0\0\0"  // vertical columns, stamp known
+        "\x02\0\0\0"  // name length
+        "\0\0\0\0"
+        "\x13\0\0\0\0\0\0\0"  // sealed text length: three bytes and the tag's sixteen
+        "\x05\0\0\0\0\0\0\0"  // file size
+        "\x07\0\0\0\0\0\0\0"  // modification time
+        "\x02\0\0\0\0\0\0\0"  // Argon2id's passes
+        "\0\0\0\x04\0\0\0\0");  // and memory, 64 MiB
+    QCOMPARE(bytes.first(64).toHex(' '), expected.toHex(' '));
+    QCOMPARE(bytes.sliced(64, 16), m_key->Salt());
+    QCOMPARE(bytes.sliced(104, 2), QByteArray("/x"));  // after a nonce of 24 bytes
+    QCOMPARE(bytes.size(), 104 + 2 + 3 + 16 + 4);
+    RecoveryCopy copy;
+    QVERIFY(DecodeRecoveryCopy(bytes, copy));
+    QVERIFY(UnsealRecoveryCopy(copy, DocumentPassword(kPassword)));
+    QCOMPARE(copy.text, QStringLiteral("a\r\n"));
+    // Each copy has a nonce of its own under the one key.
+    const QByteArray again = EncodeRecoveryCopy(Copy(QStringLiteral("a\r\n"), "/x", {5, 7}, true), m_key.get());
+    QVERIFY(again.sliced(80, 24) != bytes.sliced(80, 24));
+}
+
+void TestRecoveryCopy::sealedDamageIsRefused_data()
+{
+    const QByteArray good = EncodeRecoveryCopy(Sample(), m_key.get());
+    const qsizetype text = 104 + Sample().filePath.size();
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("decodes");  // then the password must not open it
+    QTest::newRow("another file named") << Flipped(good, 104) << true;
+    QTest::newRow("another file stamp") << Patched(good, 32, Le64(1235)) << true;
+    QTest::newRow("reading layout changed") << Patched(good, 12, QByteArrayView("\x02\0\0\0", 4)) << true;
+    QTest::newRow("another salt") << Flipped(good, 64) << true;
+    QTest::newRow("another nonce") << Flipped(good, 80) << true;
+    QTest::newRow("a text bit flipped") << Flipped(good, text) << true;
+    QTest::newRow("the tag altered") << Flipped(good, good.size() - 5) << true;
+    QTest::newRow("passes beyond bounds") << Patched(good, 48, Le64(1000)) << false;
+    QTest::newRow("no passes") << Patched(good, 48, Le64(0)) << false;
+    QTest::newRow("memory beyond bounds") << Patched(good, 56, Le64(quint64(1) << 40)) << false;
+    QTest::newRow("shorter than its tag") << Resealed(Patched(good, 24, Le64(15)).first(text + 15) + "crc.") << false;
+    QTest::newRow("cut inside the header") << Resealed(good.first(100)) << false;
+}
+
+void TestRecoveryCopy::sealedDamageIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, decodes);
+    RecoveryCopy copy;
+    QCOMPARE(DecodeRecoveryCopy(bytes, copy), decodes);
+    if (decodes)
+        QVERIFY(!UnsealRecoveryCopy(copy, DocumentPassword(kPassword)));
 }
 
 void TestRecoveryCopy::folderFollowsStateHome_data()

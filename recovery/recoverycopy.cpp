@@ -1,24 +1,37 @@
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 
+#include "document/documentpassword.h"
 #include "document/filename.h"
+#include "recovery/recoverykey.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
+#include <sodium.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
 
-// magic, version, flags, name length, reserved, text length, file size, modification time
+// magic, version, flags, name length, reserved, text length, file size, modification time; then,
+// in a sealed copy, Argon2id's passes and memory, the salt and the nonce. Version 1 holds the text
+// in the clear, version 2 sealed: XChaCha20-Poly1305 over the UTF-8 text, its tag after it, with
+// everything before the text (header and name bytes) as associated data.
 constexpr char kMagic[8] = {'K', 'V', 'T', 'L', 'R', 'C', 'P', 'Y'};
-constexpr quint32 kVersion = 1;
-constexpr qsizetype kHeaderSize = 48;
+constexpr quint32 kClearVersion = 1;
+constexpr quint32 kSealedVersion = 2;
+constexpr qsizetype kClearHeaderSize = 48;
+constexpr qsizetype kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr qsizetype kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr qsizetype kSaltAt = 64;
+constexpr qsizetype kNonceAt = kSaltAt + RecoveryKey::kSaltBytes;
+constexpr qsizetype kSealedHeaderSize = kNonceAt + kNonceBytes;
 constexpr qsizetype kChecksumSize = 4;
 constexpr quint32 kVerticalColumns = 1;
 constexpr quint32 kStampKnown = 2;
 constexpr quint32 kKnownFlags = kVerticalColumns | kStampKnown;
+static_assert(RecoveryKey::kKeyBytes == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
 template <typename T>
 void Put(char* at, T value)
@@ -129,23 +142,38 @@ FileStamp StampOfFile(const QByteArray& nameBytes)
     return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-QByteArray EncodeRecoveryCopy(const RecoveryCopy& copy)
+QByteArray EncodeRecoveryCopy(const RecoveryCopy& copy, const RecoveryKey* key)
 {
+    const qsizetype headerSize = key ? kSealedHeaderSize : kClearHeaderSize;
     const qsizetype pathSize = copy.filePath.size();
-    QByteArray bytes(kHeaderSize + pathSize + 3 * copy.text.size() + kChecksumSize, Qt::Uninitialized);
+    QByteArray bytes(headerSize + pathSize + 3 * copy.text.size() + kTagBytes + kChecksumSize, Qt::Uninitialized);
     char* const at = bytes.data();
-    const qsizetype textSize = Utf8Into(copy.text, at + kHeaderSize + pathSize);
+    const qsizetype textAt = headerSize + pathSize;
+    const qsizetype utf8Size = Utf8Into(copy.text, at + textAt);
+    const qsizetype textSize = key ? utf8Size + kTagBytes : utf8Size;
     memcpy(at, kMagic, sizeof kMagic);
     const quint32 flags = (copy.verticalColumns ? kVerticalColumns : 0) | (copy.fileStamp.IsKnown() ? kStampKnown : 0);
-    Put<quint32>(at + 8, kVersion);
+    Put<quint32>(at + 8, key ? kSealedVersion : kClearVersion);
     Put<quint32>(at + 12, flags);
     Put<quint32>(at + 16, quint32(pathSize));
     Put<quint32>(at + 20, 0);
     Put<quint64>(at + 24, quint64(textSize));
     Put<qint64>(at + 32, copy.fileStamp.IsKnown() ? copy.fileStamp.size : 0);
     Put<qint64>(at + 40, copy.fileStamp.IsKnown() ? copy.fileStamp.modifiedNs : 0);
-    memcpy(at + kHeaderSize, copy.filePath.constData(), size_t(pathSize));
-    const qsizetype bodyEnd = kHeaderSize + pathSize + textSize;
+    memcpy(at + headerSize, copy.filePath.constData(), size_t(pathSize));
+    if (key) {
+        Put<quint64>(at + 48, key->KeyCost().passes);
+        Put<quint64>(at + 56, key->KeyCost().memoryBytes);
+        memcpy(at + kSaltAt, key->Salt().constData(), RecoveryKey::kSaltBytes);
+        auto* const nonce = reinterpret_cast<unsigned char*>(at + kNonceAt);
+        randombytes_buf(nonce, kNonceBytes);
+        // In place: the text's UTF-8 never stands in the bytes that are written.
+        auto* const text = reinterpret_cast<unsigned char*>(at + textAt);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(text, nullptr, text, quint64(utf8Size),
+                                                   reinterpret_cast<const unsigned char*>(at), quint64(textAt), nullptr,
+                                                   nonce, key->Bytes());
+    }
+    const qsizetype bodyEnd = textAt + textSize;
     Put<quint32>(at + bodyEnd, Checksum(QByteArrayView(at, bodyEnd)));
     bytes.truncate(bodyEnd + kChecksumSize);
     return bytes;
@@ -153,29 +181,74 @@ QByteArray EncodeRecoveryCopy(const RecoveryCopy& copy)
 
 bool DecodeRecoveryCopy(QByteArrayView bytes, RecoveryCopy& copy)
 {
-    if (bytes.size() < kHeaderSize + kChecksumSize || memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    if (bytes.size() < kClearHeaderSize + kChecksumSize || memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return false;
     const char* const at = bytes.data();
+    const quint32 version = Get<quint32>(at + 8);
     const quint32 flags = Get<quint32>(at + 12);
-    if (Get<quint32>(at + 8) != kVersion || (flags & ~kKnownFlags) != 0 || Get<quint32>(at + 20) != 0)
+    if ((version != kClearVersion && version != kSealedVersion) || (flags & ~kKnownFlags) != 0 || Get<quint32>(at + 20) != 0)
+        return false;
+    const bool sealed = version == kSealedVersion;
+    const qsizetype headerSize = sealed ? kSealedHeaderSize : kClearHeaderSize;
+    if (bytes.size() < headerSize + kChecksumSize)
+        return false;
+    if (sealed && !RecoveryKey::IsAcceptable({Get<quint64>(at + 48), Get<quint64>(at + 56)}))
+        return false;
+    if ((flags & kStampKnown) && Get<qint64>(at + 32) < 0)  // a known file's size is never negative
         return false;
     // The lengths must add up to the size exactly, and are compared without overflowing.
     const quint64 pathSize = Get<quint32>(at + 16);
     const quint64 textSize = Get<quint64>(at + 24);
-    const quint64 room = quint64(bytes.size() - kHeaderSize - kChecksumSize);
-    if (pathSize > room || textSize != room - pathSize)
+    const quint64 room = quint64(bytes.size() - headerSize - kChecksumSize);
+    if (pathSize > room || textSize != room - pathSize || (sealed && textSize < quint64(kTagBytes)))
         return false;
     const qsizetype bodyEnd = bytes.size() - kChecksumSize;
     if (Get<quint32>(at + bodyEnd) != Checksum(bytes.first(bodyEnd)))
         return false;
     RecoveryCopy decoded;
-    if (!DecodeUtf8(bytes.sliced(kHeaderSize + qsizetype(pathSize), qsizetype(textSize)), decoded.text))
+    if (sealed)
+        decoded.sealed = bytes.toByteArray();
+    else if (!DecodeUtf8(bytes.sliced(headerSize + qsizetype(pathSize), qsizetype(textSize)), decoded.text))
         return false;
-    decoded.filePath = bytes.sliced(kHeaderSize, qsizetype(pathSize)).toByteArray();
+    decoded.filePath = bytes.sliced(headerSize, qsizetype(pathSize)).toByteArray();
     if (flags & kStampKnown)
         decoded.fileStamp = {Get<qint64>(at + 32), Get<qint64>(at + 40)};
     decoded.verticalColumns = flags & kVerticalColumns;
     copy = std::move(decoded);
+    return true;
+}
+
+bool UnsealRecoveryCopy(RecoveryCopy& copy, const DocumentPassword& password)
+{
+    if (!copy.IsSealed())
+        return true;
+    const QByteArray& bytes = copy.sealed;  // as DecodeRecoveryCopy checked it
+    if (bytes.size() < kSealedHeaderSize + kTagBytes + kChecksumSize)
+        return false;
+    const char* const at = bytes.constData();
+    const qsizetype textAt = kSealedHeaderSize + qsizetype(Get<quint32>(at + 16));
+    const qsizetype sealedSize = bytes.size() - kChecksumSize - textAt;
+    if (sealedSize < kTagBytes)
+        return false;
+    const RecoveryKey::Cost cost = {Get<quint64>(at + 48), Get<quint64>(at + 56)};
+    const std::unique_ptr<RecoveryKey> key =
+        RecoveryKey::Derive(password, QByteArrayView(at + kSaltAt, RecoveryKey::kSaltBytes), cost);
+    if (!key)
+        return false;
+    QByteArray utf8(sealedSize - kTagBytes, Qt::Uninitialized);
+    const auto* const sealedText = reinterpret_cast<const unsigned char*>(at + textAt);
+    bool opened = crypto_aead_xchacha20poly1305_ietf_decrypt(
+                      reinterpret_cast<unsigned char*>(utf8.data()), nullptr, nullptr, sealedText, quint64(sealedSize),
+                      reinterpret_cast<const unsigned char*>(at), quint64(textAt),
+                      reinterpret_cast<const unsigned char*>(at + kNonceAt), key->Bytes())
+        == 0;
+    QString text;
+    opened = opened && DecodeUtf8(utf8, text);
+    sodium_memzero(utf8.data(), size_t(utf8.size()));
+    if (!opened)
+        return false;
+    copy.text = std::move(text);
+    copy.sealed.clear();
     return true;
 }
 

@@ -1,11 +1,13 @@
-#include "document/recoverystore.h"
+#include "recovery/recoverystore.h"
 
 #include "document/filename.h"
 #include "document/writeall.h"
+#include "recovery/recoverykey.h"
 
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -232,12 +234,24 @@ void RecoveryStore::RemoveOrphan()
     m_orphanName.clear();
 }
 
+void RecoveryStore::SetPassword(const DocumentPassword& password)
+{
+    std::lock_guard guard(m_mutex);
+    const bool same = password.IsSet() == m_password.IsSet() && password.Size() == m_password.Size()
+        && (!password.IsSet() || memcmp(password.Data(), m_password.Data(), password.Size()) == 0);
+    if (same)
+        return;
+    m_password = password;
+    ++m_passwordGeneration;
+    m_key.reset();
+}
+
 void RecoveryStore::Write(RecoveryCopy copy)
 {
     if (!IsOpen())
         return;
     std::lock_guard guard(m_mutex);
-    m_pending = std::move(copy);
+    m_pending = Pending{std::move(copy), m_password, m_passwordGeneration};
     if (!m_writer.joinable())
         m_writer = std::thread(&RecoveryStore::WriterLoop, this);
     m_changed.notify_all();
@@ -267,24 +281,45 @@ void RecoveryStore::WriterLoop()
         m_changed.wait(lock, [this] { return m_stopping || m_pending; });
         if (m_stopping)
             return;
-        std::optional<RecoveryCopy> copy = std::move(m_pending);
+        std::optional<Pending> pending = std::move(m_pending);
         m_pending.reset();
         const quint64 generation = m_generation;
         m_writing = true;
         lock.unlock();
-        WriteNow(*copy, generation);
-        copy.reset();  // the text's memory goes before the next wait
+        const std::shared_ptr<const RecoveryKey> key = KeyFor(*pending);
+        // A text to seal is never written in the clear, not even when no key could be made.
+        if (!pending->password.IsSet() || key)
+            WriteNow(pending->copy, key.get(), generation);
+        pending.reset();  // the text's memory goes before the next wait
         lock.lock();
         m_writing = false;
         m_changed.notify_all();
     }
 }
 
+// Derived outside the lock, the first time a copy is sealed for a password; kept for the next
+// copies unless the password changed meanwhile.
+std::shared_ptr<const RecoveryKey> RecoveryStore::KeyFor(const Pending& pending)
+{
+    if (!pending.password.IsSet())
+        return nullptr;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_key && pending.passwordGeneration == m_passwordGeneration)
+            return m_key;
+    }
+    std::shared_ptr<const RecoveryKey> key = RecoveryKey::DeriveNew(pending.password);
+    std::lock_guard guard(m_mutex);
+    if (key && pending.passwordGeneration == m_passwordGeneration)
+        m_key = key;
+    return key;
+}
+
 // The bytes are made and synced outside the lock; only the rename, which a discard must not
 // follow, is done under it.
-bool RecoveryStore::WriteNow(const RecoveryCopy& copy, quint64 generation)
+bool RecoveryStore::WriteNow(const RecoveryCopy& copy, const RecoveryKey* key, quint64 generation)
 {
-    const QByteArray bytes = EncodeRecoveryCopy(copy);
+    const QByteArray bytes = EncodeRecoveryCopy(copy, key);
     const QByteArray temporary = m_folder + '/' + m_name + kTemporarySuffix;
     const int descriptor = OpenFile(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (descriptor < 0)

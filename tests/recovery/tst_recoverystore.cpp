@@ -1,6 +1,7 @@
 // The recovery copies of a folder: a process's own copy written whole and for its user alone, a
 // running process's copy left alone, an ended one's offered once, and unreadable ones passed over.
-#include "document/recoverystore.h"
+#include "document/documentpassword.h"
+#include "recovery/recoverystore.h"
 #include "tests/support/testmain.h"
 
 #include <QDateTime>
@@ -64,6 +65,7 @@ private slots:
     void newestCopyFirstAndEachOfferedOnce();
     void leftoverOfAnEndedProcessWithThisPidIsOffered();
     void folderThatCannotBeMadeKeepsNoCopies();
+    void copiesAreSealedForThePasswordSet();
 
 private:
     std::unique_ptr<QTemporaryDir> m_base;
@@ -253,6 +255,50 @@ void TestRecoveryStore::folderThatCannotBeMadeKeepsNoCopies()
     store.Write(Copy(QStringLiteral("どこにも")));
     store.WaitForWrites();
     QCOMPARE(QDir(m_base->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("file")});
+}
+
+// One key for each password: the copies of one document share a salt, another password makes a
+// new one, and with none the copies are in the clear again.
+void TestRecoveryStore::copiesAreSealedForThePasswordSet()
+{
+    RecoveryStore store;
+    QVERIFY(store.Open(m_folder));
+    const QString path = QFile::decodeName(store.CopyPath());
+    const auto written = [&](const QString& text) {
+        store.Write(Copy(text));
+        store.WaitForWrites();
+        RecoveryCopy copy;
+        const QByteArray bytes = ReadBytes(path);
+        if (bytes.contains(text.toUtf8()) || !DecodeRecoveryCopy(bytes, copy))
+            copy.text = QStringLiteral("(in the clear or unreadable)");
+        return std::make_tuple(copy, bytes.mid(64, 16));
+    };
+    store.SetPassword(DocumentPassword(QStringLiteral("first")));
+    const auto [first, firstSalt] = written(QStringLiteral("秘密の一"));
+    QVERIFY(first.IsSealed());
+    store.SetPassword(DocumentPassword(QStringLiteral("first")));
+    const auto [second, secondSalt] = written(QStringLiteral("秘密の二"));
+    QVERIFY(second.IsSealed());
+    QCOMPARE(secondSalt, firstSalt);
+    RecoveryCopy opened = second;
+    QVERIFY(!UnsealRecoveryCopy(opened, DocumentPassword(QStringLiteral("second"))));
+    QVERIFY(UnsealRecoveryCopy(opened, DocumentPassword(QStringLiteral("first"))));
+    QCOMPARE(opened.text, QStringLiteral("秘密の二"));
+
+    store.SetPassword(DocumentPassword(QStringLiteral("second")));
+    const auto [third, thirdSalt] = written(QStringLiteral("秘密の三"));
+    QVERIFY(third.IsSealed());
+    QVERIFY(thirdSalt != firstSalt);
+    opened = third;
+    QVERIFY(UnsealRecoveryCopy(opened, DocumentPassword(QStringLiteral("second"))));
+
+    store.SetPassword(DocumentPassword());
+    store.Write(Copy(QStringLiteral("公開")));
+    store.WaitForWrites();
+    RecoveryCopy clear;
+    QVERIFY(DecodeRecoveryCopy(ReadBytes(path), clear));
+    QVERIFY(!clear.IsSealed());
+    QCOMPARE(clear.text, QStringLiteral("公開"));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestRecoveryStore)
