@@ -6,7 +6,7 @@
 #include "document/attachment.h"
 #include "document/filename.h"
 #include "document/readerprocess.h"
-#include "document/recoverycopy.h"
+#include "recovery/recoverycopy.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdfbuilder.h"
