@@ -151,6 +151,7 @@ bool FontMetrics::Read(QPDFObjectHandle font)
             return true;
         }
         m_type3 = subtype == "/Type3";
+        m_codeOf = ReverseToUnicode(font.getKey("/ToUnicode"));
         if (m_type3) {
             QPDFObjectHandle matrix = font.getKey("/FontMatrix");
             m_scale = matrix.isArray() ? Number(matrix.getArrayItem(0), 0.001) * 1000.0 : 1.0;

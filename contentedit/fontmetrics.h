@@ -32,7 +32,7 @@ public:
     // down a vertical column); none when the font gives no width for it (a standard font without
     // /Widths).
     std::optional<double> Advance(std::uint32_t code) const;
-    // The code of a composite font that its map back to Unicode gives text alone, if one does.
+    // The code that the font's map back to Unicode gives text alone, if one does.
     std::optional<std::uint32_t> CodeFor(const QString& text) const;
     // Whether word spacing applies to the code: the single byte 32 of a simple font.
     bool IsWordSpace(std::uint32_t code) const { return m_codeBytes == 1 && code == 32; }

@@ -173,8 +173,10 @@ struct OpText {
     FontMetrics metrics;
     std::vector<Item> items;
     std::vector<std::size_t> glyphItems;       // the item of each glyph
-    std::vector<std::vector<int>> glyphChars;  // the text page characters of each glyph
+    std::vector<std::vector<int>> glyphChars;  // the text page characters of each glyph (none: a space)
     std::map<int, int> glyphOf;                // text page character -> glyph
+    std::size_t firstRead = 0;                 // the first and last glyph the text page read
+    std::size_t lastRead = 0;
     Point unit;                                // page units a thousandth of the font size moves
     std::vector<Span> spans;
 };
@@ -415,38 +417,62 @@ bool PageEditor::ReadGlyphs(OpText& text)
             }
         }
     }
+    std::vector<std::vector<int>> groups;
     for (std::size_t j = 0; j < m_chars.size(); ++j) {
         if (m_chars[j].object != text.object)
             continue;
-        const bool sameGlyph = !text.glyphChars.empty()
-            && std::hypot(m_chars[std::size_t(text.glyphChars.back().back())].origin.x - m_chars[j].origin.x,
-                          m_chars[std::size_t(text.glyphChars.back().back())].origin.y - m_chars[j].origin.y)
+        const bool sameGlyph = !groups.empty()
+            && std::hypot(m_chars[std::size_t(groups.back().back())].origin.x - m_chars[j].origin.x,
+                          m_chars[std::size_t(groups.back().back())].origin.y - m_chars[j].origin.y)
                 < 1e-3;
         if (sameGlyph)
-            text.glyphChars.back().push_back(int(j));
+            groups.back().push_back(int(j));
         else
-            text.glyphChars.push_back({int(j)});
+            groups.push_back({int(j)});
     }
-    if (text.glyphChars.size() != text.glyphItems.size() || text.glyphItems.empty())
+    if (groups.empty())
         return false;
+    // The text page may read no character of a space glyph (it makes up its own spaces from the
+    // gaps): the groups then belong to the other glyphs in order.
+    std::vector<std::size_t> reading;
+    if (groups.size() != text.glyphItems.size()) {
+        std::optional<std::uint32_t> space = text.metrics.CodeFor(QStringLiteral(" "));
+        if (!space && !text.metrics.Composite())
+            space = 32;
+        for (std::size_t g = 0; g < text.glyphItems.size(); ++g) {
+            if (!space || text.items[text.glyphItems[g]].code.code != *space)
+                reading.push_back(g);
+        }
+        if (reading.size() != groups.size())
+            return false;
+    } else {
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            reading.push_back(g);
+    }
+    text.glyphChars.assign(text.glyphItems.size(), {});
+    for (std::size_t k = 0; k < reading.size(); ++k)
+        text.glyphChars[reading[k]] = std::move(groups[k]);
     for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
         for (const int c : text.glyphChars[g])
             text.glyphOf[c] = int(g);
         // A font without widths (a standard one) is measured by the character its glyph reads as.
         Item& item = text.items[text.glyphItems[g]];
-        const std::optional<double> width =
-            CodeAdvance(text, item.code, m_chars[std::size_t(text.glyphChars[g][0])].code);
+        const unsigned unicode = text.glyphChars[g].empty() ? 32 : m_chars[std::size_t(text.glyphChars[g][0])].code;
+        const std::optional<double> width = CodeAdvance(text, item.code, unicode);
         if (!width)
             return false;
         item.value = *width;
     }
+    text.firstRead = reading.front();
+    text.lastRead = reading.back();
     // Page units a thousandth of the font size moves: measured between the first and the last
     // glyph where they stand apart, else from the object's matrix.
-    const std::size_t last = text.glyphItems.size() - 1;
-    const double between = Advance(text, text.glyphItems[0], text.glyphItems[last]);
-    const Point a = m_chars[std::size_t(text.glyphChars[0][0])].origin;
+    const std::size_t first = text.firstRead;
+    const std::size_t last = text.lastRead;
+    const double between = Advance(text, text.glyphItems[first], text.glyphItems[last]);
+    const Point a = m_chars[std::size_t(text.glyphChars[first][0])].origin;
     const Point b = m_chars[std::size_t(text.glyphChars[last][0])].origin;
-    if (last > 0 && std::abs(between) > 1.0 && std::hypot(b.x - a.x, b.y - a.y) > 1e-3) {
+    if (last > first && std::abs(between) > 1.0 && std::hypot(b.x - a.x, b.y - a.y) > 1e-3) {
         text.unit = (b - a) * (1.0 / between);
     } else {
         FS_MATRIX m;
@@ -646,6 +672,19 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
             for (const int c : text->glyphChars[std::size_t(g)])
                 AddBox(m_chars[std::size_t(c)].box);
         }
+    }
+    // A space glyph the text page read nothing of leaves with the glyphs on both sides of it.
+    for (auto& [text, glyphs] : removed) {
+        std::set<int> gaps;
+        for (auto it = glyphs.begin(); it != glyphs.end() && std::next(it) != glyphs.end(); ++it) {
+            const int next = *std::next(it);
+            bool silent = next > *it + 1;
+            for (int g = *it + 1; g < next && silent; ++g)
+                silent = text->glyphChars[std::size_t(g)].empty();
+            for (int g = *it + 1; silent && g < next; ++g)
+                gaps.insert(g);
+        }
+        glyphs.insert(gaps.begin(), gaps.end());
     }
     // Each operator loses stretches of consecutive glyphs; the new text goes where the first stood.
     for (auto& [text, glyphs] : removed) {

@@ -761,6 +761,10 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
     QTest::newRow("a wider word beside another operator")
         << QByteArray("BT /F1 14 Tf 72 700 Td (Hello brave) Tj ET BT /F1 14 Tf 148 700 Td (world) Tj ET") << "brave"
         << "bravest" << "world";
+    // Spaces drawn by a code of their own, as office suites' cut fonts have them.
+    QTest::newRow("spaces by a code of their own")
+        << QByteArray("BT /F3 14 Tf 72 700 Td [(Hello\003brave) -20 (\003world\003here)] TJ ET") << "brave world"
+        << "bold earth" << "here";
     // A character that reads as nothing stands before the change: the edit still lands on brave.
     QTest::newRow("a zero-width character before the change")
         << QByteArray("BT /F2 14 Tf 72 700 Td (Hello \001brave world) Tj ET") << "brave" << "bold" << "world";
@@ -779,10 +783,18 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                                     "1 beginbfchar <01> <200B> endbfchar\n"
                                     "1 beginbfrange <20> <7E> <0020> endbfrange\n"
                                     "endcmap CMapName currentdict /CMap defineresource pop end end";
-    const QByteArray pdf = PageWith(content + "\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R >>",
+    const QByteArray spaceMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                "1 beginbfchar <03> <0020> endbfchar\n"
+                                "1 beginbfrange <21> <7E> <0021> endbfrange\n"
+                                "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray pdf = PageWith(content + "\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R /F3 10 0 R >>",
                                     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
                                      "/ToUnicode 9 0 R >>",
-                                     rawpdf::Stream("", zeroWidthMap)});
+                                     rawpdf::Stream("", zeroWidthMap),
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                                     "/BaseEncoding /WinAnsiEncoding /Differences [3 /space] >> /ToUnicode 11 0 R >>",
+                                     rawpdf::Stream("", spaceMap)});
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(from), qPrintable(original));
     const std::vector<CharPlace> before = PlacesOf(pdf, 0, kept);
@@ -799,7 +811,7 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                      && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
                  qPrintable(QStringLiteral("%1 moved from %2 to %3").arg(kept.at(qsizetype(k))).arg(before[k].origin.x()).arg(after[k].origin.x())));
     }
-    const std::vector<CharPlace> added = PlacesOf(saved, 0, QString(to).remove(u' '));
+    const std::vector<CharPlace> added = PlacesOf(saved, 0, to.section(u' ', -1));
     QVERIFY(!added.empty());
     QVERIFY2(added.back().box.right <= after.front().box.left + 0.01,
              qPrintable(QStringLiteral("new text ends at %1, kept text begins at %2")
