@@ -407,7 +407,13 @@ bool PageEditor::ReadGlyphs(OpText& text)
         addString(shown.getStringValue());
     } else {
         for (QPDFObjectHandle element : shown.aitems()) {
-            if (element.isString()) {
+            if (element.isString() && element.getStringValue().empty()) {
+                // Kept as it stands: a displacement before an empty string is no trailing one,
+                // which some viewers leave out.
+                Item item;
+                item.number = "()";
+                text.items.push_back(std::move(item));
+            } else if (element.isString()) {
                 addString(element.getStringValue());
             } else if (element.isNumber()) {
                 Item item;

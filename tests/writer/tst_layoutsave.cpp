@@ -761,6 +761,10 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
     QTest::newRow("a wider word beside another operator")
         << QByteArray("BT /F1 14 Tf 72 700 Td (Hello brave) Tj ET BT /F1 14 Tf 148 700 Td (world) Tj ET") << "brave"
         << "bravest" << "world";
+    // groff ends its arrays so: the displacement before an empty string moves what follows.
+    QTest::newRow("a displacement before an empty string")
+        << QByteArray("BT /F1 14 Tf 72 700 Td [(Hello brave) -300 ()] TJ (world) Tj ET") << "brave" << "bold"
+        << "world";
     // Spaces drawn by a code of their own, as office suites' cut fonts have them.
     QTest::newRow("spaces by a code of their own")
         << QByteArray("BT /F3 14 Tf 72 700 Td [(Hello\003brave) -20 (\003world\003here)] TJ ET") << "brave world"
