@@ -914,11 +914,11 @@ std::string PageEditor::Rewrite(const OpText& text) const
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
     const std::string scale = FormatNumber(op.text.scale);
     std::size_t at = 0;
+    double trailing = 0.0;
     for (const Span& span : spans) {
+        // The stretch ends with its last glyph: displacements after it stay where they stand.
         const std::size_t from = text.glyphItems[std::size_t(span.first)];
-        const std::size_t to = std::size_t(span.last) + 1 < text.glyphItems.size()
-            ? text.glyphItems[std::size_t(span.last) + 1]
-            : text.items.size();
+        const std::size_t to = text.glyphItems[std::size_t(span.last)] + 1;
         keep(at, from);
         const double removed = Advance(text, from, to);
         double added = 0.0;
@@ -944,12 +944,20 @@ std::string PageEditor::Rewrite(const OpText& text) const
             }
         }
         const double displacement = added - removed - span.shift;
-        if (std::abs(displacement) >= 0.0005)
+        // A displacement that no glyph of the array follows goes in an array of its own: PDFium
+        // leaves out one that an empty string follows.
+        const bool glyphAfter = std::any_of(text.items.begin() + std::ptrdiff_t(to), text.items.end(),
+                                            [](const Item& item) { return item.glyph; });
+        if (!glyphAfter)
+            trailing += displacement;
+        else if (std::abs(displacement) >= 0.0005)
             addNumber(FormatNumber(displacement));
         at = to;
     }
     keep(at, text.items.size());
     closeArray();
+    if (std::abs(trailing) >= 0.0005)
+        out += '[' + FormatNumber(trailing) + "] TJ ";
     return out;
 }
 

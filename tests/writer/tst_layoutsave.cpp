@@ -763,7 +763,7 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
         << "bravest" << "world";
     // groff ends its arrays so: the displacement before an empty string moves what follows.
     QTest::newRow("a displacement before an empty string")
-        << QByteArray("BT /F1 14 Tf 72 700 Td [(Hello brave) -300 ()] TJ (world) Tj ET") << "brave" << "bold"
+        << QByteArray("BT /F1 14 Tf 72 700 Td [(Hello brave) -300 ()] TJ ( world) Tj ET") << "brave" << "bold"
         << "world";
     // Spaces drawn by a code of their own, as office suites' cut fonts have them.
     QTest::newRow("spaces by a code of their own")
