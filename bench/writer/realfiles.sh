@@ -17,7 +17,7 @@ one() {
 }
 export -f one
 export build out
-printf '%s\0' "$@" | xargs -0 -n 1 -P "$(nproc)" bash -c 'one "$0"' > "$out/unordered.txt"
+printf '%s\0' "$@" | xargs -0 -n 1 -P "${JOBS:-$(nproc)}" bash -c 'one "$0"' > "$out/unordered.txt"
 for f in "$@"; do grep -F -m 1 "$f " "$out/unordered.txt"; done | tee "$out/results.txt"
 rm -f "$out/unordered.txt"
 awk '/status=(Saved|Refused)/ {
