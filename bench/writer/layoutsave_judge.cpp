@@ -8,7 +8,9 @@
 //            explains it;
 //   ink      the edited lines carry more or less ink than before (the edits only move letters
 //            around, so blanked kana show here);
-//   text     a line without the edited word reads differently in pdftotext, or in another order;
+//   text, spacing, regrouped, order   a line without the edited word reads differently in
+//            pdftotext, with other spaces, its characters fall into other lines, or the lines come
+//            in another order;
 //   spacing, oldword, newword, editedline   the edited lines do not read as the edit says.
 // A page that differs pixel against pixel only within a pixel's shift is "shifted": the look a
 // reader cannot tell, but not the page as it was. Pages the save had no reason to touch (three
@@ -176,10 +178,53 @@ bool NearMatch(QRgb colour, const QImage& other, int x, int y)
     return false;
 }
 
+// Sums of grey over the image from its top left, for the mean darkness of any box.
+class GreySums {
+public:
+    explicit GreySums(const QImage& image) : m_width(image.width() + 1), m_sums(std::size_t(m_width) * (image.height() + 1), 0)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            qint64 line = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                line += qGray(row[x]);
+                At(x + 1, y + 1) = At(x + 1, y) + line;
+            }
+        }
+        m_height = image.height();
+    }
+
+    // Mean grey of the 3 x 3 pixels around (x, y), cut at the edges.
+    double Around(int x, int y) const
+    {
+        const int x0 = std::max(0, x - 1), y0 = std::max(0, y - 1);
+        const int x1 = std::min(m_width - 1, x + 2), y1 = std::min(m_height, y + 2);
+        const qint64 sum = At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+        return double(sum) / double((x1 - x0) * (y1 - y0));
+    }
+
+private:
+    qint64& At(int x, int y) { return m_sums[std::size_t(y) * m_width + x]; }
+    qint64 At(int x, int y) const { return m_sums[std::size_t(y) * m_width + x]; }
+
+    int m_width;
+    int m_height = 0;
+    std::vector<qint64> m_sums;
+};
+
+// A differing pixel the eye sees: no pixel of the other image within one pixel matches it, and
+// the ink around it differs too (a stem set half a pixel over draws darker, not elsewhere).
+bool Visible(const QImage& a, const QImage& b, const GreySums& sa, const GreySums& sb, int x, int y)
+{
+    return (!NearMatch(a.pixel(x, y), b, x, y) || !NearMatch(b.pixel(x, y), a, x, y)) &&
+           std::abs(sa.Around(x, y) - sb.Around(x, y)) > kTolerance;
+}
+
 PixelDiff Compare(const QImage& a, const QImage& b, const std::vector<char>& mask)
 {
     PixelDiff diff;
     QRect differing;
+    const GreySums sa(a), sb(b);
     for (int y = 0; y < a.height(); ++y) {
         const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
@@ -192,7 +237,7 @@ PixelDiff Compare(const QImage& a, const QImage& b, const std::vector<char>& mas
                 continue;
             ++diff.differing;
             differing |= QRect(x, y, 1, 1);
-            if (!NearMatch(ra[x], b, x, y) || !NearMatch(rb[x], a, x, y)) {
+            if (Visible(a, b, sa, sb, x, y)) {
                 ++diff.visible;
                 diff.where |= QRect(x, y, 1, 1);
             }
@@ -303,7 +348,9 @@ QString EditedLinesFault(const std::vector<Line>& before, const std::vector<Line
     return "editedline " + Difference(expected.empty() ? QString() : expected.front().join(" / "), got.join(" / "));
 }
 
-// Why the lines without the edited word read differently, or nothing.
+// Why the lines without the edited word read differently, or nothing: "order" (the same lines in
+// another order), "spacing" (words run together or split), "regrouped" (the same characters in
+// other lines) or "text".
 QString OtherLinesFault(const std::vector<Line>& before, const std::vector<Line>& after)
 {
     QStringList a;
@@ -314,27 +361,35 @@ QString OtherLinesFault(const std::vector<Line>& before, const std::vector<Line>
         b.append(l.text);
     if (a == b)
         return {};
-    QStringList sa = a;
-    QStringList sb = b;
-    sa.sort();
-    sb.sort();
-    if (sa == sb)
-        return "text order of lines changed";
+    const auto sorted = [](QStringList lines) {
+        lines.sort();
+        return lines;
+    };
+    if (sorted(a) == sorted(b))
+        return "order of lines changed";
+    const auto letters = [](const QStringList& lines) {
+        QString all = Bare(lines).remove(QLatin1Char('\n'));
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const QString kind = Bare(a) == Bare(b)         ? QStringLiteral("spacing ")
+                         : letters(a) == letters(b) ? QStringLiteral("regrouped ")
+                                                    : QStringLiteral("text ");
     for (const QString& line : a) {
         if (!b.contains(line)) {
             const auto same = std::find_if(after.begin(), after.end(), [&](const Line& l) {
                 return l.bare() == QString(line).remove(' ');
             });
             if (same != after.end())
-                return "text " + Difference(line, same->text);
-            return "text " + Quoted(line) + " gone";
+                return kind + Difference(line, same->text);
+            return kind + Quoted(line) + " gone";
         }
     }
     for (const QString& line : b) {
         if (!a.contains(line))
-            return "text new line " + Quoted(line);
+            return kind + "new line " + Quoted(line);
     }
-    return "text lines repeated differently";
+    return kind + "lines repeated differently";
 }
 
 class Judge {
@@ -446,12 +501,11 @@ private:
             painter.drawRect(m.translated(a.width(), 0));
         }
         painter.end();
+        const GreySums sa(a), sb(b);
         for (int y = 0; y < a.height(); ++y) {
             for (int x = 0; x < a.width(); ++x) {
-                const QRgb pa = a.pixel(x, y);
-                const QRgb pb = b.pixel(x, y);
-                if (Differs(pa, pb)) {
-                    const bool visible = !NearMatch(pa, b, x, y) || !NearMatch(pb, a, x, y);
+                if (Differs(a.pixel(x, y), b.pixel(x, y))) {
+                    const bool visible = Visible(a, b, sa, sb, x, y);
                     out.setPixel(a.width() + x, y, visible ? qRgb(255, 0, 0) : qRgb(255, 160, 0));
                 }
             }
