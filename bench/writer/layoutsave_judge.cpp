@@ -103,6 +103,8 @@ std::optional<PageText> ReadPage(const QString& pdf, int page)
             line.box = QRectF(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
             words.clear();
         } else if (reader.isStartElement() && reader.name() == u"word") {
+            // A line's own box may leave out its first word.
+            line.box |= QRectF(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
             words.append(reader.readElementText());
         } else if (reader.isEndElement() && reader.name() == u"line") {
             line.text = words.join(QLatin1Char(' '));
@@ -414,8 +416,15 @@ public:
         std::vector<Line> editedBefore, editedAfter, restBefore, restAfter;
         for (const Line& l : before->lines)
             (l.bare().contains(edit.from) ? editedBefore : restBefore).push_back(l);
-        for (const Line& l : after->lines)
-            (l.bare().contains(edit.from) || l.bare().contains(edit.to) ? editedAfter : restAfter).push_back(l);
+        // A saved line holds the edit when it reads the old or the new word, unless it reads as an
+        // untouched line did (the new word's letters may run across two words there).
+        QStringList untouched;
+        for (const Line& l : restBefore)
+            untouched.append(l.text);
+        for (const Line& l : after->lines) {
+            const bool edited = (l.bare().contains(edit.from) || l.bare().contains(edit.to)) && !untouched.removeOne(l.text);
+            (edited ? editedAfter : restAfter).push_back(l);
+        }
         if (editedBefore.empty())
             return Print(edit.page, "unjudged", "poppler reads no " + Quoted(edit.from) + " on the original page");
         const double scale = a.width() / std::max(1.0, before->size.width());
