@@ -394,6 +394,28 @@ QString OtherLinesFault(const std::vector<Line>& before, const std::vector<Line>
     return kind + "lines repeated differently";
 }
 
+// Splits the lines into those that read differently after the save and the rest, when a few
+// lines on each side do.
+bool LinesThatDiffer(const std::vector<Line>& before, const std::vector<Line>& after, std::vector<Line>& editedBefore,
+                     std::vector<Line>& editedAfter, std::vector<Line>& restBefore, std::vector<Line>& restAfter)
+{
+    constexpr std::size_t kMostLines = 3;
+    for (auto* lines : {&editedBefore, &editedAfter, &restBefore, &restAfter})
+        lines->clear();
+    QStringList afterTexts;
+    for (const Line& l : after)
+        afterTexts.append(l.text);
+    QStringList beforeTexts;
+    for (const Line& l : before) {
+        beforeTexts.append(l.text);
+        (afterTexts.removeOne(l.text) ? restBefore : editedBefore).push_back(l);
+    }
+    for (const Line& l : after)
+        (beforeTexts.removeOne(l.text) ? restAfter : editedAfter).push_back(l);
+    return !editedBefore.empty() && !editedAfter.empty() && editedBefore.size() <= kMostLines &&
+           editedAfter.size() <= kMostLines;
+}
+
 class Judge {
 public:
     Judge(QString original, QString saved, QString diffDir)
@@ -425,7 +447,10 @@ public:
             const bool edited = (l.bare().contains(edit.from) || l.bare().contains(edit.to)) && !untouched.removeOne(l.text);
             (edited ? editedAfter : restAfter).push_back(l);
         }
-        if (editedBefore.empty())
+        // poppler may read the word otherwise (a TeX logo's raised letters): then the edited lines
+        // are the few that read differently after the save.
+        const bool located = !editedBefore.empty();
+        if (!located && !LinesThatDiffer(before->lines, after->lines, editedBefore, editedAfter, restBefore, restAfter))
             return Print(edit.page, "unjudged", "poppler reads no " + Quoted(edit.from) + " on the original page");
         const double scale = a.width() / std::max(1.0, before->size.width());
         std::vector<QRect> masks;
@@ -447,14 +472,15 @@ public:
         }
         if (std::abs(inkChange) > kInkTolerance)
             faults.append(QStringLiteral("ink %1 % in the edited lines").arg(100 * inkChange, 0, 'f', 1));
-        if (const QString f = EditedLinesFault(editedBefore, editedAfter, edit); !f.isEmpty())
+        if (const QString f = located ? EditedLinesFault(editedBefore, editedAfter, edit) : QString(); !f.isEmpty())
             faults.append(f);
         if (const QString f = OtherLinesFault(restBefore, restAfter); !f.isEmpty())
             faults.append(f);
         if (!faults.isEmpty())
             SaveDiff(edit.page, a, b, masks);
-        const QString measure = QStringLiteral("differing=%1 visible=%2 ink=%3%")
-                                    .arg(diff.differing).arg(diff.visible).arg(100 * inkChange, 0, 'f', 1);
+        const QString measure = QStringLiteral("differing=%1 visible=%2 ink=%3%%4")
+                                    .arg(diff.differing).arg(diff.visible).arg(100 * inkChange, 0, 'f', 1)
+                                    .arg(located ? "" : " (edited lines found by difference)");
         if (!faults.isEmpty()) {
             QStringList kinds;
             for (const QString& f : faults)
