@@ -24,7 +24,7 @@ judge_one() {
 }
 export -f judge_one
 export build
-header='%-12s %5s %5s %7s %7s %7s %6s %5s %7s %7s %8s %9s %7s\n'
+header='%-20s %5s %5s %7s %7s %7s %6s %5s %7s %7s %8s %9s %7s\n'
 printf "$header" set files saved refused changed refused judged ok shifted damaged unjudged unchanged damaged
 printf "$header" '' '' files files pages pages pages '' '' '' '' sampled ''
 for set in "$@"; do
