@@ -5,7 +5,7 @@
 
 For each file, a word shown by one string of a text operator is written backwards in the page's
 content stream itself (qpdf's QDF form, every other byte kept): the edit done right, which the
-judge must pass. Three more copies carry the same edit and one planted fault each:
+judge must pass (ok, or shifted where poppler sets the glyphs after it a fraction of a pixel over). Three more copies carry the same edit and one planted fault each:
   blanked   the next string drawn is blanked (its glyphs drawn as spaces), as kana vanish
             from an edited pLaTeX line: the judge must call the page damaged;
   kerned    a kerning number of a later text array grows, as when a page set anew loses its
@@ -111,10 +111,13 @@ def judge(build, original, saved, edits):
 def main():
     build, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    expect = {"faithful": {"ok"}, "blanked": {"damaged", "regrouped"}, "kerned": {"damaged", "regrouped"},
+    # Glyphs that follow the edited ones in the same string may land a quarter pixel over (poppler
+    # places glyphs to fractions of a pixel), so a right edit may come out shifted.
+    expect = {"faithful": {"ok", "shifted"}, "blanked": {"damaged", "regrouped"}, "kerned": {"damaged", "regrouped"},
               "nudged": {"ok", "shifted", "regrouped"}}
     tally = {k: [0, 0] for k in expect}
     unjudged = 0
+    shifted = {k: 0 for k in expect}
     for path in sys.argv[3:]:
         name = os.path.splitext(os.path.basename(path))[0]
         qdf_path = os.path.join(out, name + ".qdf.pdf")
@@ -149,11 +152,13 @@ def main():
                 continue
             right = verdict in expect[kind]
             tally[kind][0] += right
+            shifted[kind] += verdict == "shifted"
             tally[kind][1] += 1
             print(f"{name} {kind} {edits}: {'right' if right else 'WRONG'} {line}")
     print()
     for kind, (right, total) in tally.items():
-        print(f"{kind}: {right} of {total} judged as expected ({'/'.join(sorted(expect[kind]))})")
+        print(f"{kind}: {right} of {total} judged as expected ({'/'.join(sorted(expect[kind]))}), "
+              f"{shifted[kind]} of them shifted")
     print(f"unjudged: {unjudged}")
     return 0 if all(r == t for r, t in tally.values()) else 1
 

@@ -4,8 +4,8 @@
 // EDITS and REFUSED are the edits= and refused= fields of a layoutsave_realfiles line
 // (PAGE:OLD>NEW,... and 3,7 or -). A changed page is damaged, for these reasons, when
 //   pixels   at 100 dpi it draws differently outside the lines that hold the old word (original)
-//            and the new one (saved), their boxes a little widened, and no shift of a pixel
-//            explains it;
+//            and the new one (saved), their boxes a little widened, or in the words of those
+//            lines that read the same at the same place, and no shift of a pixel explains it;
 //   ink      the edited lines carry more or less ink than before (the edits only move letters
 //            around, so blanked kana show here);
 //   text, spacing, regrouped, order   a line without the edited word reads differently in
@@ -43,9 +43,15 @@ constexpr double kInkTolerance = 0.12;
 constexpr double kDpi = 100;
 constexpr int kTimeoutMs = 120000;
 
+struct Word {
+    QRectF box;  // points, from the page's top left
+    QString text;
+};
+
 struct Line {
     QRectF box;  // points, from the page's top left
     QString text;  // words joined by single spaces
+    std::vector<Word> words;
     QString bare() const { return QString(text).remove(QLatin1Char(' ')); }
 };
 
@@ -102,10 +108,13 @@ std::optional<PageText> ReadPage(const QString& pdf, int page)
         } else if (reader.isStartElement() && reader.name() == u"line") {
             line.box = QRectF(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
             words.clear();
+            line.words.clear();
         } else if (reader.isStartElement() && reader.name() == u"word") {
+            const QRectF box(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
             // A line's own box may leave out its first word.
-            line.box |= QRectF(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
-            words.append(reader.readElementText());
+            line.box |= box;
+            line.words.push_back({box, reader.readElementText()});
+            words.append(line.words.back().text);
         } else if (reader.isEndElement() && reader.name() == u"line") {
             line.text = words.join(QLatin1Char(' '));
             out.lines.push_back(line);
@@ -394,6 +403,43 @@ QString OtherLinesFault(const std::vector<Line>& before, const std::vector<Line>
     return kind + "lines repeated differently";
 }
 
+// The words of the edited lines that the edit left alone, in pixels: read the same at the same
+// place (to a quarter point) before and after. They must draw as before: a kept glyph drawn
+// blank or moved beside the edit shows here, not only in the line's ink.
+std::vector<QRect> KeptWords(const std::vector<Line>& before, const std::vector<Line>& after, const Edit& edit,
+                             double scale)
+{
+    constexpr double kSamePlace = 0.25;
+    std::vector<QRect> kept;
+    for (const Line& l : before) {
+        for (const Word& w : l.words) {
+            if (QString(w.text).contains(edit.from))
+                continue;
+            const bool same = std::any_of(after.begin(), after.end(), [&](const Line& other) {
+                return std::any_of(other.words.begin(), other.words.end(), [&](const Word& o) {
+                    return o.text == w.text && std::abs(o.box.left() - w.box.left()) <= kSamePlace &&
+                           std::abs(o.box.right() - w.box.right()) <= kSamePlace &&
+                           std::abs(o.box.top() - w.box.top()) <= kSamePlace;
+                });
+            });
+            if (!same)
+                continue;
+            // Inward by two pixels along the line: the edited glyphs' anti-aliasing may reach the
+            // word's edge. Left out where another edited line's box reaches it.
+            const QRect r(QPoint(int(std::ceil(w.box.left() * scale)) + 2, int(std::floor(w.box.top() * scale))),
+                          QPoint(int(std::floor(w.box.right() * scale)) - 2, int(std::ceil(w.box.bottom() * scale))));
+            const auto overlaps = [&](const std::vector<Line>& lines) {
+                return std::any_of(lines.begin(), lines.end(), [&](const Line& other) {
+                    return &other != &l && !other.box.contains(w.box) && Widened(other.box, scale).intersects(r);
+                });
+            };
+            if (!r.isEmpty() && !overlaps(before) && !overlaps(after))
+                kept.push_back(r);
+        }
+    }
+    return kept;
+}
+
 // Splits the lines into those that read differently after the save and the rest, when a few
 // lines on each side do.
 bool LinesThatDiffer(const std::vector<Line>& before, const std::vector<Line>& after, std::vector<Line>& editedBefore,
@@ -459,9 +505,16 @@ public:
                 masks.push_back(Widened(l.box, scale));
         }
         const std::vector<char> mask = MaskOf(a.size(), masks);
-        const PixelDiff diff = Compare(a, b, mask);
         const double inkBefore = Ink(a, mask);
         const double inkAfter = Ink(b, mask);
+        std::vector<char> outside = mask;
+        for (const QRect& word : KeptWords(editedBefore, editedAfter, edit, scale)) {
+            for (int y = std::max(0, word.top()); y <= std::min(a.height() - 1, word.bottom()); ++y) {
+                for (int x = std::max(0, word.left()); x <= std::min(a.width() - 1, word.right()); ++x)
+                    outside[std::size_t(y) * a.width() + x] = 0;
+            }
+        }
+        const PixelDiff diff = Compare(a, b, outside);
         const double inkChange = inkBefore > 0 ? (inkAfter - inkBefore) / inkBefore : 0;
         QStringList faults;
         if (diff.visible >= kDamagedPixels) {
