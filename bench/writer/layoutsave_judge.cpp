@@ -462,6 +462,47 @@ bool LinesThatDiffer(const std::vector<Line>& before, const std::vector<Line>& a
            editedAfter.size() <= kMostLines;
 }
 
+struct EditedLines {
+    std::vector<Line> before;  // lines that held the edit, original
+    std::vector<Line> after;  // and saved
+    std::vector<Line> restBefore;
+    std::vector<Line> restAfter;
+    bool located;  // by the words, not by difference
+};
+
+// The lines that hold the old word (original) and the new one (saved), and the rest; nothing when
+// poppler cannot tell where the edit is.
+std::optional<EditedLines> FindEditedLines(const PageText& before, const PageText& after, const Edit& edit)
+{
+    EditedLines out;
+    for (const Line& l : before.lines)
+        (l.bare().contains(edit.from) ? out.before : out.restBefore).push_back(l);
+    // A saved line holds the edit when it reads the old or the new word, unless it reads as an
+    // untouched line did (the new word's letters may run across two words there).
+    QStringList untouched;
+    for (const Line& l : out.restBefore)
+        untouched.append(l.text);
+    for (const Line& l : after.lines) {
+        const bool edited = (l.bare().contains(edit.from) || l.bare().contains(edit.to)) && !untouched.removeOne(l.text);
+        (edited ? out.after : out.restAfter).push_back(l);
+    }
+    out.located = !out.before.empty();
+    // poppler may read the word otherwise (a TeX logo's raised letters): then the edited lines are
+    // the few that read differently after the save.
+    if (!out.located && !LinesThatDiffer(before.lines, after.lines, out.before, out.after, out.restBefore, out.restAfter))
+        return std::nullopt;
+    return out;
+}
+
+void Unmask(std::vector<char>& mask, const QSize& size, const std::vector<QRect>& boxes)
+{
+    for (const QRect& box : boxes) {
+        const QRect r = box & QRect(QPoint(0, 0), size);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(mask.begin() + std::ptrdiff_t(y) * size.width() + r.left(), r.width(), 0);
+    }
+}
+
 class Judge {
 public:
     Judge(QString original, QString saved, QString diffDir)
@@ -469,7 +510,7 @@ public:
     {
     }
 
-    // Prints the verdict for a changed page; returns its kind: "ok", "damaged" or "unjudged".
+    // Prints the verdict for a changed page; returns it: "ok", "shifted", "damaged" or "unjudged".
     QString Changed(const Edit& edit) const
     {
         const auto before = ReadPage(m_original, edit.page);
@@ -481,23 +522,10 @@ public:
         if (a.size() != b.size())
             return Print(edit.page, "damaged", QStringLiteral("reasons=size %1x%2 -> %3x%4")
                                                    .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height()));
-        std::vector<Line> editedBefore, editedAfter, restBefore, restAfter;
-        for (const Line& l : before->lines)
-            (l.bare().contains(edit.from) ? editedBefore : restBefore).push_back(l);
-        // A saved line holds the edit when it reads the old or the new word, unless it reads as an
-        // untouched line did (the new word's letters may run across two words there).
-        QStringList untouched;
-        for (const Line& l : restBefore)
-            untouched.append(l.text);
-        for (const Line& l : after->lines) {
-            const bool edited = (l.bare().contains(edit.from) || l.bare().contains(edit.to)) && !untouched.removeOne(l.text);
-            (edited ? editedAfter : restAfter).push_back(l);
-        }
-        // poppler may read the word otherwise (a TeX logo's raised letters): then the edited lines
-        // are the few that read differently after the save.
-        const bool located = !editedBefore.empty();
-        if (!located && !LinesThatDiffer(before->lines, after->lines, editedBefore, editedAfter, restBefore, restAfter))
+        const std::optional<EditedLines> lines = FindEditedLines(*before, *after, edit);
+        if (!lines)
             return Print(edit.page, "unjudged", "poppler reads no " + Quoted(edit.from) + " on the original page");
+        const auto& [editedBefore, editedAfter, restBefore, restAfter, located] = *lines;
         const double scale = a.width() / std::max(1.0, before->size.width());
         std::vector<QRect> masks;
         for (const auto* lines : {&editedBefore, &editedAfter}) {
@@ -507,14 +535,9 @@ public:
         const std::vector<char> mask = MaskOf(a.size(), masks);
         const double inkBefore = Ink(a, mask);
         const double inkAfter = Ink(b, mask);
-        std::vector<char> outside = mask;
-        for (const QRect& word : KeptWords(editedBefore, editedAfter, edit, scale)) {
-            for (int y = std::max(0, word.top()); y <= std::min(a.height() - 1, word.bottom()); ++y) {
-                for (int x = std::max(0, word.left()); x <= std::min(a.width() - 1, word.right()); ++x)
-                    outside[std::size_t(y) * a.width() + x] = 0;
-            }
-        }
-        const PixelDiff diff = Compare(a, b, outside);
+        std::vector<char> compared = mask;
+        Unmask(compared, a.size(), KeptWords(editedBefore, editedAfter, edit, scale));
+        const PixelDiff diff = Compare(a, b, compared);
         const double inkChange = inkBefore > 0 ? (inkAfter - inkBefore) / inkBefore : 0;
         QStringList faults;
         if (diff.visible >= kDamagedPixels) {
