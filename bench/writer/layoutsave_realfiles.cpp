@@ -3,7 +3,8 @@
 // printed as one line:
 //   FILE status=Saved|Refused|... changed=N refused=3,7 edits=PAGE:OLD>NEW,...
 // A Latin word of four letters or more is written backwards; on pages without one, two adjacent
-// ideographs swap. With OUT.pdf the saved file is written there. Meant to be run file by file
+// ideographs swap (with --kanji the other way round: the edit Japanese TeX pages most need).
+// With OUT.pdf the saved file is written there. Meant to be run file by file
 // under a time limit by bench/writer/realfiles.sh.
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -34,23 +36,33 @@ QString Reversed(const QString& word)
 }
 
 // The edit for the text of one page, if it has something to change.
-std::optional<Edit> EditOf(const QString& pageText, int page, qsizetype offset)
+std::optional<Edit> EditOf(const QString& pageText, int page, qsizetype offset, bool kanji)
 {
     static const QRegularExpression latin(QStringLiteral("(?<![\\p{L}\\p{N}])[A-Za-z]{4,}(?![\\p{L}\\p{N}])"));
     static const QRegularExpression ideographs(QStringLiteral("\\p{Han}{2}"));
     std::vector<QRegularExpressionMatch> words;
-    for (auto it = latin.globalMatch(pageText); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (Reversed(match.captured()) != match.captured())
-            words.push_back(match);
-    }
-    if (words.empty()) {
+    const auto latinWords = [&] {
+        for (auto it = latin.globalMatch(pageText); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (Reversed(match.captured()) != match.captured())
+                words.push_back(match);
+        }
+    };
+    const auto ideographPairs = [&] {
         for (auto it = ideographs.globalMatch(pageText); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             if (match.captured().at(0) != match.captured().at(1))
                 words.push_back(match);
         }
-    }
+    };
+    if (kanji)
+        ideographPairs();
+    else
+        latinWords();
+    if (words.empty() && kanji)
+        latinWords();
+    else if (words.empty())
+        ideographPairs();
     if (words.empty())
         return std::nullopt;
     const QRegularExpressionMatch& word = words[words.size() / 2];
@@ -62,6 +74,11 @@ std::optional<Edit> EditOf(const QString& pageText, int page, qsizetype offset)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool kanji = argc > 1 && std::strcmp(argv[1], "--kanji") == 0;
+    if (kanji) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -85,7 +102,7 @@ int main(int argc, char** argv)
     std::vector<Edit> candidates;
     for (qsizetype p = 0; p < starts.size(); ++p) {
         const qsizetype end = p + 1 < starts.size() ? starts.at(p + 1) : text.size();
-        if (auto edit = EditOf(text.mid(starts.at(p), end - starts.at(p)), int(p) + 1, starts.at(p)))
+        if (auto edit = EditOf(text.mid(starts.at(p), end - starts.at(p)), int(p) + 1, starts.at(p), kanji))
             candidates.push_back(*edit);
     }
     std::vector<Edit> edits;
