@@ -659,7 +659,7 @@ int main(int argc, char** argv)
     QList<int> refused;
     for (const QString& page : args.value(3).split(',', Qt::SkipEmptyParts)) {
         if (page != "-")
-            refused.append(page.toInt());
+            refused.append(page.section(u':', 0, 0).toInt());  // PAGE:REASON
     }
     const Judge judge(args.at(0), args.at(1), diffDir);
     const int pages = PageCount(args.at(0));
