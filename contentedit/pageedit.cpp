@@ -191,6 +191,7 @@ public:
 
     PageRefusal Edit(const PageEdits& edits);
     const std::vector<FS_RECTF>& Changed() const { return m_changed; }
+    const std::vector<FS_RECTF>& Added() const { return m_added; }
 
 private:
     int Source(int line, int unit) const;
@@ -231,6 +232,7 @@ private:
     std::map<FPDF_PAGEOBJECT, std::unique_ptr<OpText>> m_texts;
     std::string m_insertedLines;  // content drawn after the page's own
     std::vector<FS_RECTF> m_changed;
+    std::vector<FS_RECTF> m_added;
     FS_RECTF m_crop{};
 };
 
@@ -775,6 +777,8 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     sweep.bottom = float(std::min(box.bottom, float(box.bottom + end.y)));
     sweep.top = float(std::max(box.top, float(box.top + end.y)));
     m_changed.push_back(sweep);
+    if (OpOf(text).text.render != 3 && !run.text.trimmed().isEmpty())
+        m_added.push_back(sweep);
     span->text = std::move(chosen);
     return PageRefusal::None;
 }
@@ -1136,6 +1140,7 @@ PageEditResult EditPageContent(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE 
         PageEditor editor(qpdf, qpdfPage, page, lines, fallback, codes);
         result.refusal = editor.Edit(edits);
         result.changed = editor.Changed();
+        result.added = editor.Added();
     } catch (const std::exception&) {
         result.refusal = PageRefusal::Mapping;
     }

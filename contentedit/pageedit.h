@@ -64,6 +64,8 @@ struct PageEditResult {
     // Where the page may look different, in page coordinates: the boxes of characters taken away
     // or moved, and of new text.
     std::vector<FS_RECTF> changed;
+    // Where new visible text stands: each must draw some ink.
+    std::vector<FS_RECTF> added;
 };
 
 // Applies edits to qpdfPage, the page of the document being written whose original PDFium has

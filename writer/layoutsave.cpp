@@ -396,7 +396,7 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
 // The saved bytes read again: every changed page must give its edited text and look as it did
 // but where the edit changed it. refused gets the pages that do not, with the reason.
 bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray& password,
-                const std::vector<PagePlan>& plans, const std::map<int, std::vector<FS_RECTF>>& changed,
+                const std::vector<PagePlan>& plans, const std::map<int, PageEditResult>& changed,
                 QList<int>& refused, QList<PageRefusal>& reasons)
 {
     const int pageCount = int(plans.size());
@@ -415,7 +415,9 @@ bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray&
         if (!before || !after || !PageReadsAs(after.get(), plans[std::size_t(i)].expected, false))
             reason = PageRefusal::TextDiffers;
         else if (!DrawPageLook(before.get(), looks[0]) || !DrawPageLook(after.get(), looks[1])
-                 || !LooksAlike(after.get(), looks[0], looks[1], boxes->second))
+                 || !LooksAlike(after.get(), looks[0], looks[1], boxes->second.changed)
+                 || !std::all_of(boxes->second.added.begin(), boxes->second.added.end(),
+                                 [&](const FS_RECTF& rect) { return HasInk(after.get(), looks[1], rect); }))
             reason = PageRefusal::LookDiffers;
         if (reason != PageRefusal::None) {
             refused.append(i + 1);
@@ -446,7 +448,7 @@ namespace {
 // cannot be, with the reason. changed gets, for each edited page, where it may look different.
 LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fonts, const SourceDocument& source,
                            const std::vector<PagePlan>& plans, const LayoutSaveOptions& options, int count,
-                           std::map<int, std::vector<FS_RECTF>>& changed, LayoutSaveResult& result)
+                           std::map<int, PageEditResult>& changed, LayoutSaveResult& result)
 {
     const FallbackFont fallback = [&fonts](bool sans, const QString& text) { return fonts.For(sans, text); };
     FontCodes codes(document);
@@ -466,7 +468,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
                                                             plan.edits, fallback, codes);
                 refusal = edit.refusal;
                 if (refusal == PageRefusal::None)
-                    changed.emplace(int(i), edit.changed);
+                    changed.emplace(int(i), edit);
             }
         }
         if (refusal != PageRefusal::None) {
@@ -524,7 +526,7 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     FallbackFonts fonts(qpdf, NewCharacters(plans), {options.fallbackFont.path, options.fallbackFontData},
                         {options.sansFallbackFont.path, options.sansFallbackFontData},
                         {options.fallbackFont.fallbackPath, options.rareFallbackFontData});
-    std::map<int, std::vector<FS_RECTF>> changed;
+    std::map<int, PageEditResult> changed;
     result.status = EditPages(document, qpdf, fonts, source, plans, options, result.changedPages, changed, result);
     if (result.status != LayoutSaveStatus::Saved)
         return result;

@@ -3,6 +3,7 @@
 #include "pdfium/scoped.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -93,4 +94,36 @@ bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, c
             return false;
     }
     return true;
+}
+
+bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect)
+{
+    constexpr int kInkLevels = 64;
+    constexpr int kInkPixels = 3;
+    const PixelBox box = ToPixels(page, look, rect);
+    std::map<quint32, int> colours;
+    std::vector<quint32> pixels;
+    const auto* bytes = reinterpret_cast<const uchar*>(look.pixels.constData());
+    for (int y = std::max(box.top + kMargin, 0); y <= std::min(box.bottom - kMargin, look.height - 1); ++y) {
+        for (int x = std::max(box.left + kMargin, 0); x <= std::min(box.right - kMargin, look.width - 1); ++x) {
+            const uchar* p = bytes + 4 * (std::size_t(y) * std::size_t(look.width) + std::size_t(x));
+            const quint32 colour = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16;
+            pixels.push_back(colour);
+            ++colours[colour];
+        }
+    }
+    if (pixels.empty())
+        return true;  // too small to tell
+    const quint32 ground =
+        std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    int ink = 0;
+    for (const quint32 colour : pixels) {
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            most = std::max(most, std::abs(int((colour >> shift) & 255) - int((ground >> shift) & 255)));
+        if (most > kInkLevels && ++ink >= kInkPixels)
+            return true;
+    }
+    return false;
 }

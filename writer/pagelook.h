@@ -24,3 +24,7 @@ bool DrawPageLook(FPDF_PAGE page, PageLook& look);
 // just around the rectangles (page coordinates) that the edit changed: no pixel elsewhere may
 // differ by more than anti-aliasing does.
 bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, const std::vector<FS_RECTF>& changed);
+
+// Whether the page as drawn in look has ink in rect (page coordinates): pixels that stand apart
+// from the colour most of the rectangle has. New text drawn blank (a code without a glyph) has none.
+bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect);
