@@ -93,6 +93,7 @@ public slots:
     void OnCancel();
     void OnImageMode();
     void OnVerticalColumns();
+    void OnPageBeside();
     void OnZoomIn();
     void OnZoomOut();
     void OnZoom100();
@@ -139,6 +140,7 @@ public:
     double TextZoom() const { return m_textZoom; }
     bool ReadsVerticalColumns() const { return m_verticalColumns; }
     int SplitPos() const { return m_splitPos; }
+    bool ShowsPageBeside() const { return m_pageBeside; }
     FindReplaceDialog* FindDialog() const { return m_findDialog; }
 
 protected:
@@ -164,6 +166,9 @@ private:
     void OnImagePage(int page, int count);
     void OnTextPage();
     void OnSplitterMove(int y);
+    void OnSplitterRelease();
+    // The split layout follows the document and the page-beside item (app/pagebeside.cpp).
+    void ApplyPageBeside();
     void OnMouseWheel(QWheelEvent* event);
     void ConnectCommandMenuItems();
     bool PageViewShown() const;
@@ -243,6 +248,11 @@ private:
     int m_saveProgressDelayMs = 500;  // a shorter save passes without a note
     bool m_verticalColumns = false;  // pages set vertically are read in column order
     OpenProgressDialog* m_openProgress = nullptr;
+    // The document's pages hold images and text (or a scan became text): its page is shown
+    // above the text whatever the page-beside item says.
+    bool m_imagesAndText = false;
+    bool m_pageBeside = false;  // a text document's page is shown above its text too
+    double m_splitShare = 0.0;  // the page's share of the panes' height the user left; 0: the default
     // The text was read from the open PDF's pages, or the PDF was written by the layout-keeping
     // save: that save can put the text back into its pages.
     bool m_layoutSavable = false;

@@ -65,6 +65,7 @@ void CKorvatelleDlg::ShowRecognizedText(const QString& text, const QList<int>& p
     m_scanPageMarks.clear();
     m_imageOnly = false;
     m_imageMode = false;
+    m_imagesAndText = true;
     m_splitView = true;
     FillEditor(text);
     m_modified = true;

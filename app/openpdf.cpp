@@ -121,7 +121,8 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     m_pageCount = reading.content.pageCount;
 
     m_imageOnly = reading.kind == DocumentKind::ImageOnly;
-    m_splitView = reading.kind == DocumentKind::Split;
+    m_imagesAndText = reading.kind == DocumentKind::Split;
+    ApplyPageBeside();
     m_imageView->SetDocument(m_document.get());
 
     if (m_imageOnly) {
@@ -268,6 +269,7 @@ void CKorvatelleDlg::ClosePdf()
     m_imageOnly = false;
     m_splitView = false;
     m_imageMode = false;
+    m_imagesAndText = false;
     m_scanPageMarks.clear();
     m_scanLayout.clear();
     m_document.reset();

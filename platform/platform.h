@@ -44,6 +44,13 @@ public:
     virtual bool ReadVerticalColumns() = 0;
     virtual void WriteVerticalColumns(bool on) = 0;
 
+    // Whether a text document's page is shown above its text; off when nothing is stored.
+    virtual bool ReadPageBeside() = 0;
+    virtual void WritePageBeside(bool on) = 0;
+    // The page's share of the split layout's pane height as the user last left it; 0 when none is stored.
+    virtual double ReadSplitShare() = 0;
+    virtual void WriteSplitShare(double share) = 0;
+
     // Registers the program as a handler for PDF files of this user. Silent on failure.
     virtual void RegisterOpenWith() = 0;
 

@@ -138,6 +138,26 @@ void QtPlatform::WriteVerticalColumns(bool on)
     WriteProfileVerticalColumns(on);
 }
 
+bool QtPlatform::ReadPageBeside()
+{
+    return ReadProfilePageBeside();
+}
+
+void QtPlatform::WritePageBeside(bool on)
+{
+    WriteProfilePageBeside(on);
+}
+
+double QtPlatform::ReadSplitShare()
+{
+    return ReadProfileSplitShare();
+}
+
+void QtPlatform::WriteSplitShare(double share)
+{
+    WriteProfileSplitShare(share);
+}
+
 void QtPlatform::RegisterOpenWith()
 {
     RegisterOpenWithDesktop();

@@ -19,6 +19,10 @@ public:
     void WritePlacement(const QByteArray& bytes) override;
     bool ReadVerticalColumns() override;
     void WriteVerticalColumns(bool on) override;
+    bool ReadPageBeside() override;
+    void WritePageBeside(bool on) override;
+    double ReadSplitShare() override;
+    void WriteSplitShare(double share) override;
     void RegisterOpenWith() override;
     int LogicalDpi() const override;
 };

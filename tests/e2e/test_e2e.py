@@ -609,6 +609,45 @@ class EndToEnd(unittest.TestCase):
         text = subprocess.run([KORVATELLE_TEXT, "extract", target], capture_output=True, check=True).stdout.decode()
         self.assertTrue(text.startswith("第1章　サンプル / Simple chapter 1"))
 
+    # 19 -----------------------------------------------------------------------------------
+    def sized(self, app, width=900, height=760):
+        app.xdotool("windowsize", "--sync", app.window, width, height)
+        wait_until(lambda: app.geometry()[2:] == (width, height), what="the new window size")
+        time.sleep(1.0)
+        return app.geometry()
+
+    def test_19_page_beside_the_text_of_a_text_pdf(self):
+        home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
+        app = self.start(self.pdfs["text"], home=home)
+        app.wait_title(TITLE)
+        x, y, w, h = self.sized(app)
+        column_x = x + w // 2
+        png = self.shot(app, "19-text-alone.png")
+        with self.assertRaises(AssertionError):  # no bar: the editor alone
+            self.bar_rows(png, column_x, y, y + h)
+
+        app.key("alt+v")
+        app.key("b")  # ページを並べて表示(&B)
+        time.sleep(1.0)
+        png = self.shot(app, "19-page-beside.png")
+        top, bottom = self.bar_rows(png, column_x, y, y + h)
+        self.assertGreater(top - y, h // 2)  # the page takes more than half
+        self.assertGreater(harness.dark_fraction(png, x + 45, bottom + 5, w - 90, y + h - bottom - 20), 0.002)
+        target = y + h // 2 - 60
+        app.drag(column_x, (top + bottom) // 2, column_x, target)
+        top, bottom = self.bar_rows(self.shot(app, "19-page-beside-dragged.png"), column_x, y, y + h)
+        self.assertLessEqual(abs((top + bottom) // 2 - target), 1)
+        left = (top + bottom) // 2 - y
+        app.key("ctrl+q")
+        self.assertEqual(app.wait_exit(), 0)
+
+        # The next start shows the page beside the text again, the bar where it was left.
+        again = self.start(self.pdfs["text"], home=home)
+        again.wait_title(TITLE)
+        x, y, w, h = self.sized(again)
+        top, bottom = self.bar_rows(self.shot(again, "19-page-beside-again.png"), x + w // 2, y, y + h)
+        self.assertLessEqual(abs((top + bottom) // 2 - y - left), 2)
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""

@@ -142,5 +142,7 @@ void ScriptedPlatform::Reset()
     m_failures.clear();
     placement.clear();
     openWithCalls = 0;
+    pageBeside = false;
+    splitShare = 0.0;
     dpi = kDefaultDpi;
 }

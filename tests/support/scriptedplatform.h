@@ -43,6 +43,8 @@ public:
 
     QByteArray placement;
     bool verticalColumns = false;
+    bool pageBeside = false;
+    double splitShare = 0.0;
     int openWithCalls = 0;
     int dpi = kDefaultDpi;
 
@@ -57,6 +59,10 @@ public:
     void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
     bool ReadVerticalColumns() override { return verticalColumns; }
     void WriteVerticalColumns(bool on) override { verticalColumns = on; }
+    bool ReadPageBeside() override { return pageBeside; }
+    void WritePageBeside(bool on) override { pageBeside = on; }
+    double ReadSplitShare() override { return splitShare; }
+    void WriteSplitShare(double share) override { splitShare = share; }
     void RegisterOpenWith() override { ++openWithCalls; }
     int LogicalDpi() const override { return dpi; }
 
