@@ -149,6 +149,7 @@ void CKorvatelleDlg::ConnectChildWindows()
     connect(m_imageView, &CPdfImageView::pageChanged, this, &CKorvatelleDlg::OnImagePage, Qt::QueuedConnection);
     connect(m_splitter, &SplitterBar::dragged, this, &CKorvatelleDlg::OnSplitterMove, Qt::DirectConnection);
     connect(m_splitter, &SplitterBar::released, this, &CKorvatelleDlg::OnSplitterRelease);
+    ConnectPageFollow();
     ConnectCommandMenuItems();
 }
 

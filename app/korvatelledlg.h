@@ -3,6 +3,8 @@
 #pragma once
 
 #include "document/documentpassword.h"
+#include "document/openedtextmap.h"
+#include "document/pagecharacters.h"
 #include "document/drawingclient.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
@@ -16,9 +18,11 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QTextCursor>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -169,6 +173,17 @@ private:
     void OnSplitterRelease();
     // The split layout follows the document and the page-beside item (app/pagebeside.cpp).
     void ApplyPageBeside();
+    // The page beside the text follows the editor (app/pagefollow.cpp).
+    void ConnectPageFollow();
+    void StartPageFollow();
+    void StopPageFollow();
+    void PageFollowEdited();
+    bool PageFollowsText() const;
+    void FollowEditorOnPage(bool byScroll);
+    void MarkCaretOnPage(int page);
+    void OnPageClicked(QPointF pagePoint);
+    const PageCharacters* CharactersOf(int page);
+    QList<QRectF> BoxesOnPage(int page, int from, int to);
     void OnMouseWheel(QWheelEvent* event);
     void ConnectCommandMenuItems();
     bool PageViewShown() const;
@@ -253,6 +268,14 @@ private:
     bool m_imagesAndText = false;
     bool m_pageBeside = false;  // a text document's page is shown above its text too
     double m_splitShare = 0.0;  // the page's share of the panes' height the user left; 0: the default
+    // Where the editor's characters stood on the pages, and the characters of pages asked for
+    // (empty: the page has no places to show).
+    OpenedTextMap m_openedMap;
+    std::map<int, PageCharacters> m_pageCharacters;
+    QTimer* m_followTimer = nullptr;  // finds the places again once typing pauses
+    bool m_followStale = false;       // the text changed since the places were found
+    bool m_followPending = false;     // the caret moved meanwhile: its page is shown once they are found
+    bool m_followTurning = false;     // the page view turns for the caret, not for the user
     // The text was read from the open PDF's pages, or the PDF was written by the layout-keeping
     // save: that save can put the text back into its pages.
     bool m_layoutSavable = false;

@@ -143,6 +143,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     }
     m_modified = false;
     RefreshImageMenuItem();
+    StartPageFollow();
     UpdateTitle();
     return true;
 }
@@ -277,6 +278,7 @@ void CKorvatelleDlg::ClosePdf()
     m_documentFile.reset();
     m_openedText.clear();
     m_openedPageStarts.clear();
+    StopPageFollow();
     m_pageCount = 1;
     m_currentPage = 1;
     RefreshImageMenuItem();

@@ -24,5 +24,6 @@ void CKorvatelleDlg::OnPageBeside()
         return;
     UpdateLayout();
     RefreshCommandMenuItems();
+    FollowEditorOnPage(false);
     UpdateTitle();
 }

@@ -85,6 +85,8 @@ void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget, std::vect
             text.append(u"\r\n");
             for (int e = budget.ForGap(prevY, line.y); e > 0; --e)
                 text.append(u"\r\n");
+            if (sources)
+                sources->resize(std::size_t(text.size()), -1);
         }
         for (const PlacedChar& c : line.chars) {
             AppendCodePoint(text, c.code);
