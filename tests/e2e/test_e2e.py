@@ -648,6 +648,74 @@ class EndToEnd(unittest.TestCase):
         top, bottom = self.bar_rows(self.shot(again, "19-page-beside-again.png"), x + w // 2, y, y + h)
         self.assertLessEqual(abs((top + bottom) // 2 - y - left), 2)
 
+    # 20 -----------------------------------------------------------------------------------
+    def marked(self, png, region, colour):
+        """The bounding box (x, y, w, h) of the pixels of one mark colour in region, or None."""
+        x, y, w, h = region
+        out = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fuzz", "4%",
+                              "-fill", "black", "+opaque", colour, "-fill", "white", "-opaque", colour,
+                              "-format", "%@", "info:"], capture_output=True, text=True, check=True).stdout
+        match = re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", out)
+        if not match or int(match.group(1)) <= 1:
+            return None
+        bw, bh, bx, by = (int(v) for v in match.groups())
+        return x + bx, y + by, bw, bh
+
+    LINE_MARK = "rgb(255,244,185)"   # the caret's line over white paper
+    FOUND_MARK = "rgb(255,183,98)"   # what was found
+
+    def test_20_the_page_follows_the_caret_and_a_click_on_it_moves_the_caret(self):
+        app = self.start(self.pdfs["text"])
+        app.wait_title(TITLE)
+        x, y, w, h = self.sized(app)
+        app.key("alt+v")
+        app.key("b")  # ページを並べて表示(&B)
+        time.sleep(1.0)
+        top, _ = self.bar_rows(self.shot(app, "20-page-beside.png"), x + w // 2, y, y + h)
+        page = (x + 40, y + 40, w - 80, top - y - 45)  # the page view, inside its margins
+        first = wait_until(lambda: self.marked(self.shot(app, "20-first-line.png"), page, self.LINE_MARK),
+                           what="the caret's line marked on the page")
+        self.assertLess(first[1] - page[1], page[3] // 4)  # the first line, near the page's top
+
+        app.key("Down", "Down")  # the third line: 吾輩は猫である。名前はまだ無い。
+        third = wait_until(lambda: self.marked(self.shot(app, "20-third-line.png"), page, self.LINE_MARK),
+                           what="the third line marked")
+        self.assertGreater(third[1], first[1] + first[3])
+
+        app.key("ctrl+End")
+        self.assertEqual(title_parts(app.wait_title(r"3 / 3"))[0], 3)
+        last = wait_until(lambda: self.marked(self.shot(app, "20-last-line.png"), page, self.LINE_MARK),
+                          what="the last line marked on the last page")
+        self.assertGreater(last[1], first[1])
+
+        # Found text is marked on its page, in its own colour.
+        app.key("ctrl+f")
+        dialog = self.dialog(app, r"^検索$", "the find dialog")
+        app.type("chapter 2", window=dialog)
+        app.key("Return", window=dialog)
+        self.assertEqual(title_parts(app.wait_title(r"2 / 3"))[0], 2)
+        app.key("Escape", window=dialog)
+        found = wait_until(lambda: self.marked(self.shot(app, "20-found.png"), page, self.FOUND_MARK),
+                           what="the found text marked")
+        self.assertLess(found[1] - page[1], page[3] // 4)
+
+        # A click on the third line's text puts the caret there: typing lands in that line.
+        app.key("ctrl+Home")
+        self.assertEqual(title_parts(app.wait_title(r"1 / 3"))[0], 1)
+        app.click(third[0] + 3, third[1] + third[3] // 2)
+        wait_until(lambda: (self.marked(self.shot(app, "20-clicked.png"), page, self.LINE_MARK) or (0, 0))[1]
+                   == third[1], what="the clicked line marked")
+        app.type("X")
+        app.wait_title(r" \*$")
+        app.key("ctrl+a", "ctrl+c")
+        lines = app.clipboard_text().replace("\r\n", "\n").split("\n")
+        self.assertEqual(lines[2], "X吾輩は猫である。名前はまだ無い。")
+        # The edited line has no place on the page any more; the line after it keeps its own.
+        app.key("ctrl+Home", "Down", "Down", "Down")
+        fourth = wait_until(lambda: self.marked(self.shot(app, "20-after-edit.png"), page, self.LINE_MARK),
+                            what="the fourth line marked after the edit")
+        self.assertGreater(fourth[1], third[1] + third[3] - 2)
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""
