@@ -44,6 +44,7 @@ CKorvatelleDlg::CKorvatelleDlg(Platform& platform, QWidget* parent)
     m_client = new QWidget(this);
     m_client->installEventFilter(this);
     setCentralWidget(m_client);
+    AddInfoBar();
     BuildMenu();
     MenuAction(ID_EDIT_OCR)->setEnabled(false);  // it needs a document
     MenuAction(ID_FILE_SAVE_LAYOUT)->setEnabled(false);  // so does this

@@ -28,6 +28,7 @@
 
 class CPdfImageView;
 class EditorControl;
+class InfoBar;
 class OpenProgressDialog;
 class Platform;
 class QAction;
@@ -146,6 +147,8 @@ public:
     int SplitPos() const { return m_splitPos; }
     bool ShowsPageBeside() const { return m_pageBeside; }
     FindReplaceDialog* FindDialog() const { return m_findDialog; }
+    // The message of the strip above the panes; empty while it is closed.
+    QString InfoBarText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,6 +176,11 @@ private:
     void OnSplitterRelease();
     // The split layout follows the document and the page-beside item (app/pagebeside.cpp).
     void ApplyPageBeside();
+    // The strip above the panes and what it tells of a document read (app/readinghints.cpp).
+    void AddInfoBar();
+    void ShowReadingHints(const PdfReading& reading);
+    void CloseInfoBar();
+    bool AgreeToReplaceText();
     // The page beside the text follows the editor (app/pagefollow.cpp).
     void ConnectPageFollow();
     void StartPageFollow();
@@ -244,6 +252,7 @@ private:
 
     Platform& m_platform;
     QWidget* m_client = nullptr;  // the client area below the menu bar
+    InfoBar* m_infoBar = nullptr;  // above the client area, closed unless it tells something
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
     // The file at m_filePath was not written by this program: the first save over it asks, since

@@ -144,6 +144,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     m_modified = false;
     RefreshImageMenuItem();
     StartPageFollow();
+    ShowReadingHints(reading);
     UpdateTitle();
     return true;
 }
@@ -279,6 +280,7 @@ void CKorvatelleDlg::ClosePdf()
     m_openedText.clear();
     m_openedPageStarts.clear();
     StopPageFollow();
+    CloseInfoBar();
     m_pageCount = 1;
     m_currentPage = 1;
     RefreshImageMenuItem();

@@ -22,6 +22,9 @@ public:
     // A question with Yes and No alone, the question icon and Yes as the default; closing it is No.
     virtual Answer AskYesNo(QWidget* owner, const QString& text) = 0;
 
+    // The same with No as the default: for a step that gives up something of value.
+    virtual Answer AskYesNoDefaultNo(QWidget* owner, const QString& text) = 0;
+
     // The open dialog for one existing PDF file; empty when cancelled. The file dialogs start in
     // documentFolder, the open document's, else in the folder a file dialog last chose from.
     virtual QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) = 0;

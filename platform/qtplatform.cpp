@@ -80,6 +80,12 @@ Platform::Answer QtPlatform::AskYesNo(QWidget* owner, const QString& text)
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+Platform::Answer QtPlatform::AskYesNoDefaultNo(QWidget* owner, const QString& text)
+{
+    const auto answer = QMessageBox::question(owner, ProgramCaption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder)
 {
     const DialogFolder start(DialogStartFolder(documentFolder, ReadProfileLastFolder()));

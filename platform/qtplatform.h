@@ -11,6 +11,7 @@ public:
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
     Answer AskYesNo(QWidget* owner, const QString& text) override;
+    Answer AskYesNoDefaultNo(QWidget* owner, const QString& text) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
     bool AskPassword(QWidget* owner, const QString& text, QString& password) override;

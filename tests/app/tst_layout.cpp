@@ -192,6 +192,7 @@ void TestLayout::singlePaneLayouts()
     QFETCH(bool, imageMode);
     QFETCH(bool, imageShown);
     Open(document);
+    QVERIFY(SetClientSize(QSize(800, 600)));  // a scan's info bar took room above the client area
     const int splitPos = m_window->SplitPos();
     if (imageMode)
         TriggerAction(m_window.get(), QStringLiteral("actionViewImageMode"));

@@ -12,6 +12,7 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::Warning: return QStringLiteral("warning");
     case ScriptedPlatform::Kind::Question: return QStringLiteral("question");
     case ScriptedPlatform::Kind::YesNoQuestion: return QStringLiteral("yes/no question");
+    case ScriptedPlatform::Kind::YesNoDefaultNoQuestion: return QStringLiteral("yes/no question, no by default");
     case ScriptedPlatform::Kind::OpenDialog: return QStringLiteral("open dialog");
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
@@ -23,7 +24,8 @@ QString KindName(ScriptedPlatform::Kind kind)
 bool IsMessage(ScriptedPlatform::Kind kind)
 {
     return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question
-           || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Overwrite
+           || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::YesNoDefaultNoQuestion
+           || kind == ScriptedPlatform::Kind::Overwrite
            || kind == ScriptedPlatform::Kind::Password;
 }
 
@@ -42,6 +44,11 @@ void ScriptedPlatform::ExpectQuestion(const QString& text, Answer answer)
 void ScriptedPlatform::ExpectYesNoQuestion(const QString& text, Answer answer)
 {
     m_queue.append({Kind::YesNoQuestion, text, answer, {}});
+}
+
+void ScriptedPlatform::ExpectYesNoDefaultNoQuestion(const QString& text, Answer answer)
+{
+    m_queue.append({Kind::YesNoDefaultNoQuestion, text, answer, {}});
 }
 
 void ScriptedPlatform::ExpectOpenDialog(const QString& chosenPath)
@@ -98,6 +105,12 @@ Platform::Answer ScriptedPlatform::AskYesNo(QWidget*, const QString& text)
 {
     Expected expected;
     return Take(Kind::YesNoQuestion, text, expected) ? expected.answer : Answer::No;
+}
+
+Platform::Answer ScriptedPlatform::AskYesNoDefaultNo(QWidget*, const QString& text)
+{
+    Expected expected;
+    return Take(Kind::YesNoDefaultNoQuestion, text, expected) ? expected.answer : Answer::No;
 }
 
 QString ScriptedPlatform::GetOpenPdfPath(QWidget*, const QString& documentFolder)

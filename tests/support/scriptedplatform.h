@@ -12,7 +12,7 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, YesNoQuestion, OpenDialog, SaveDialog, Overwrite, Password };
+    enum class Kind { Warning, Question, YesNoQuestion, YesNoDefaultNoQuestion, OpenDialog, SaveDialog, Overwrite, Password };
 
     struct Record {
         Kind kind;
@@ -24,6 +24,7 @@ public:
     void ExpectWarning(const QString& text);
     void ExpectQuestion(const QString& text, Answer answer);
     void ExpectYesNoQuestion(const QString& text, Answer answer);  // unexpected: answered No
+    void ExpectYesNoDefaultNoQuestion(const QString& text, Answer answer);  // unexpected: answered No
     // The dialogs give the chosen path back as the real platform does: a name that Qt's dialog
     // would show in lossy form (U+FFFD for stray bytes) is resolved against the folder.
     void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
@@ -51,6 +52,7 @@ public:
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
     Answer AskYesNo(QWidget* owner, const QString& text) override;
+    Answer AskYesNoDefaultNo(QWidget* owner, const QString& text) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& documentFolder, const QString& suggestedName) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
