@@ -17,10 +17,9 @@ InfoBar::InfoBar(QWidget* parent) : QToolBar(parent)
     setFloatable(false);
     toggleViewAction()->setVisible(false);  // not among what the window's context menu offers
     auto* strip = new QWidget(this);
-    strip->setAutoFillBackground(true);
-    QPalette colours = strip->palette();
-    colours.setColor(QPalette::Window, kBackground);
-    strip->setPalette(colours);
+    strip->setObjectName(QStringLiteral("infoBarStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#infoBarStrip { background-color: %1; }").arg(kBackground.name()));
     addWidget(strip);
     m_text = new QLabel(strip);
     m_text->setObjectName(QStringLiteral("infoBarText"));

@@ -10,9 +10,9 @@
 namespace {
 
 const QString kVerticalPages = QStringLiteral("縦書きのページがあります。読み順で読み直しますか？");
-const QString kReadInColumns = QStringLiteral("読み順で読み直す");
+const QString kReadInColumns = QStringLiteral("読み順で読み直す(&R)");
 const QString kScan = QStringLiteral("このPDFは画像だけで、文字がありません。文字認識で画像から文字を読み取れます。");
-const QString kRecognize = QStringLiteral("文字認識");
+const QString kRecognize = QStringLiteral("文字認識(&O)");
 const QString kReplaceText = QStringLiteral(
     "このPDFには文字があります。文字認識すると、今の文字は画像から読み取った文字に置き換わり、"
     "読み誤りが入ることがあります。文字認識しますか？");

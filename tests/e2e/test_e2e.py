@@ -716,6 +716,73 @@ class EndToEnd(unittest.TestCase):
                             what="the fourth line marked after the edit")
         self.assertGreater(fourth[1], third[1] + third[3] - 2)
 
+    # 21 -----------------------------------------------------------------------------------
+    def read_region(self, app, region, name):
+        """The Japanese text a region of the screen shows, without spaces."""
+        png = self.shot(app, name)
+        x, y, w, h = region
+        crop = os.path.join(self.dir, "region-" + name)
+        subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "200%",
+                        "-colorspace", "Gray", crop], check=True, timeout=30)
+        out = subprocess.run(["tesseract", crop, "-", "-l", "jpn", "--psm", "6"], capture_output=True, text=True,
+                             check=True, timeout=60).stdout
+        return re.sub(r"\s+", "", out)
+
+    def test_21_info_bars_for_a_vertical_page_and_a_scan_and_the_question_before_recognition(self):
+        path = os.path.join(self.dir, "縦書き-bar.pdf")
+        if subprocess.run([MAKESAMPLE, path, "vertical"], timeout=60).returncode != 0:
+            self.skipTest("the Mincho font file of the fixtures is not installed")
+        home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
+        app = self.start(path, home=home)
+        app.wait_title(TITLE)
+        x, y, w, h = self.sized(app)
+        bar = (x, y + 24, w, 50)  # under the menu bar
+        told = wait_until(lambda: (lambda t: t if "ページがあります" in t else None)(
+            self.read_region(app, bar, "21-vertical-bar.png")), what="the vertical page's info bar")
+        self.assertIn("読み順で読み直しますか", told)
+        app.key("ctrl+a", "ctrl+c")
+        self.assertFalse(app.clipboard_text().startswith("四季の随筆\n\n\n春の野"))
+        app.key("alt+r")  # 読み順で読み直す(&R)
+        columns = "春の野に出て若菜摘む。"
+
+        def read_again():
+            app.key("ctrl+a", "ctrl+c")
+            text = app.clipboard_text()
+            return text if text and columns in text else None
+
+        wait_until(read_again, what="the text read in columns")
+        self.assertNotIn("ページがあります", self.read_region(app, bar, "21-read-in-columns.png"))
+        app.key("ctrl+q")
+        self.assertEqual(app.wait_exit(), 0)
+
+        # A scan says recognition can read it.
+        scan = self.start(self.pdfs["image"], home=home)
+        scan.wait_title(TITLE)
+        x, y, w, h = self.sized(scan)
+        told = wait_until(lambda: (lambda t: t if "文字認識" in t else None)(
+            self.read_region(scan, (x, y + 24, w, 50), "21-scan-bar.png")), what="the scan's info bar")
+        self.assertIn("画像", told)
+        scan.key("ctrl+q")
+        self.assertEqual(scan.wait_exit(), 0)
+
+        # Recognition of a PDF with text asks first; Enter keeps the text.
+        text = self.start(self.pdfs["text"], home=home)
+        text.wait_title(TITLE)
+        text.key("alt+e")
+        text.key("o")  # 文字認識(&O)
+        question = text.find_window(r"^korvatelle$")
+        time.sleep(0.5)
+        self.shot(text, "21-recognition-question.png")
+        self.assertIn("文字があります", text.read_window(question, 50, 35))
+        text.key("Return", window=question)
+        wait_until(lambda: not text.windows_named(r"^korvatelle$"), what="the question to close")
+        time.sleep(1.0)
+        self.assertFalse(title_parts(text.title())[3])
+        text.key("ctrl+a", "ctrl+c")
+        original = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
+                                  check=True).stdout.decode()
+        self.assertEqual(text.clipboard_text().replace("\r\n", "\n"), original.replace("\r\n", "\n"))
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""
