@@ -262,6 +262,7 @@ void CKorvatelleDlg::FillEditor(const QString& text)
     cursor.setPosition(0);
     m_editor->setTextCursor(cursor);
     m_editor->ensureCursorVisible();
+    PageFollowEdited();  // a recovered text over the file it was read from
 }
 
 void CKorvatelleDlg::ClosePdf()

@@ -9,6 +9,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -27,13 +28,14 @@ void CKorvatelleDlg::ConnectPageFollow()
     m_followTimer->setSingleShot(true);
     m_followTimer->setInterval(kRealignDelayMs);
     connect(m_followTimer, &QTimer::timeout, this, [this] {
-        if (m_openedMap.IsEmpty())
+        // Without the page in view the places wait until it is shown.
+        if (!PageFollowsText())
             return;
         m_openedMap.SetCurrent(m_editor->WindowText());
         m_followStale = false;
         if (std::exchange(m_followPending, false))
             FollowEditorOnPage(false);
-        else if (PageFollowsText())
+        else
             MarkCaretOnPage(m_imageView->PageIndex());
     });
     // A page the user turned meanwhile stays: the caret's moves while the places were being found
@@ -76,9 +78,10 @@ void CKorvatelleDlg::PageFollowEdited()
     if (m_openedMap.IsEmpty())
         return;
     m_followStale = true;
+    if (!PageFollowsText())
+        return;
     m_followTimer->start();
-    if (PageFollowsText())
-        m_imageView->SetMarks({}, {});  // the old places no longer hold
+    m_imageView->SetMarks({}, {});  // the old places no longer hold
 }
 
 bool CKorvatelleDlg::PageFollowsText() const
@@ -105,6 +108,10 @@ const PageCharacters* CKorvatelleDlg::CharactersOf(int page)
 QList<QRectF> CKorvatelleDlg::BoxesOnPage(int page, int from, int to)
 {
     QList<QRectF> boxes;
+    // Only the stretch on the page is looked at: a selection may hold the whole text.
+    const auto [pageFrom, pageTo] = m_openedMap.PageSpan(page);
+    from = std::max(from, pageFrom);
+    to = std::min(to, pageTo);
     if (from >= to)
         return boxes;
     const PageCharacters* characters = CharactersOf(page);

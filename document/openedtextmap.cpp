@@ -154,6 +154,34 @@ int OpenedTextMap::OffsetOf(int page, int unit) const
     return m_currentStart[std::size_t(current)] + column;
 }
 
+std::pair<int, int> OpenedTextMap::PageSpan(int page) const
+{
+    // The current lines come from opened lines in their order, so a page's lines follow each other.
+    const auto pageOf = [this](int line) { return m_linePage[std::size_t(m_currentOpened[std::size_t(line)])]; };
+    const int count = int(m_currentStart.size());
+    int lo = 0, hi = count;  // the first line of page or later
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pageOf(mid) < page)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int first = lo;
+    hi = count;  // the first line past page
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pageOf(mid) <= page)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (IsEmpty() || first >= lo)
+        return {0, 0};
+    const std::size_t last = std::size_t(lo - 1);
+    return {m_currentStart[std::size_t(first)], m_currentStart[last] + m_currentLength[last]};
+}
+
 std::pair<int, int> OpenedTextMap::LineAround(int offset) const
 {
     if (m_currentStart.empty())

@@ -36,6 +36,8 @@ public:
     int OffsetOf(int page, int unit) const;
     // The offsets [from, to) of the current line holding offset, line break left out.
     std::pair<int, int> LineAround(int offset) const;
+    // The offsets [from, to) of the current lines that come from page; empty when none does.
+    std::pair<int, int> PageSpan(int page) const;
 
 private:
     int CurrentLine(int offset) const;

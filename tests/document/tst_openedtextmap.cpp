@@ -39,6 +39,9 @@ void TestOpenedTextMap::pagesAsOpened()
     QCOMPARE(map.PageUnit(13, 1), 1);
     QCOMPARE(map.OffsetOf(1, 8), 20);
     QCOMPARE(map.LineAround(14), std::make_pair(12, 17));
+    QCOMPARE(map.PageSpan(0), std::make_pair(0, 10));
+    QCOMPARE(map.PageSpan(1), std::make_pair(12, 23));
+    QCOMPARE(map.PageSpan(2), std::make_pair(0, 0));
 }
 
 void TestOpenedTextMap::placesThroughTheEdit_data()
