@@ -50,14 +50,10 @@ void CKorvatelleDlg::ConnectPageFollow()
     connect(m_imageView, &CPdfImageView::pageClicked, this, &CKorvatelleDlg::OnPageClicked);
 }
 
+// The places of a text read from the pages; a text from the attachment has none.
 void CKorvatelleDlg::StartPageFollow()
 {
-    m_openedMap.Clear();
-    m_pageCharacters.clear();
-    m_followStale = false;
-    m_followPending = false;
-    if (m_followTimer)
-        m_followTimer->stop();
+    StopPageFollow();
     if (m_openedText.isEmpty() || m_openedPageStarts.isEmpty())
         return;
     m_openedMap.SetOpened(m_openedText, m_openedPageStarts);
@@ -69,6 +65,7 @@ void CKorvatelleDlg::StopPageFollow()
     m_openedMap.Clear();
     m_pageCharacters.clear();
     m_followStale = false;
+    m_followPending = false;
     if (m_followTimer)
         m_followTimer->stop();
 }

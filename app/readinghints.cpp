@@ -50,7 +50,9 @@ QString CKorvatelleDlg::InfoBarText() const
     return m_infoBar ? m_infoBar->Text() : QString();
 }
 
+// A scan, or a scan's recognised text, has no text of its own to lose.
 bool CKorvatelleDlg::AgreeToReplaceText()
 {
-    return m_imageOnly || m_platform.AskYesNoDefaultNo(this, kReplaceText) == Platform::Answer::Yes;
+    const bool recognised = !m_scanPageMarks.isEmpty() || !m_scanLayout.isEmpty();
+    return m_imageOnly || recognised || m_platform.AskYesNoDefaultNo(this, kReplaceText) == Platform::Answer::Yes;
 }
