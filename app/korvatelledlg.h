@@ -189,6 +189,7 @@ private:
     bool PageFollowsText() const;
     void FollowEditorOnPage(bool byScroll);
     void MarkCaretOnPage(int page);
+    void OnFindDialogClosed();
     void OnPageClicked(QPointF pagePoint);
     const PageCharacters* CharactersOf(int page);
     QList<QRectF> BoxesOnPage(int page, int from, int to);

@@ -145,14 +145,35 @@ void CKorvatelleDlg::FollowEditorOnPage(bool byScroll)
     MarkCaretOnPage(page);
 }
 
-// The caret's line and the selection, where they lie on page.
+// The caret's line and the selection, where they lie on page; while the find dialog is open,
+// every match of its text on the page too.
 void CKorvatelleDlg::MarkCaretOnPage(int page)
 {
     const QTextCursor cursor = m_editor->textCursor();
     const auto [lineFrom, lineTo] = m_openedMap.LineAround(m_editor->ToWindowOffset(cursor.position()));
     const int from = m_editor->ToWindowOffset(cursor.selectionStart());
     const int to = m_editor->ToWindowOffset(cursor.selectionEnd());
-    m_imageView->SetMarks(BoxesOnPage(page, lineFrom, lineTo), BoxesOnPage(page, from, to));
+    QList<QRectF> found = BoxesOnPage(page, from, to);
+    const PageCharacters* characters = CharactersOf(page);
+    if (characters && m_findDialog && m_findDialog->isVisible() && !m_lastSearch.isEmpty()) {
+        const QString& text = characters->text;
+        for (qsizetype at = text.indexOf(m_lastSearch, 0, m_lastSearchCase); at >= 0;
+             at = text.indexOf(m_lastSearch, at + m_lastSearch.size(), m_lastSearchCase)) {
+            for (qsizetype unit = at; unit < at + m_lastSearch.size(); ++unit) {
+                const int offset = m_openedMap.OffsetOf(page, int(unit));
+                const QRectF& box = characters->boxes[std::size_t(unit)];
+                if (offset >= 0 && (offset < from || offset >= to) && !box.isEmpty())
+                    found.append(box);
+            }
+        }
+    }
+    m_imageView->SetMarks(BoxesOnPage(page, lineFrom, lineTo), found);
+}
+
+void CKorvatelleDlg::OnFindDialogClosed()
+{
+    if (PageFollowsText() && !m_followStale)
+        MarkCaretOnPage(m_imageView->PageIndex());
 }
 
 void CKorvatelleDlg::OnPageClicked(QPointF pagePoint)

@@ -154,6 +154,17 @@ void TestPageFollow::foundTextIsMarked()
     // The marks begin at the third character of the line: past "De".
     QCOMPARE(found.at(0), View()->LineMarks().at(2));
     QCOMPARE(found.at(5), View()->LineMarks().at(7));
+
+    // While the dialog is open, every match on the page shown is marked: "line" three times on
+    // the first page, the caret's match among them.
+    m_window->FindDialog()->findChild<QLineEdit*>(QStringLiteral("findWhat"))->setText(QStringLiteral("line"));
+    m_window->FindDialog()->findChild<QPushButton*>(QStringLiteral("findNext"))->click();  // wraps to Alpha
+    QCOMPARE(Editor()->textCursor().selectionStart(), 6);
+    QCOMPARE(View()->PageIndex(), 0);
+    QCOMPARE(View()->FoundMarks().size(), 12);
+    // Closed, the dialog's matches go; the selection stays marked.
+    m_window->FindDialog()->close();
+    QTRY_COMPARE(View()->FoundMarks().size(), 4);
 }
 
 void TestPageFollow::scrollingTurnsToThePageOfTheTopLine()
