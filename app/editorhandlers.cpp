@@ -88,6 +88,7 @@ void CKorvatelleDlg::OnEditorChange()
         return;
     m_modified = true;
     ScheduleRecoveryCopy();
+    PageFollowEdited();
     // The index UpdatePageIndex(GetEditorText()) builds, taken from the editor's lines without
     // copying the whole text at every keystroke.
     m_pageStarts = m_editor->LineStartsEvery(kLinesPerPage);
@@ -104,6 +105,7 @@ void CKorvatelleDlg::OnEditorSelChange()
     m_currentPage = TextPageAt(m_pageStarts, start);
     UpdateTitle();
     FollowCaretInScan();
+    FollowEditorOnPage(false);
 }
 
 void CKorvatelleDlg::OnEditorVScroll()

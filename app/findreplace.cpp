@@ -114,6 +114,7 @@ void CKorvatelleDlg::OnFindReplace(FindReplaceDialog* dialog)
         if (m_findDialog == dialog)
             m_findDialog = nullptr;
         dialog->deleteLater();
+        OnFindDialogClosed();
         return;
     }
     if (m_imageOnly || !m_editor)

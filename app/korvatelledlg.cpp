@@ -44,6 +44,7 @@ CKorvatelleDlg::CKorvatelleDlg(Platform& platform, QWidget* parent)
     m_client = new QWidget(this);
     m_client->installEventFilter(this);
     setCentralWidget(m_client);
+    AddInfoBar();
     BuildMenu();
     MenuAction(ID_EDIT_OCR)->setEnabled(false);  // it needs a document
     MenuAction(ID_FILE_SAVE_LAYOUT)->setEnabled(false);  // so does this
@@ -102,6 +103,10 @@ bool CKorvatelleDlg::OnInitDialog(const QStringList& args)
     m_verticalColumns = m_platform.ReadVerticalColumns();
     if (QAction* item = MenuAction(ID_VIEW_VERTICAL_COLUMNS))
         item->setChecked(m_verticalColumns);
+    m_pageBeside = m_platform.ReadPageBeside();
+    if (QAction* item = MenuAction(ID_VIEW_PAGE_BESIDE))
+        item->setChecked(m_pageBeside);
+    m_splitShare = m_platform.ReadSplitShare();
     m_pdfium.emplace();
 
     m_editor = new EditorControl(m_client);
@@ -144,6 +149,8 @@ void CKorvatelleDlg::ConnectChildWindows()
     connect(this, &CKorvatelleDlg::textPageDue, this, &CKorvatelleDlg::OnTextPage, Qt::QueuedConnection);
     connect(m_imageView, &CPdfImageView::pageChanged, this, &CKorvatelleDlg::OnImagePage, Qt::QueuedConnection);
     connect(m_splitter, &SplitterBar::dragged, this, &CKorvatelleDlg::OnSplitterMove, Qt::DirectConnection);
+    connect(m_splitter, &SplitterBar::released, this, &CKorvatelleDlg::OnSplitterRelease);
+    ConnectPageFollow();
     ConnectCommandMenuItems();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "document/documentpassword.h"
+#include "document/openedtextmap.h"
+#include "document/pagecharacters.h"
 #include "document/drawingclient.h"
 #include "document/guardedreader.h"
 #include "document/pdffile.h"
@@ -16,14 +18,17 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QTextCursor>
 
+#include <map>
 #include <memory>
 #include <optional>
 
 class CPdfImageView;
 class EditorControl;
+class InfoBar;
 class OpenProgressDialog;
 class Platform;
 class QAction;
@@ -94,6 +99,7 @@ public slots:
     void OnCancel();
     void OnImageMode();
     void OnVerticalColumns();
+    void OnPageBeside();
     void OnZoomIn();
     void OnZoomOut();
     void OnZoom100();
@@ -140,7 +146,10 @@ public:
     double TextZoom() const { return m_textZoom; }
     bool ReadsVerticalColumns() const { return m_verticalColumns; }
     int SplitPos() const { return m_splitPos; }
+    bool ShowsPageBeside() const { return m_pageBeside; }
     FindReplaceDialog* FindDialog() const { return m_findDialog; }
+    // The message of the strip above the panes; empty while it is closed.
+    QString InfoBarText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -165,6 +174,26 @@ private:
     void OnImagePage(int page, int count);
     void OnTextPage();
     void OnSplitterMove(int y);
+    void OnSplitterRelease();
+    // The split layout follows the document and the page-beside item (app/pagebeside.cpp).
+    void ApplyPageBeside();
+    // The strip above the panes and what it tells of a document read (app/readinghints.cpp).
+    void AddInfoBar();
+    void ShowReadingHints(const PdfReading& reading);
+    void CloseInfoBar();
+    bool AgreeToReplaceText();
+    // The page beside the text follows the editor (app/pagefollow.cpp).
+    void ConnectPageFollow();
+    void StartPageFollow();
+    void StopPageFollow();
+    void PageFollowEdited();
+    bool PageFollowsText() const;
+    void FollowEditorOnPage(bool byScroll);
+    void MarkCaretOnPage(int page);
+    void OnFindDialogClosed();
+    void OnPageClicked(QPointF pagePoint);
+    const PageCharacters* CharactersOf(int page);
+    QList<QRectF> BoxesOnPage(int page, int from, int to);
     void OnMouseWheel(QWheelEvent* event);
     void ConnectCommandMenuItems();
     bool PageViewShown() const;
@@ -234,6 +263,7 @@ private:
 
     Platform& m_platform;
     QWidget* m_client = nullptr;  // the client area below the menu bar
+    InfoBar* m_infoBar = nullptr;  // above the client area, closed unless it tells something
     bool m_ending = false;        // the window may close: the save question has been answered
     bool m_showMaximized = false;
     // The file at m_filePath was not written by this program: the first save over it asks, since
@@ -255,6 +285,19 @@ private:
     int m_saveProgressDelayMs = 500;  // a shorter save passes without a note
     bool m_verticalColumns = false;  // pages set vertically are read in column order
     OpenProgressDialog* m_openProgress = nullptr;
+    // The document's pages hold images and text (or a scan became text): its page is shown
+    // above the text whatever the page-beside item says.
+    bool m_imagesAndText = false;
+    bool m_pageBeside = false;  // a text document's page is shown above its text too
+    double m_splitShare = 0.0;  // the page's share of the panes' height the user left; 0: the default
+    // Where the editor's characters stood on the pages, and the characters of pages asked for
+    // (empty: the page has no places to show).
+    OpenedTextMap m_openedMap;
+    std::map<int, PageCharacters> m_pageCharacters;
+    QTimer* m_followTimer = nullptr;  // finds the places again once typing pauses
+    bool m_followStale = false;       // the text changed since the places were found
+    bool m_followPending = false;     // the caret moved meanwhile: its page is shown once they are found
+    bool m_followTurning = false;     // the page view turns for the caret, not for the user
     // The text was read from the open PDF's pages, or the PDF was written by the layout-keeping
     // save: that save can put the text back into its pages.
     bool m_layoutSavable = false;

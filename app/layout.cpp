@@ -4,6 +4,7 @@
 #include "app/splitterbar.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 
@@ -29,7 +30,7 @@ void CKorvatelleDlg::UpdateLayout()
         const int avail = h - kSplitOverhead;
         int pos = m_splitPos;
         if (pos <= 0)
-            pos = int(avail * kDefaultShare);
+            pos = int(avail * (m_splitShare > 0.0 ? m_splitShare : kDefaultShare));
         const int lo = std::min(avail / 2, kLeastPaneHeight);
         const int hi = avail - lo;
         const int upper = std::max(std::min(pos, hi), lo);
@@ -66,4 +67,15 @@ void CKorvatelleDlg::OnSplitterMove(int y)
     // the top instead of throwing it down to its default place.
     m_splitPos = std::max(y - kDragCorrection, 1);
     UpdateLayout();
+}
+
+// Where the user leaves the bar is kept as the page's share of the panes, for windows of any
+// height and the next start.
+void CKorvatelleDlg::OnSplitterRelease()
+{
+    const int avail = m_client->height() - kSplitOverhead;
+    if (!m_splitView || m_imageMode || avail <= 0 || m_splitPos <= 0)
+        return;
+    m_splitShare = std::clamp(double(m_splitPos) / avail, 0.01, 0.99);
+    m_platform.WriteSplitShare(m_splitShare);
 }

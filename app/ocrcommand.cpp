@@ -15,9 +15,11 @@ void CKorvatelleDlg::OnEditOcr()
 {
     if (!m_document || m_recognition || m_document->PageCount() <= 0)
         return;
-    // The recognised text replaces the editor's; an image PDF's editor holds nothing of it.
-    if (!m_imageOnly && !ConfirmSaveChanges())
+    // The recognised text replaces the editor's; an image PDF's editor holds nothing of it. A
+    // PDF's own text is better than recognition's: it is replaced only when the user says so.
+    if (!AgreeToReplaceText() || (!m_imageOnly && !ConfirmSaveChanges()))
         return;
+    CloseInfoBar();
     auto run = std::make_unique<RecognitionRun>(*m_document, this);
     if (!run->Start(FindTessdataFolder())) {
         m_platform.ShowWarning(this, kNoRecognitionData);
@@ -65,6 +67,7 @@ void CKorvatelleDlg::ShowRecognizedText(const QString& text, const QList<int>& p
     m_scanPageMarks.clear();
     m_imageOnly = false;
     m_imageMode = false;
+    m_imagesAndText = true;
     m_splitView = true;
     FillEditor(text);
     m_modified = true;

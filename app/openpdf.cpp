@@ -124,7 +124,8 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     m_pageCount = reading.content.pageCount;
 
     m_imageOnly = reading.kind == DocumentKind::ImageOnly;
-    m_splitView = reading.kind == DocumentKind::Split;
+    m_imagesAndText = reading.kind == DocumentKind::Split;
+    ApplyPageBeside();
     m_imageView->SetDocument(m_document.get());
 
     if (m_imageOnly) {
@@ -146,6 +147,8 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     }
     m_modified = false;
     RefreshImageMenuItem();
+    StartPageFollow();
+    ShowReadingHints(reading);
     UpdateTitle();
     return true;
 }
@@ -263,6 +266,7 @@ void CKorvatelleDlg::FillEditor(const QString& text)
     cursor.setPosition(0);
     m_editor->setTextCursor(cursor);
     m_editor->ensureCursorVisible();
+    PageFollowEdited();  // a recovered text over the file it was read from
 }
 
 void CKorvatelleDlg::ClosePdf()
@@ -272,6 +276,7 @@ void CKorvatelleDlg::ClosePdf()
     m_imageOnly = false;
     m_splitView = false;
     m_imageMode = false;
+    m_imagesAndText = false;
     m_scanPageMarks.clear();
     m_scanLayout.clear();
     m_document.reset();
@@ -280,6 +285,8 @@ void CKorvatelleDlg::ClosePdf()
     m_openedText.clear();
     m_openedPageStarts.clear();
     m_layoutFile = false;
+    StopPageFollow();
+    CloseInfoBar();
     m_pageCount = 1;
     m_currentPage = 1;
     RefreshImageMenuItem();

@@ -39,8 +39,10 @@ bool SplitterBar::SplitterBarProc(QEvent* event)
             emit dragged(mapToParent(static_cast<QMouseEvent*>(event)->position().toPoint()).y());
         return true;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && QWidget::mouseGrabber() == this)
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && QWidget::mouseGrabber() == this) {
             releaseMouse();
+            emit released();
+        }
         return true;
     default:
         return false;

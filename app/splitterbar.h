@@ -15,6 +15,8 @@ public:
 signals:
     // The pointer's y in the parent's coordinates during a drag.
     void dragged(int clientY);
+    // The drag has ended.
+    void released();
 
 protected:
     bool event(QEvent* event) override;

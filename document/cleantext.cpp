@@ -30,6 +30,19 @@ void CleanText(QString& text, QList<int>& offsets)
     CleanText(text);
 }
 
+void CleanTextWithSources(QString& text, std::vector<int>& sources)
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsRemoved(text.at(i).unicode()))
+            continue;
+        sources[std::size_t(kept)] = sources[std::size_t(i)];
+        ++kept;
+    }
+    sources.resize(std::size_t(kept));
+    CleanText(text);
+}
+
 void CleanText(QString& text)
 {
     qsizetype kept = 0;

@@ -125,7 +125,7 @@ int DrawingClient::IdleViewBlock() const
 
 DrawingClient::Outcome DrawingClient::DrawPage(int page, QSize area, double zoom)
 {
-    if (const auto given = m_given.find({true, page}); given != m_given.end())
+    if (const auto given = m_given.find({drawing::Picture::View, page}); given != m_given.end())
         return given->second;
     if (page < 0 || page >= m_pageCount || area.width() <= 0 || area.height() <= 0)
         return Outcome::Failed;
@@ -135,7 +135,7 @@ DrawingClient::Outcome DrawingClient::DrawPage(int page, QSize area, double zoom
 
 void DrawingClient::RequestPage(int page, QSize area, double zoom)
 {
-    const auto given = m_given.find({true, page});
+    const auto given = m_given.find({drawing::Picture::View, page});
     if (given != m_given.end() || page < 0 || page >= m_pageCount || area.width() <= 0 || area.height() <= 0) {
         m_timeLimit.stop();
         m_current.active = false;
@@ -151,18 +151,37 @@ void DrawingClient::RequestPage(int page, QSize area, double zoom)
 
 bool DrawingClient::DrawGreyPage(int page, GreyPicture& picture)
 {
-    if (m_given.count({false, page}) || page < 0 || page >= m_pageCount)
-        return false;
-    if (RequestPending())
-        m_resumeView = m_current.request;
     drawing::Request request;
     request.picture = drawing::Picture::Grey;
     request.page = page;
     request.block = drawing::kGreyBlock;
-    Begin(request, false);
-    const bool drawn = Wait() == Outcome::Drawn;
+    const bool drawn = AskBetweenViews(request);
     if (drawn)
         picture = m_grey;
+    return drawn;
+}
+
+bool DrawingClient::ReadCharacters(int page, PageCharacters& characters)
+{
+    drawing::Request request;
+    request.picture = drawing::Picture::Characters;
+    request.page = page;
+    request.block = drawing::kGreyBlock;  // unused: no picture
+    const bool read = AskBetweenViews(request);
+    if (read)
+        characters = std::move(m_characters);
+    m_characters = {};
+    return read;
+}
+
+bool DrawingClient::AskBetweenViews(const drawing::Request& request)
+{
+    if (m_given.count({request.picture, request.page}) || request.page < 0 || request.page >= m_pageCount)
+        return false;
+    if (RequestPending())
+        m_resumeView = m_current.request;
+    Begin(request, false);
+    const bool done = Wait() == Outcome::Drawn;
     if (m_resumeView) {
         drawing::Request resumed = *m_resumeView;
         m_resumeView.reset();
@@ -171,7 +190,7 @@ bool DrawingClient::DrawGreyPage(int page, GreyPicture& picture)
         if (m_current.active)
             m_timeLimit.start(Limit());
     }
-    return drawn;
+    return done;
 }
 
 // The request becomes the current one; whatever was asked before is superseded: the process gives
@@ -221,7 +240,7 @@ std::chrono::milliseconds DrawingClient::Elapsed() const
 
 std::chrono::milliseconds DrawingClient::Limit() const
 {
-    return m_current.view ? m_limits.viewLimit : m_limits.greyLimit;
+    return m_current.request.picture == drawing::Picture::Grey ? m_limits.greyLimit : m_limits.viewLimit;
 }
 
 // Waits for the current request's outcome.
@@ -283,7 +302,8 @@ std::optional<DrawingClient::Outcome> DrawingClient::TakeAnswers()
     qsizetype offset = 0;
     readermessages::Message message;
     while (!outcome) {
-        const auto taken = readermessages::TakeMessage(m_buffer, offset, sizeof(drawing::Answer) + 16, message);
+        const auto taken = readermessages::TakeMessage(m_buffer, offset,
+                                                       sizeof(drawing::Answer) + kMaxPageCharactersBytes, message);
         if (taken == readermessages::Take::Incomplete)
             break;
         if (taken == readermessages::Take::TooLong) {
@@ -313,8 +333,16 @@ std::optional<DrawingClient::Outcome> DrawingClient::Handle(char kind, const QBy
     if (!m_versionSeen || kind == readermessages::Ready)
         return std::nullopt;
     drawing::Answer answer;
-    if (!drawing::DecodeAnswer(payload, answer) || !m_current.active || answer.id != m_current.request.id)
+    const bool characters = kind == readermessages::Characters;
+    const QByteArray record = characters ? payload.left(sizeof answer) : payload;
+    if (!drawing::DecodeAnswer(record, answer) || !m_current.active || answer.id != m_current.request.id)
         return std::nullopt;  // an answer to a request superseded since
+    if (characters) {
+        if (m_current.request.picture != drawing::Picture::Characters
+            || !DecodePageCharacters(payload.mid(sizeof answer), m_characters))
+            return Finish(Outcome::Failed);
+        return Finish(Outcome::Drawn);
+    }
     switch (kind) {
     case readermessages::Drawn: return Adopt(answer);
     case readermessages::NeedsRoom: return GrowAndResend(answer);
@@ -382,7 +410,7 @@ DrawingClient::Outcome DrawingClient::Finish(Outcome outcome)
 {
     const bool fatal = outcome == Outcome::GaveUp || m_current.deaths >= 2;
     if (m_current.active && fatal)
-        m_given[{m_current.view, m_current.request.page}] = outcome;
+        m_given[{m_current.request.picture, m_current.request.page}] = outcome;
     m_current.active = false;
     m_timeLimit.stop();
     return outcome;

@@ -7,6 +7,7 @@
 
 #include "document/documentpassword.h"
 #include "document/drawingprotocol.h"
+#include "document/pagecharacters.h"
 #include "document/readerprocess.h"
 #include "document/sharedpixels.h"
 
@@ -88,6 +89,10 @@ public:
     // Draws the page for recognition and waits for it.
     bool DrawGreyPage(int page, GreyPicture& picture);
 
+    // Reads the page's characters and their boxes and waits for them; false when the page's
+    // text cannot be read.
+    bool ReadCharacters(int page, PageCharacters& characters);
+
     // The process now drawing (-1 when none runs), and how many have been started.
     int ProcessId() const { return m_process.pid; }
     int ProcessesStarted() const { return m_started; }
@@ -105,6 +110,8 @@ private:
         std::chrono::steady_clock::time_point sentAt;  // to the process that draws it
     };
 
+    // A synchronous request in place of the view's; the view's pending one is asked again after it.
+    bool AskBetweenViews(const drawing::Request& request);
     bool StartProcess();
     void StopProcess();
     void Begin(const drawing::Request& request, bool async);
@@ -144,6 +151,7 @@ private:
     Current m_current;
     // A page view request that a recognition request superseded, asked again after it.
     std::optional<drawing::Request> m_resumeView;
-    std::map<std::pair<bool, int>, Outcome> m_given;  // (view picture, page) that failed for good
+    std::map<std::pair<drawing::Picture, int>, Outcome> m_given;  // (what, page) that failed for good
+    PageCharacters m_characters;  // the last characters read
     QTimer m_timeLimit;
 };

@@ -24,6 +24,7 @@ inline constexpr int kBlocks = 3;
 enum class Picture : quint32 {
     View,  // the page fitted into the area, times zoom, in B, G, R, x
     Grey,  // the page at the recognition resolution, one grey byte a pixel
+    Characters,  // no picture: the page's characters and their boxes (pagecharacters.h) follow the answer
 };
 
 struct Request {

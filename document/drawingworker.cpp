@@ -1,6 +1,7 @@
 #include "document/drawingworker.h"
 
 #include "document/drawingprotocol.h"
+#include "document/pagecharacters.h"
 #include "document/pdffile.h"
 #include "document/readermessages.h"
 #include "document/readerworker.h"
@@ -198,9 +199,30 @@ private:
 
     void Draw(const drawing::Request& request)
     {
+        if (request.picture == drawing::Picture::Characters) {
+            SayCharacters(request);
+            return;
+        }
         drawing::Answer answer = Answer(request);
         const readermessages::Kind kind = DrawInto(request, answer);
         Say(kind, answer);
+    }
+
+    void SayCharacters(const drawing::Request& request)
+    {
+        const drawing::Answer answer = Answer(request);
+        PageCharacters characters;
+        if (request.page < 0 || request.page >= FPDF_GetPageCount(m_document)) {
+            Say(readermessages::DrawFailed, answer);
+            return;
+        }
+        ScopedPdfPage page(FPDF_LoadPage(m_document, request.page));
+        if (!page || !ReadPageCharacters(page.get(), characters)) {
+            Say(readermessages::DrawFailed, answer);
+            return;
+        }
+        WriteAll(m_out, readermessages::Encode(readermessages::Characters,
+                                               drawing::EncodeAnswer(answer) + EncodePageCharacters(characters)));
     }
 
     readermessages::Kind DrawInto(const drawing::Request& request, drawing::Answer& answer)

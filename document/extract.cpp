@@ -85,6 +85,8 @@ void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget, std::vect
             text.append(u"\r\n");
             for (int e = budget.ForGap(prevY, line.y); e > 0; --e)
                 text.append(u"\r\n");
+            if (sources)
+                sources->resize(std::size_t(text.size()), -1);
         }
         for (const PlacedChar& c : line.chars) {
             AppendCodePoint(text, c.code);
@@ -166,13 +168,15 @@ std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage)
 
 }  // namespace
 
-void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder)
+void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder, bool* readsVertically)
 {
     ScopedPdfTextPage textPage(FPDFText_LoadPage(page));
     if (!textPage)
         return;
     if (!readingOrder) {
         AppendLines(page, textPage.get(), text);
+        if (readsVertically)
+            *readsVertically = FPDFPage_GetRotation(page) == 0 && IsVerticalPage(ReadPageChars(textPage.get()));
         return;
     }
     const std::vector<PageChar> chars = ReadPageChars(textPage.get());

@@ -66,8 +66,9 @@ void AppendCodePoint(QString& text, unsigned code);
 
 // Appends the text of one loaded page (its lines, without the separator) to text. With
 // readingOrder, a page set vertically (and shown unturned) or set in horizontal columns is read
-// in column order; every other page comes out as rebuilt lines.
-void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder = false);
+// in column order; every other page comes out as rebuilt lines. Without it, readsVertically (when
+// given) tells whether column order would read the page as set vertically.
+void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder = false, bool* readsVertically = nullptr);
 
 // The rebuilt lines of a loaded text page, as AppendPageText gives them unturned, with the text
 // page's character index of every UTF-16 unit in sources (-1 for line breaks).

@@ -133,7 +133,11 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
             if (!reading.hasImage)
                 reading.hasImage = PageHasImage(page.get());
             if (extract) {
-                AppendPageText(page.get(), content.text, options.verticalColumns);
+                // Until one is found, each page read across is asked whether it stands in columns.
+                bool vertical = false;
+                const bool ask = !options.verticalColumns && !reading.verticalPage;
+                AppendPageText(page.get(), content.text, options.verticalColumns, ask ? &vertical : nullptr);
+                reading.verticalPage = reading.verticalPage || vertical;
                 if (i < pageCount - 1)
                     content.text.append(u"\r\n\r\n");
             }
@@ -158,6 +162,7 @@ PdfReading JoinParts(std::vector<PdfReading> parts)
     for (std::size_t k = 1; k < parts.size(); ++k) {
         const PdfReading& part = parts[k];
         joined.hasImage = joined.hasImage || part.hasImage;
+        joined.verticalPage = joined.verticalPage || part.verticalPage;
         if (content.fromAttachment)
             continue;
         const int offset = int(content.text.size());

@@ -69,6 +69,8 @@ struct PdfReading {
     int pdfPageCount = 0;
     DocumentKind kind = DocumentKind::Text;
     bool layoutSaveMark = false;  // the attachment was written by the layout-keeping save
+    // Read without column order, a page reads as set vertically: column order would read it right.
+    bool verticalPage = false;
 };
 
 // The whole reading of an open, in one pass over the pages: each page is loaded once for the

@@ -28,6 +28,7 @@ enum Kind : char {
     DrawFailed = 'X',       // the page cannot be drawn
     NeedsRoom = 'M',        // the block is smaller than bytesNeeded
     Dropped = 'S',          // a newer request came before the picture was done
+    Characters = 'C',       // the answer, then the page's encoded PageCharacters
 };
 
 QByteArray Encode(Kind kind, const QByteArray& payload = {});

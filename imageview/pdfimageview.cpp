@@ -2,6 +2,7 @@
 
 #include "render/pagerenderer.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,9 @@
 namespace {
 
 const QColor kBackground(220, 220, 220);
+// Marks lie over the page's ink like a highlighter's: the caret's line pale, what was found strong.
+const QColor kLineMark(255, 214, 0, 70);
+const QColor kFoundMark(255, 120, 0, 120);
 
 // Rendering waits until zoom steps, resizes and page turns have paused this long: longer than the
 // gap between the events of a spun wheel, a held key or a dragged window edge (tens of ms), so a
@@ -82,6 +86,8 @@ void CPdfImageView::SetDocument(DrawingClient* document)
     m_zoom = 1.0;
     m_panOffset = QPoint();
     m_dragging = false;
+    m_lineMarks.clear();
+    m_foundMarks.clear();
     emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
 }
@@ -98,6 +104,8 @@ void CPdfImageView::SetPage(int index)
     m_document->DropPicture();
     m_pageIndex = index;
     m_panOffset = QPoint();
+    m_lineMarks.clear();
+    m_foundMarks.clear();
     emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
     RestartRenderTimer();
@@ -137,6 +145,8 @@ void CPdfImageView::ClearView()
     m_numPages = 0;
     m_panOffset = QPoint();
     m_dragging = false;
+    m_lineMarks.clear();
+    m_foundMarks.clear();
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
     update();
@@ -176,6 +186,24 @@ QRect CPdfImageView::PageRect() const
     return QRect((cw - dw) / 2 + m_panOffset.x(), (ch - dh) / 2 + m_panOffset.y(), dw, dh);
 }
 
+void CPdfImageView::SetMarks(const QList<QRectF>& line, const QList<QRectF>& found)
+{
+    if (line == m_lineMarks && found == m_foundMarks)
+        return;
+    m_lineMarks = line;
+    m_foundMarks = found;
+    update();
+}
+
+std::optional<QPointF> CPdfImageView::PagePoint(QPoint viewPoint) const
+{
+    const QRect target = PageRect();
+    if (target.isEmpty() || !target.contains(viewPoint))
+        return std::nullopt;
+    const double scale = m_document->CachedPicture().pageWidth / target.width();
+    return QPointF(viewPoint - target.topLeft()) * scale;
+}
+
 void CPdfImageView::paintEvent(QPaintEvent*)
 {
     if (width() <= 0 || height() <= 0)
@@ -195,6 +223,13 @@ void CPdfImageView::paintEvent(QPaintEvent*)
     const QImage image(picture.pixels, picture.size.width(), picture.size.height(), picture.stride,
                        QImage::Format_RGB32);
     painter.drawImage(target, image);
+    const double scale = target.width() / picture.pageWidth;
+    painter.setPen(Qt::NoPen);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (const auto& [marks, colour] : {std::pair{&m_lineMarks, kLineMark}, std::pair{&m_foundMarks, kFoundMark}}) {
+        for (const QRectF& mark : *marks)
+            painter.fillRect(QRectF(target.topLeft() + mark.topLeft() * scale, mark.size() * scale), colour);
+    }
 }
 
 void CPdfImageView::resizeEvent(QResizeEvent* event)
@@ -276,6 +311,7 @@ void CPdfImageView::mousePressEvent(QMouseEvent* event)
     }
     m_dragging = true;
     m_lastMouse = event->position().toPoint();
+    m_pressedAt = m_lastMouse;
     grabMouse(Qt::ClosedHandCursor);
 }
 
@@ -297,4 +333,12 @@ void CPdfImageView::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
+    // A press and release that did not move the page is a click on what lies there.
+    const QPoint at = event->position().toPoint();
+    if ((at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    m_panOffset -= at - m_pressedAt;  // the little the hand shook
+    update();
+    if (const std::optional<QPointF> point = PagePoint(at))
+        emit pageClicked(*point);
 }

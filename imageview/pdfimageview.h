@@ -2,11 +2,15 @@
 
 #include "document/drawingclient.h"
 
+#include <QList>
 #include <QPoint>
+#include <QRectF>
 #include <QRect>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 // Shows one page of the window's document as a picture fitted to the view, with zoom about the
 // pointer, panning by dragging or, zoomed in, by the arrow keys, and page turning with the wheel
@@ -38,6 +42,14 @@ public:
     // moved by the pan offset. Empty when nothing is drawn.
     QRect PageRect() const;
 
+    // Marks on the page shown, in points from the top left of the page as drawn: the line of the
+    // editor's caret, and what was found. A page turn takes them away.
+    void SetMarks(const QList<QRectF>& line, const QList<QRectF>& found);
+    const QList<QRectF>& LineMarks() const { return m_lineMarks; }
+    const QList<QRectF>& FoundMarks() const { return m_foundMarks; }
+    // The point of the page as drawn under a point of the view, in points; none off the page.
+    std::optional<QPointF> PagePoint(QPoint viewPoint) const;
+
     // Turns or pans the page for a paging or arrow key; false when the key does nothing here.
     bool PageKey(int key);
 
@@ -54,6 +66,8 @@ signals:
     // The 1-based page shown and the page count: after every page change and when the view is
     // given a document.
     void pageChanged(int page, int count);
+    // A click on the page that moved it not, at this point of the page (PagePoint).
+    void pageClicked(QPointF pagePoint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +93,9 @@ private:
     QPoint m_panOffset;
     QPoint m_lastMouse;
     bool m_dragging = false;
+    QPoint m_pressedAt;  // where the drag began: a release there is a click
+    QList<QRectF> m_lineMarks;
+    QList<QRectF> m_foundMarks;
 
     QTimer m_renderTimer;
 };

@@ -27,6 +27,8 @@ public:
     // defaultButton, and Escape or closing it the last button (the one that does nothing). The
     // index of the button chosen.
     virtual int AskChoice(QWidget* owner, const QString& text, const QStringList& buttons, int defaultButton) = 0;
+    // The same with No as the default: for a step that gives up something of value.
+    virtual Answer AskYesNoDefaultNo(QWidget* owner, const QString& text) = 0;
 
     // The open dialog for one existing PDF file; empty when cancelled. The file dialogs start in
     // documentFolder, the open document's, else in the folder a file dialog last chose from.
@@ -51,6 +53,13 @@ public:
     // Whether pages set vertically are read in column order; off when nothing is stored.
     virtual bool ReadVerticalColumns() = 0;
     virtual void WriteVerticalColumns(bool on) = 0;
+
+    // Whether a text document's page is shown above its text; off when nothing is stored.
+    virtual bool ReadPageBeside() = 0;
+    virtual void WritePageBeside(bool on) = 0;
+    // The page's share of the split layout's pane height as the user last left it; 0 when none is stored.
+    virtual double ReadSplitShare() = 0;
+    virtual void WriteSplitShare(double share) = 0;
 
     // Registers the program as a handler for PDF files of this user. Silent on failure.
     virtual void RegisterOpenWith() = 0;

@@ -12,6 +12,8 @@ namespace {
 const char kPlacementKey[] = "Window/Placement";
 const char kLastFolderKey[] = "Dialogs/LastFolder";
 const char kVerticalColumnsKey[] = "View/VerticalColumns";
+const char kPageBesideKey[] = "View/PageBeside";
+const char kSplitShareKey[] = "View/SplitShare";
 
 // Asked of the bytes the name stands for: QFileInfo cannot find a folder whose name is not UTF-8.
 bool IsFolder(const QString& name)
@@ -55,6 +57,32 @@ void WriteProfileVerticalColumns(bool on)
 {
     QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     profile.setValue(kVerticalColumnsKey, on);
+}
+
+bool ReadProfilePageBeside()
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return profile.value(kPageBesideKey, false).toBool();
+}
+
+void WriteProfilePageBeside(bool on)
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    profile.setValue(kPageBesideKey, on);
+}
+
+double ReadProfileSplitShare()
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    bool ok = false;
+    const double share = profile.value(kSplitShareKey).toDouble(&ok);
+    return ok && share > 0.0 && share < 1.0 ? share : 0.0;
+}
+
+void WriteProfileSplitShare(double share)
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    profile.setValue(kSplitShareKey, share);
 }
 
 QString DialogStartFolder(const QString& documentFolder, const QString& lastFolder)

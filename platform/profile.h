@@ -1,5 +1,5 @@
-// The application profile: the window placement, the folder a file dialog last chose from and
-// the reading of vertical pages.
+// The application profile: the window placement, the folder a file dialog last chose from, the
+// reading of vertical pages and where the page view stands beside the text.
 #pragma once
 
 #include <QByteArray>
@@ -15,6 +15,14 @@ void WriteProfileLastFolder(const QString& folder);
 // False when none is stored.
 bool ReadProfileVerticalColumns();
 void WriteProfileVerticalColumns(bool on);
+
+// False when none is stored.
+bool ReadProfilePageBeside();
+void WriteProfilePageBeside(bool on);
+
+// 0 when none is stored, or what is stored is no share between 0 and 1.
+double ReadProfileSplitShare();
+void WriteProfileSplitShare(double share);
 
 // Where a file dialog starts: the document's folder, else the folder last chosen from, else the
 // home folder. A folder that is gone is passed over.

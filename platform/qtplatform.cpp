@@ -98,6 +98,12 @@ int QtPlatform::AskChoice(QWidget* owner, const QString& text, const QStringList
     return chosen >= 0 ? int(chosen) : int(added.size() - 1);
 }
 
+Platform::Answer QtPlatform::AskYesNoDefaultNo(QWidget* owner, const QString& text)
+{
+    const auto answer = QMessageBox::question(owner, ProgramCaption(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 QString QtPlatform::GetOpenPdfPath(QWidget* owner, const QString& documentFolder)
 {
     const DialogFolder start(DialogStartFolder(documentFolder, ReadProfileLastFolder()));
@@ -155,6 +161,26 @@ bool QtPlatform::ReadVerticalColumns()
 void QtPlatform::WriteVerticalColumns(bool on)
 {
     WriteProfileVerticalColumns(on);
+}
+
+bool QtPlatform::ReadPageBeside()
+{
+    return ReadProfilePageBeside();
+}
+
+void QtPlatform::WritePageBeside(bool on)
+{
+    WriteProfilePageBeside(on);
+}
+
+double QtPlatform::ReadSplitShare()
+{
+    return ReadProfileSplitShare();
+}
+
+void QtPlatform::WriteSplitShare(double share)
+{
+    WriteProfileSplitShare(share);
 }
 
 void QtPlatform::RegisterOpenWith()

@@ -12,6 +12,7 @@ public:
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
     Answer AskYesNo(QWidget* owner, const QString& text) override;
     int AskChoice(QWidget* owner, const QString& text, const QStringList& buttons, int defaultButton) override;
+    Answer AskYesNoDefaultNo(QWidget* owner, const QString& text) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& title, const QString& documentFolder,
                            const QString& suggestedName) override;
@@ -21,6 +22,10 @@ public:
     void WritePlacement(const QByteArray& bytes) override;
     bool ReadVerticalColumns() override;
     void WriteVerticalColumns(bool on) override;
+    bool ReadPageBeside() override;
+    void WritePageBeside(bool on) override;
+    double ReadSplitShare() override;
+    void WriteSplitShare(double share) override;
     void RegisterOpenWith() override;
     int LogicalDpi() const override;
 };

@@ -25,7 +25,7 @@ private slots:
     void clickOnBarWithoutMoveChangesNothing();
     void dragHeightLastsAcrossDocumentsAndResizes();
     void boundsCrossInLowWindow();
-    void collapsedClientFallsBackToDefaultShare();
+    void collapsedClientFallsBackToTheShareLeft();
     void singlePaneLayouts_data();
     void singlePaneLayouts();
     void splitterMessageIgnoredOutsideSplitLayout_data();
@@ -156,10 +156,9 @@ void TestLayout::boundsCrossInLowWindow()
     QCOMPARE(m_window->Editor()->geometry(), QRect(35, 73, 730, 50));
 }
 
-void TestLayout::collapsedClientFallsBackToDefaultShare()
+void TestLayout::collapsedClientFallsBackToTheShareLeft()
 {
     Open(fixtures::SplitPdf());
-    DragBarTo(300);
     // A client area with no height (a minimised window's) stores a negative height...
     m_window->Client()->resize(800, 0);
     QCOMPARE(m_window->SplitPos(), -19);
@@ -168,6 +167,12 @@ void TestLayout::collapsedClientFallsBackToDefaultShare()
     m_window->Client()->resize(800, 600);
     QVERIFY(SetClientSize(QSize(800, 600)));
     QCOMPARE(m_window->SplitPos(), 449);
+    // Once the bar has been dragged, the share it was left at: 281 of 562 pixels.
+    DragBarTo(300);
+    m_window->Client()->resize(800, 0);
+    m_window->Client()->resize(800, 600);
+    QVERIFY(SetClientSize(QSize(800, 600)));
+    QCOMPARE(m_window->SplitPos(), 281);
 }
 
 void TestLayout::singlePaneLayouts_data()
@@ -187,6 +192,7 @@ void TestLayout::singlePaneLayouts()
     QFETCH(bool, imageMode);
     QFETCH(bool, imageShown);
     Open(document);
+    QVERIFY(SetClientSize(QSize(800, 600)));  // a scan's info bar took room above the client area
     const int splitPos = m_window->SplitPos();
     if (imageMode)
         TriggerAction(m_window.get(), QStringLiteral("actionViewImageMode"));

@@ -256,6 +256,10 @@ void TestOcrCommand::textDocumentIsAskedAboutItsChangesFirst()
     QTest::keyClicks(m_window->Editor(), QStringLiteral("x"));
     QVERIFY(m_window->IsModified());
     const QString text = m_window->Editor()->WindowText();
+    m_platform.ExpectYesNoDefaultNoQuestion(
+        QStringLiteral("このPDFには文字があります。文字認識すると、今の文字は画像から読み取った文字に置き換わり、"
+                       "読み誤りが入ることがあります。文字認識しますか？"),
+        Platform::Answer::Yes);
     m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::Cancel);
     Recognize();
     QVERIFY(!Progress());

@@ -2,6 +2,7 @@
 #include "document/readerprocess.h"
 #include "tests/support/drawnpdf.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 
 #include <QFile>
@@ -31,6 +32,7 @@ class TestDrawingClient : public QObject {
 private slots:
     void drawsPagesIntoSharedMemory();
     void drawsGreyPagesForRecognition();
+    void readsPageCharactersWhereThePageShowsThem();
     void newerRequestSupersedesOlderOnes();
     void deadProcessIsStartedAgainForTheRequest();
     void pageThatTakesTheProcessDownFailsAlone_data();
@@ -71,6 +73,57 @@ void TestDrawingClient::drawsGreyPagesForRecognition()
     QCOMPARE(picture.dpi, 300);
     QVERIFY(picture.pixels[1754 * 2480 + 1240] < 0x80);  // red is dark grey
     QVERIFY(!client->DrawGreyPage(3, picture));
+}
+
+// "AB" at (100, 700) on an upright page and on one the file turns a quarter clockwise.
+QByteArray UprightAndTurnedPages()
+{
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray resources = " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R";
+    return rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842]" + resources + " >>",
+        font,
+        rawpdf::Stream("", "BT /F1 12 Tf 100 700 Td (AB) Tj ET\nBT /F1 12 Tf 100 600 Td (C) Tj ET"),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 90" + resources + " >>",
+    });
+}
+
+void TestDrawingClient::readsPageCharactersWhereThePageShowsThem()
+{
+    const auto client = fixtures::DrawnPdf(UprightAndTurnedPages(), 2);
+    QVERIFY(client);
+    // Asked for while a drawing waits: the drawing follows.
+    QSignalSpy drawn(client.get(), &DrawingClient::PageDrawn);
+    client->RequestPage(0, kArea, 1.0);
+    PageCharacters upright;
+    QVERIFY(client->ReadCharacters(0, upright));
+    // The lines as the editor shows them, with the empty lines of the gap between them.
+    QVERIFY(upright.text.startsWith(QStringLiteral("AB\r\n\r\n")));
+    QVERIFY(upright.text.endsWith(QStringLiteral("\r\nC")));
+    const std::size_t c = std::size_t(upright.text.size() - 1);
+    QCOMPARE(upright.boxes.size(), std::size_t(upright.text.size()));
+    QVERIFY(upright.boxes[2].isEmpty() && upright.boxes[3].isEmpty());
+    // From the top left of the page: 842 - 700 points down, its baseline inside the box.
+    const QRectF a = upright.boxes[0];
+    QVERIFY2(qAbs(a.left() - 100) < 0.5 && a.top() < 142 && a.bottom() > 142, qPrintable(QStringLiteral("%1 %2 %3 %4").arg(a.left()).arg(a.top()).arg(a.right()).arg(a.bottom())));
+    QVERIFY(upright.boxes[1].left() >= a.right() - 0.5);
+    QVERIFY(upright.boxes[c].top() > a.bottom());
+    QVERIFY(drawn.wait());
+    QCOMPARE(drawn.takeFirst().at(0).value<Outcome>(), Outcome::Drawn);
+
+    // Turned a quarter clockwise, the page's left edge is the top: x becomes the distance down.
+    PageCharacters turned;
+    QVERIFY(client->ReadCharacters(1, turned));
+    QCOMPARE(turned.text, upright.text);
+    const QRectF b = turned.boxes[0];
+    QVERIFY2(qAbs(b.top() - 100) < 0.5 && b.left() < 700 && b.right() > 700, qPrintable(QStringLiteral("%1 %2 %3 %4").arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
+    QVERIFY(turned.boxes[c].right() < b.left());
+
+    PageCharacters none;
+    QVERIFY(!client->ReadCharacters(2, none));
+    QCOMPARE(client->ProcessesStarted(), 1);
 }
 
 void TestDrawingClient::newerRequestSupersedesOlderOnes()

@@ -654,6 +654,180 @@ class EndToEnd(unittest.TestCase):
         info = subprocess.run([KORVATELLE_TEXT, "info", original], capture_output=True, check=True).stdout.decode()
         self.assertIn("source=attachment", info)
 
+    # 22 -----------------------------------------------------------------------------------
+    def sized(self, app, width=900, height=760):
+        app.xdotool("windowsize", "--sync", app.window, width, height)
+        wait_until(lambda: app.geometry()[2:] == (width, height), what="the new window size")
+        time.sleep(1.0)
+        return app.geometry()
+
+    def test_22_page_beside_the_text_of_a_text_pdf(self):
+        home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
+        app = self.start(self.pdfs["text"], home=home)
+        app.wait_title(TITLE)
+        x, y, w, h = self.sized(app)
+        column_x = x + w // 2
+        png = self.shot(app, "22-text-alone.png")
+        with self.assertRaises(AssertionError):  # no bar: the editor alone
+            self.bar_rows(png, column_x, y, y + h)
+
+        app.key("alt+v")
+        app.key("b")  # ページを並べて表示(&B)
+        time.sleep(1.0)
+        png = self.shot(app, "22-page-beside.png")
+        top, bottom = self.bar_rows(png, column_x, y, y + h)
+        self.assertGreater(top - y, h // 2)  # the page takes more than half
+        self.assertGreater(harness.dark_fraction(png, x + 45, bottom + 5, w - 90, y + h - bottom - 20), 0.002)
+        target = y + h // 2 - 60
+        app.drag(column_x, (top + bottom) // 2, column_x, target)
+        top, bottom = self.bar_rows(self.shot(app, "22-page-beside-dragged.png"), column_x, y, y + h)
+        self.assertLessEqual(abs((top + bottom) // 2 - target), 1)
+        left = (top + bottom) // 2 - y
+        app.key("ctrl+q")
+        self.assertEqual(app.wait_exit(), 0)
+
+        # The next start shows the page beside the text again, the bar where it was left.
+        again = self.start(self.pdfs["text"], home=home)
+        again.wait_title(TITLE)
+        x, y, w, h = self.sized(again)
+        top, bottom = self.bar_rows(self.shot(again, "22-page-beside-again.png"), x + w // 2, y, y + h)
+        self.assertLessEqual(abs((top + bottom) // 2 - y - left), 2)
+
+    # 20 -----------------------------------------------------------------------------------
+    def marked(self, png, region, colour):
+        """The bounding box (x, y, w, h) of the pixels of one mark colour in region, or None."""
+        x, y, w, h = region
+        out = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fuzz", "4%",
+                              "-fill", "black", "+opaque", colour, "-fill", "white", "-opaque", colour,
+                              "-format", "%@", "info:"], capture_output=True, text=True, check=True).stdout
+        match = re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", out)
+        if not match or int(match.group(1)) <= 1:
+            return None
+        bw, bh, bx, by = (int(v) for v in match.groups())
+        return x + bx, y + by, bw, bh
+
+    LINE_MARK = "rgb(255,244,185)"   # the caret's line over white paper
+    FOUND_MARK = "rgb(255,183,98)"   # what was found
+
+    def test_20_the_page_follows_the_caret_and_a_click_on_it_moves_the_caret(self):
+        app = self.start(self.pdfs["text"])
+        app.wait_title(TITLE)
+        x, y, w, h = self.sized(app)
+        app.key("alt+v")
+        app.key("b")  # ページを並べて表示(&B)
+        time.sleep(1.0)
+        top, _ = self.bar_rows(self.shot(app, "20-page-beside.png"), x + w // 2, y, y + h)
+        page = (x + 40, y + 40, w - 80, top - y - 45)  # the page view, inside its margins
+        first = wait_until(lambda: self.marked(self.shot(app, "20-first-line.png"), page, self.LINE_MARK),
+                           what="the caret's line marked on the page")
+        self.assertLess(first[1] - page[1], page[3] // 4)  # the first line, near the page's top
+
+        app.key("Down", "Down")  # the third line: 吾輩は猫である。名前はまだ無い。
+        third = wait_until(lambda: self.marked(self.shot(app, "20-third-line.png"), page, self.LINE_MARK),
+                           what="the third line marked")
+        self.assertGreater(third[1], first[1] + first[3])
+
+        app.key("ctrl+End")
+        self.assertEqual(title_parts(app.wait_title(r"3 / 3"))[0], 3)
+        last = wait_until(lambda: self.marked(self.shot(app, "20-last-line.png"), page, self.LINE_MARK),
+                          what="the last line marked on the last page")
+        self.assertGreater(last[1], first[1])
+
+        # Found text is marked on its page, in its own colour.
+        app.key("ctrl+f")
+        dialog = self.dialog(app, r"^検索$", "the find dialog")
+        app.type("chapter 2", window=dialog)
+        app.key("Return", window=dialog)
+        self.assertEqual(title_parts(app.wait_title(r"2 / 3"))[0], 2)
+        app.key("Escape", window=dialog)
+        found = wait_until(lambda: self.marked(self.shot(app, "20-found.png"), page, self.FOUND_MARK),
+                           what="the found text marked")
+        self.assertLess(found[1] - page[1], page[3] // 4)
+
+        # A click on the third line's text puts the caret there: typing lands in that line.
+        app.key("ctrl+Home")
+        self.assertEqual(title_parts(app.wait_title(r"1 / 3"))[0], 1)
+        app.click(third[0] + 3, third[1] + third[3] // 2)
+        wait_until(lambda: (self.marked(self.shot(app, "20-clicked.png"), page, self.LINE_MARK) or (0, 0))[1]
+                   == third[1], what="the clicked line marked")
+        app.type("X")
+        app.wait_title(r" \*$")
+        app.key("ctrl+a", "ctrl+c")
+        lines = app.clipboard_text().replace("\r\n", "\n").split("\n")
+        self.assertEqual(lines[2], "X吾輩は猫である。名前はまだ無い。")
+        # The edited line has no place on the page any more; the line after it keeps its own.
+        app.key("ctrl+Home", "Down", "Down", "Down")
+        fourth = wait_until(lambda: self.marked(self.shot(app, "20-after-edit.png"), page, self.LINE_MARK),
+                            what="the fourth line marked after the edit")
+        self.assertGreater(fourth[1], third[1] + third[3] - 2)
+
+    # 21 -----------------------------------------------------------------------------------
+    def read_region(self, app, region, name):
+        """The Japanese text a region of the screen shows, without spaces."""
+        png = self.shot(app, name)
+        x, y, w, h = region
+        crop = os.path.join(self.dir, "region-" + name)
+        subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "200%",
+                        "-colorspace", "Gray", crop], check=True, timeout=30)
+        out = subprocess.run(["tesseract", crop, "-", "-l", "jpn", "--psm", "6"], capture_output=True, text=True,
+                             check=True, timeout=60).stdout
+        return re.sub(r"\s+", "", out)
+
+    def test_21_info_bars_for_a_vertical_page_and_a_scan_and_the_question_before_recognition(self):
+        path = os.path.join(self.dir, "縦書き-bar.pdf")
+        if subprocess.run([MAKESAMPLE, path, "vertical"], timeout=60).returncode != 0:
+            self.skipTest("the Mincho font file of the fixtures is not installed")
+        home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
+        app = self.start(path, home=home)
+        app.wait_title(TITLE)
+        x, y, w, h = self.sized(app)
+        bar = (x, y + 24, w, 50)  # under the menu bar
+        told = wait_until(lambda: (lambda t: t if "ページがあります" in t else None)(
+            self.read_region(app, bar, "21-vertical-bar.png")), what="the vertical page's info bar")
+        self.assertIn("読み順で読み直しますか", told)
+        app.key("ctrl+a", "ctrl+c")
+        self.assertFalse(app.clipboard_text().startswith("四季の随筆\n\n\n春の野"))
+        app.key("alt+r")  # 読み順で読み直す(&R)
+        columns = "春の野に出て若菜摘む。"
+
+        def read_again():
+            app.key("ctrl+a", "ctrl+c")
+            text = app.clipboard_text()
+            return text if text and columns in text else None
+
+        wait_until(read_again, what="the text read in columns")
+        self.assertNotIn("ページがあります", self.read_region(app, bar, "21-read-in-columns.png"))
+        app.key("ctrl+q")
+        self.assertEqual(app.wait_exit(), 0)
+
+        # A scan says recognition can read it.
+        scan = self.start(self.pdfs["image"], home=home)
+        scan.wait_title(TITLE)
+        x, y, w, h = self.sized(scan)
+        told = wait_until(lambda: (lambda t: t if "文字認識" in t else None)(
+            self.read_region(scan, (x, y + 24, w, 50), "21-scan-bar.png")), what="the scan's info bar")
+        self.assertIn("画像", told)
+        scan.key("ctrl+q")
+        self.assertEqual(scan.wait_exit(), 0)
+
+        # Recognition of a PDF with text asks first; Enter keeps the text.
+        text = self.start(self.pdfs["text"], home=home)
+        text.wait_title(TITLE)
+        text.key("alt+e")
+        text.key("o")  # 文字認識(&O)
+        question = text.find_window(r"^korvatelle$")
+        time.sleep(0.5)
+        self.shot(text, "21-recognition-question.png")
+        self.assertIn("文字があります", text.read_window(question, 50, 35))
+        text.key("Return", window=question)
+        wait_until(lambda: not text.windows_named(r"^korvatelle$"), what="the question to close")
+        time.sleep(1.0)
+        self.assertFalse(title_parts(text.title())[3])
+        text.key("ctrl+a", "ctrl+c")
+        original = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
+                                  check=True).stdout.decode()
+        self.assertEqual(text.clipboard_text().replace("\r\n", "\n"), original.replace("\r\n", "\n"))
+
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""

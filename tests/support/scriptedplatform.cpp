@@ -13,6 +13,7 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::Question: return QStringLiteral("question");
     case ScriptedPlatform::Kind::YesNoQuestion: return QStringLiteral("yes/no question");
     case ScriptedPlatform::Kind::Choice: return QStringLiteral("choice");
+    case ScriptedPlatform::Kind::YesNoDefaultNoQuestion: return QStringLiteral("yes/no question, no by default");
     case ScriptedPlatform::Kind::OpenDialog: return QStringLiteral("open dialog");
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
@@ -25,6 +26,7 @@ bool IsMessage(ScriptedPlatform::Kind kind)
 {
     return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question
            || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Choice
+           || kind == ScriptedPlatform::Kind::YesNoDefaultNoQuestion
            || kind == ScriptedPlatform::Kind::Overwrite
            || kind == ScriptedPlatform::Kind::Password;
 }
@@ -51,6 +53,11 @@ void ScriptedPlatform::ExpectChoice(const QString& text, int button)
     Expected expected{Kind::Choice, text, Answer::Ok, {}};
     expected.button = button;
     m_queue.append(expected);
+}
+
+void ScriptedPlatform::ExpectYesNoDefaultNoQuestion(const QString& text, Answer answer)
+{
+    m_queue.append({Kind::YesNoDefaultNoQuestion, text, answer, {}});
 }
 
 void ScriptedPlatform::ExpectOpenDialog(const QString& chosenPath)
@@ -118,6 +125,12 @@ int ScriptedPlatform::AskChoice(QWidget*, const QString& text, const QStringList
     return taken ? expected.button : int(buttons.size()) - 1;
 }
 
+Platform::Answer ScriptedPlatform::AskYesNoDefaultNo(QWidget*, const QString& text)
+{
+    Expected expected;
+    return Take(Kind::YesNoDefaultNoQuestion, text, expected) ? expected.answer : Answer::No;
+}
+
 QString ScriptedPlatform::GetOpenPdfPath(QWidget*, const QString& documentFolder)
 {
     Expected expected;
@@ -163,5 +176,7 @@ void ScriptedPlatform::Reset()
     m_failures.clear();
     placement.clear();
     openWithCalls = 0;
+    pageBeside = false;
+    splitShare = 0.0;
     dpi = kDefaultDpi;
 }

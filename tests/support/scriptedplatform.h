@@ -12,7 +12,7 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, YesNoQuestion, Choice, OpenDialog, SaveDialog, Overwrite, Password };
+    enum class Kind { Warning, Question, YesNoQuestion, YesNoDefaultNoQuestion, Choice, OpenDialog, SaveDialog, Overwrite, Password };
 
     struct Record {
         Kind kind;
@@ -28,6 +28,7 @@ public:
     void ExpectYesNoQuestion(const QString& text, Answer answer);  // unexpected: answered No
     // A choice among buttons, answered with the index of one; unexpected: answered with the last.
     void ExpectChoice(const QString& text, int button);
+    void ExpectYesNoDefaultNoQuestion(const QString& text, Answer answer);  // unexpected: answered No
     // The dialogs give the chosen path back as the real platform does: a name that Qt's dialog
     // would show in lossy form (U+FFFD for stray bytes) is resolved against the folder.
     void ExpectOpenDialog(const QString& chosenPath);  // empty: cancelled
@@ -47,6 +48,8 @@ public:
 
     QByteArray placement;
     bool verticalColumns = false;
+    bool pageBeside = false;
+    double splitShare = 0.0;
     int openWithCalls = 0;
     int dpi = kDefaultDpi;
 
@@ -54,6 +57,7 @@ public:
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
     Answer AskYesNo(QWidget* owner, const QString& text) override;
     int AskChoice(QWidget* owner, const QString& text, const QStringList& buttons, int defaultButton) override;
+    Answer AskYesNoDefaultNo(QWidget* owner, const QString& text) override;
     QString GetOpenPdfPath(QWidget* owner, const QString& documentFolder) override;
     QString GetSavePdfPath(QWidget* owner, const QString& title, const QString& documentFolder,
                            const QString& suggestedName) override;
@@ -63,6 +67,10 @@ public:
     void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
     bool ReadVerticalColumns() override { return verticalColumns; }
     void WriteVerticalColumns(bool on) override { verticalColumns = on; }
+    bool ReadPageBeside() override { return pageBeside; }
+    void WritePageBeside(bool on) override { pageBeside = on; }
+    double ReadSplitShare() override { return splitShare; }
+    void WriteSplitShare(double share) override { splitShare = share; }
     void RegisterOpenWith() override { ++openWithCalls; }
     int LogicalDpi() const override { return dpi; }
 
