@@ -4,6 +4,7 @@
 #include "pdfium/scoped.h"
 #include "writer/fonttextmeasure.h"
 #include "writer/glyphcoverage.h"
+#include "writer/pagetextmeasure.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
 #include "writer/sharedresources.h"
@@ -146,13 +147,16 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
         return WriteResult::FontNotLoadable;
 
     const FallbackGlyphs fallback = ReadFallbackGlyphs(fontBytes, font.fallbackPath, text);
-    std::optional<FontTextMeasure> measure;
+    QStringList lines;
     if (a4Layout) {
-        measure.emplace(fontBytes, dpi, fallback.bytes);
-        if (!measure->IsValid())
+        const FontTextMeasure measure(fontBytes, dpi, fallback.bytes);
+        if (!measure.IsValid())
             return WriteResult::Failed;
+        lines = LayoutLines(text, &measure);
+    } else {
+        // A line that would run past the page's edge continues on the next lines.
+        lines = PageLines(text, PageTextMeasure(fontBytes, fallback.bytes, fallback.characters), kPageRoom);
     }
-    const QStringList lines = LayoutLines(text, measure ? &*measure : nullptr);
     if (!BuildTextPages(document.get(), fontBytes, lines, kPagesPerRun, progress, fallback))
         return WriteResult::Failed;
     const int pageCount = LayoutPageCount(lines.size());
