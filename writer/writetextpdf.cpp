@@ -132,7 +132,7 @@ WriterFont GothicFont()
 }
 
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,
-                         const WriteProgress& progress)
+                         const WriteProgress& progress, int* pageCount)
 {
     QByteArray fontBytes;  // declared first: the measure reads it until it is gone
     ScopedPdfDocument document(FPDF_CreateNewDocument());
@@ -159,10 +159,12 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
     }
     if (!BuildTextPages(document.get(), fontBytes, lines, kPagesPerRun, progress, fallback))
         return WriteResult::Failed;
-    const int pageCount = LayoutPageCount(lines.size());
+    const int pages = LayoutPageCount(lines.size());
+    if (pageCount)
+        *pageCount = pages;
     const auto allBuilt = [&] {
         if (progress)
-            progress(pageCount, pageCount);
+            progress(pages, pages);
     };
     if (!WriteEditTextAttachment(document.get(), text))
         return WriteResult::Failed;

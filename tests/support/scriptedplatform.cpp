@@ -3,6 +3,7 @@
 #include "document/filename.h"
 
 #include <QCoreApplication>
+#include <QPrinter>
 
 namespace {
 
@@ -16,6 +17,7 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
     case ScriptedPlatform::Kind::Password: return QStringLiteral("password question");
+    case ScriptedPlatform::Kind::PrintDialog: return QStringLiteral("print dialog");
     }
     return {};
 }
@@ -24,7 +26,7 @@ bool IsMessage(ScriptedPlatform::Kind kind)
 {
     return kind == ScriptedPlatform::Kind::Warning || kind == ScriptedPlatform::Kind::Question
            || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Overwrite
-           || kind == ScriptedPlatform::Kind::Password;
+           || kind == ScriptedPlatform::Kind::Password || kind == ScriptedPlatform::Kind::PrintDialog;
 }
 
 }  // namespace
@@ -62,6 +64,14 @@ void ScriptedPlatform::ExpectOverwrite(const QString& path, bool replace)
 void ScriptedPlatform::ExpectPassword(const QString& text, const QString& password)
 {
     m_queue.append({Kind::Password, text, password.isNull() ? Answer::Cancel : Answer::Ok, password});
+}
+
+void ScriptedPlatform::ExpectPrintDialog(int pageCount, const QString& printerName, const QString& outputPath,
+                                         int fromPage, int toPage)
+{
+    const bool cancelled = printerName.isEmpty() && outputPath.isEmpty();
+    m_queue.append({Kind::PrintDialog, QString::number(pageCount), cancelled ? Answer::Cancel : Answer::Ok, outputPath,
+                    printerName, fromPage, toPage});
 }
 
 bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out, const QString& folder)
@@ -124,6 +134,21 @@ bool ScriptedPlatform::AskPassword(QWidget*, const QString& text, QString& passw
     if (!Take(Kind::Password, text, expected) || expected.answer != Answer::Ok)
         return false;
     password = expected.path;
+    return true;
+}
+
+bool ScriptedPlatform::AskPrint(QWidget*, QPrinter& printer, int pageCount)
+{
+    Expected expected;
+    if (!Take(Kind::PrintDialog, QString::number(pageCount), expected) || expected.answer != Answer::Ok)
+        return false;
+    if (!expected.printer.isEmpty()) {
+        printer.setPrinterName(expected.printer);
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(expected.path);
+    }
+    printer.setFromTo(expected.fromPage, expected.toPage);
     return true;
 }
 
