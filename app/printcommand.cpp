@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -123,8 +125,9 @@ void CKorvatelleDlg::OnFilePrint()
     DrawingClient::Limits limits = m_drawLimits;
     limits.addressSpaceBytes = m_readLimits.addressSpaceBytes;
     limits.viewLimit = std::max(limits.viewLimit, kPrintDrawLimit);
-    const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
-    const int last = printer.toPage() > 0 ? std::min(printer.toPage(), pageCount) - 1 : pageCount - 1;
+    const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
+    const int first = range ? printer.fromPage() - 1 : 0;
+    const int last = range ? std::clamp(printer.toPage(), printer.fromPage(), pageCount) - 1 : pageCount - 1;
     PrintOutcome outcome = PrintOutcome::Failed;
     m_saving = true;  // the window waits for the job as for a save
     if (drawing.Start(descriptor, pageCount, limits, password)) {

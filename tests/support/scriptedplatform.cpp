@@ -148,7 +148,10 @@ bool ScriptedPlatform::AskPrint(QWidget*, QPrinter& printer, int pageCount)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(expected.path);
     }
-    printer.setFromTo(expected.fromPage, expected.toPage);
+    if (expected.fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(expected.fromPage, expected.toPage);
+    }
     return true;
 }
 
