@@ -94,6 +94,7 @@ public slots:
     void OnFileSaveAs();
     void OnFileSaveA4();
     void OnFileSaveLayout();
+    void OnFilePrint();
     void OnFileExit();
     void OnOK();
     void OnCancel();

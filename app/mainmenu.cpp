@@ -17,6 +17,8 @@ const std::initializer_list<Menu> kMainMenu = {
          kSeparator,
          {ID_FILE_SAVE_A4, "actionFileSaveA4", "A4で保存", &CKorvatelleDlg::OnFileSaveA4},
          {ID_FILE_SAVE_LAYOUT, "actionFileSaveLayout", "元のレイアウトで保存(&L)...", &CKorvatelleDlg::OnFileSaveLayout},
+         kSeparator,
+         {ID_FILE_PRINT, "actionFilePrint", "印刷(&P)...", &CKorvatelleDlg::OnFilePrint, "Ctrl+P"},
          {ID_FILE_EXIT, "actionFileExit", "終了(&X)", &CKorvatelleDlg::OnFileExit, "Ctrl+Q"},
      }},
     {"編集(&E)",

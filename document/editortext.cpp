@@ -33,11 +33,24 @@ bool FitsEditor(const QString& editorText)
     return lineFits(editorText.size());
 }
 
-QString TooLargeText()
+namespace {
+
+QString EditorLimits()
 {
     const QLocale grouped(QLocale::English);  // 20,000,000
-    return QStringLiteral(
-               "PDFのテキストが大きすぎるため開けませんでした。\n（編集できるのは %1 文字、%2 行、1 行 %3 文字までです。）")
+    return QStringLiteral("（編集できるのは %1 文字、%2 行、1 行 %3 文字までです。）")
         .arg(grouped.toString(kEditorMaxUnits), grouped.toString(kEditorMaxLines),
              grouped.toString(kEditorMaxLineUnits));
+}
+
+}  // namespace
+
+QString TooLargeText()
+{
+    return QStringLiteral("PDFのテキストが大きすぎるため開けませんでした。\n") + EditorLimits();
+}
+
+QString TooLargeToSaveText()
+{
+    return QStringLiteral("テキストが大きすぎます。") + EditorLimits();
 }

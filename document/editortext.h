@@ -20,3 +20,6 @@ bool FitsEditor(const QString& editorText);
 
 // The message for a text beyond those limits, naming them.
 QString TooLargeText();
+
+// Why a text beyond those limits is not saved, naming them.
+QString TooLargeToSaveText();

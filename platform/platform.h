@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 class Platform {
@@ -42,6 +43,10 @@ public:
     // The question for a document's open password, with masked input, OK and キャンセル. False
     // when cancelled; password gets what was typed. Nothing of it is kept.
     virtual bool AskPassword(QWidget* owner, const QString& text, QString& password) = 0;
+
+    // The system's print dialog for a document of pageCount pages: printer, pages and copies go
+    // into printer. False when cancelled.
+    virtual bool AskPrint(QWidget* owner, QPrinter& printer, int pageCount) = 0;
 
     // The save dialog's overwrite question, for a path other than the one the dialog returned.
     virtual bool AskOverwrite(QWidget* owner, const QString& path) = 0;

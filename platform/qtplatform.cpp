@@ -16,6 +16,8 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QTreeView>
 
@@ -133,6 +135,16 @@ QString QtPlatform::GetSavePdfPath(QWidget* owner, const QString& title, const Q
 bool QtPlatform::AskPassword(QWidget* owner, const QString& text, QString& password)
 {
     return AskPasswordDialog(owner, text, password);
+}
+
+// The pages the document has are offered; the dialog sets the printer, the range and the copies.
+bool QtPlatform::AskPrint(QWidget* owner, QPrinter& printer, int pageCount)
+{
+    QPrintDialog dialog(&printer, owner);
+    dialog.setWindowTitle(QStringLiteral("印刷"));
+    dialog.setMinMax(1, qMax(1, pageCount));
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 // Worded as the dialog's own question is in Japanese, with its icon and its default answer.

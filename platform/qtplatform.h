@@ -18,6 +18,7 @@ public:
                            const QString& suggestedName) override;
     bool AskPassword(QWidget* owner, const QString& text, QString& password) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
+    bool AskPrint(QWidget* owner, QPrinter& printer, int pageCount) override;
     QByteArray ReadPlacement() override;
     void WritePlacement(const QByteArray& bytes) override;
     bool ReadVerticalColumns() override;

@@ -21,11 +21,13 @@ RUN_PACKAGES=(
   libfreetype-dev libharfbuzz-dev libseccomp-dev libsodium-dev
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n zlib1g-dev
   libqpdf-dev libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng tesseract-ocr-osd
+  libcups2-dev
 )
 TEST_PACKAGES=(
   libbenchmark-dev
   xvfb xauth xdotool imagemagick poppler-utils poppler-data x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
   desktop-file-utils appstream groff-base time qpdf xclip
+  cups printer-driver-cups-pdf
 )
 # CPack's DEB generator finds the libraries' packages with dpkg-shlibdeps and the ELF files with file.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -379,6 +379,12 @@ int Write(const QStringList& args)
     QString text;
     if (!ReadTextFile(files.at(0), text))
         return 1;
+    const QStringView failed = a4 ? kA4SaveFailedText : kSaveFailedText;
+    // The written file opens from its attachment, which the editor would refuse.
+    if (!FitsEditor(EditorText(text))) {
+        PrintError(failed.toString() + QLatin1Char('\n') + TooLargeToSaveText());
+        return 1;
+    }
     const WriterFont font = MinchoFont();
     int writeError = 0;
     const WriteResult result = files.at(1) == kStandardStream
@@ -389,7 +395,7 @@ int Write(const QStringList& args)
     const QString fontMessage = FontFailureMessage(result, font);
     if (!fontMessage.isEmpty())
         PrintError(fontMessage);
-    PrintError(SaveFailedMessage(a4 ? kA4SaveFailedText : kSaveFailedText, writeError));
+    PrintError(SaveFailedMessage(failed, writeError));
     return 1;
 }
 

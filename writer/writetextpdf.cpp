@@ -4,6 +4,7 @@
 #include "pdfium/scoped.h"
 #include "writer/fonttextmeasure.h"
 #include "writer/glyphcoverage.h"
+#include "writer/pagetextmeasure.h"
 #include "writer/pdfmemorywriter.h"
 #include "writer/replacefile.h"
 #include "writer/sharedresources.h"
@@ -131,7 +132,7 @@ WriterFont GothicFont()
 }
 
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,
-                         const WriteProgress& progress)
+                         const WriteProgress& progress, int* pageCount)
 {
     QByteArray fontBytes;  // declared first: the measure reads it until it is gone
     ScopedPdfDocument document(FPDF_CreateNewDocument());
@@ -146,19 +147,24 @@ WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const Writ
         return WriteResult::FontNotLoadable;
 
     const FallbackGlyphs fallback = ReadFallbackGlyphs(fontBytes, font.fallbackPath, text);
-    std::optional<FontTextMeasure> measure;
+    QStringList lines;
     if (a4Layout) {
-        measure.emplace(fontBytes, dpi, fallback.bytes);
-        if (!measure->IsValid())
+        const FontTextMeasure measure(fontBytes, dpi, fallback.bytes);
+        if (!measure.IsValid())
             return WriteResult::Failed;
+        lines = LayoutLines(text, &measure);
+    } else {
+        // A line that would run past the page's edge continues on the next lines.
+        lines = PageLines(text, PageTextMeasure(fontBytes, fallback.bytes, fallback.characters), kPageRoom);
     }
-    const QStringList lines = LayoutLines(text, measure ? &*measure : nullptr);
     if (!BuildTextPages(document.get(), fontBytes, lines, kPagesPerRun, progress, fallback))
         return WriteResult::Failed;
-    const int pageCount = LayoutPageCount(lines.size());
+    const int pages = LayoutPageCount(lines.size());
+    if (pageCount)
+        *pageCount = pages;
     const auto allBuilt = [&] {
         if (progress)
-            progress(pageCount, pageCount);
+            progress(pages, pages);
     };
     if (!WriteEditTextAttachment(document.get(), text))
         return WriteResult::Failed;

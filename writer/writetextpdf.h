@@ -34,8 +34,9 @@ enum class WriteResult {
 FallbackGlyphs ReadFallbackGlyphs(const QByteArray& fontBytes, const QString& fallbackPath, const QString& text);
 
 // The PDF as bytes. In A4 layout long lines are wrapped at the text width measured at dpi.
+// pageCount, when asked for, gets the number of pages.
 WriteResult BuildTextPdf(const QString& text, bool a4Layout, int dpi, const WriterFont& font, QByteArray& pdf,
-                         const WriteProgress& progress = {});
+                         const WriteProgress& progress = {}, int* pageCount = nullptr);
 
 // Whether PDFium reads two PDFs alike: as many pages, with the same text on every pageStep-th
 // page from the first and on the last, and the same embedded files, name and bytes. progress

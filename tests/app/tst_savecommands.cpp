@@ -363,13 +363,15 @@ void TestSaveCommands::saveAsInAFolderThatIsNotUtf8()
 
 void TestSaveCommands::saveAsA4ThenSaveWritesTheA4FileNormally()
 {
-    const QString line = QStringLiteral("あ").repeated(100);
+    // 45 characters end on the page, in its right margin: the A4 layout wraps them, the normal one
+    // does not.
+    const QString line = QStringLiteral("あ").repeated(45);
     Type(line);
     m_platform.ExpectSaveDialog(Path(QStringLiteral("a4.pdf")));
     Command(QStringLiteral("actionFileSaveA4"));
-    QCOMPARE(m_platform.LastRecord().text, QStringLiteral("あ").repeated(100) + QStringLiteral("_A4.pdf"));
+    QCOMPARE(m_platform.LastRecord().text, line + QStringLiteral("_A4.pdf"));
     QCOMPARE(m_window->windowTitle(), BaseTitle(1, 1) + kA4Saved);
-    QCOMPARE(ReadWrittenPages(ReadFile(Path(QStringLiteral("a4.pdf")))).first().lines.size(), 3);  // 41 + 41 + 18
+    QCOMPARE(ReadWrittenPages(ReadFile(Path(QStringLiteral("a4.pdf")))).first().lines.size(), 2);  // 41 + 4
 
     Command(QStringLiteral("actionFileSave"));
     QCOMPARE(m_window->FilePath(), Path(QStringLiteral("a4.pdf")));

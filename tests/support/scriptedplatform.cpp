@@ -3,6 +3,7 @@
 #include "document/filename.h"
 
 #include <QCoreApplication>
+#include <QPrinter>
 
 namespace {
 
@@ -18,6 +19,7 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
     case ScriptedPlatform::Kind::Password: return QStringLiteral("password question");
+    case ScriptedPlatform::Kind::PrintDialog: return QStringLiteral("print dialog");
     }
     return {};
 }
@@ -28,7 +30,7 @@ bool IsMessage(ScriptedPlatform::Kind kind)
            || kind == ScriptedPlatform::Kind::YesNoQuestion || kind == ScriptedPlatform::Kind::Choice
            || kind == ScriptedPlatform::Kind::YesNoDefaultNoQuestion
            || kind == ScriptedPlatform::Kind::Overwrite
-           || kind == ScriptedPlatform::Kind::Password;
+           || kind == ScriptedPlatform::Kind::Password || kind == ScriptedPlatform::Kind::PrintDialog;
 }
 
 }  // namespace
@@ -78,6 +80,14 @@ void ScriptedPlatform::ExpectOverwrite(const QString& path, bool replace)
 void ScriptedPlatform::ExpectPassword(const QString& text, const QString& password)
 {
     m_queue.append({Kind::Password, text, password.isNull() ? Answer::Cancel : Answer::Ok, password});
+}
+
+void ScriptedPlatform::ExpectPrintDialog(int pageCount, const QString& printerName, const QString& outputPath,
+                                         int fromPage, int toPage)
+{
+    const bool cancelled = printerName.isEmpty() && outputPath.isEmpty();
+    m_queue.append({Kind::PrintDialog, QString::number(pageCount), cancelled ? Answer::Cancel : Answer::Ok, outputPath,
+                    printerName, fromPage, toPage});
 }
 
 bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out, const QString& folder)
@@ -158,6 +168,24 @@ bool ScriptedPlatform::AskPassword(QWidget*, const QString& text, QString& passw
     if (!Take(Kind::Password, text, expected) || expected.answer != Answer::Ok)
         return false;
     password = expected.path;
+    return true;
+}
+
+bool ScriptedPlatform::AskPrint(QWidget*, QPrinter& printer, int pageCount)
+{
+    Expected expected;
+    if (!Take(Kind::PrintDialog, QString::number(pageCount), expected) || expected.answer != Answer::Ok)
+        return false;
+    if (!expected.printer.isEmpty()) {
+        printer.setPrinterName(expected.printer);
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(expected.path);
+    }
+    if (expected.fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(expected.fromPage, expected.toPage);
+    }
     return true;
 }
 

@@ -12,7 +12,7 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, YesNoQuestion, YesNoDefaultNoQuestion, Choice, OpenDialog, SaveDialog, Overwrite, Password };
+    enum class Kind { Warning, Question, YesNoQuestion, YesNoDefaultNoQuestion, Choice, OpenDialog, SaveDialog, Overwrite, Password, PrintDialog };
 
     struct Record {
         Kind kind;
@@ -36,6 +36,12 @@ public:
     void ExpectOverwrite(const QString& path, bool replace);
     // The password question with its text, answered by typing password; a null one cancels.
     void ExpectPassword(const QString& text, const QString& password);
+
+    // The print dialog for a document of pageCount pages (its record's text is the count),
+    // answered with the printer queue named or, when that is empty, a PDF file at outputPath,
+    // and the pages fromPage to toPage (0, 0: all). Both empty: cancelled.
+    void ExpectPrintDialog(int pageCount, const QString& printerName, const QString& outputPath = {}, int fromPage = 0,
+                           int toPage = 0);
 
     // Empty when every expected prompt came, in order, and nothing else; else what went wrong.
     QString Verify() const;
@@ -63,6 +69,7 @@ public:
                            const QString& suggestedName) override;
     bool AskOverwrite(QWidget* owner, const QString& path) override;
     bool AskPassword(QWidget* owner, const QString& text, QString& password) override;
+    bool AskPrint(QWidget* owner, QPrinter& printer, int pageCount) override;
     QByteArray ReadPlacement() override { return placement; }
     void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
     bool ReadVerticalColumns() override { return verticalColumns; }
@@ -80,6 +87,9 @@ private:
         QString text;  // expected message text or overwrite path; unused for dialogs
         Answer answer = Answer::Ok;
         QString path;
+        QString printer = {};
+        int fromPage = 0;
+        int toPage = 0;
         int button = -1;  // of a choice
     };
 

@@ -47,6 +47,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void unwritableTargets();
+    void refusesATextTheEditorWouldRefuse();
     void aWriteThatFailsMidwayKeepsTheOldFile();
 
 private:
@@ -168,6 +169,25 @@ void TestWriteCommand::unwritableTargets()
     const Run noInput = KorvatelleText({QStringLiteral("write"), Path(QStringLiteral("none.txt")), Path(QStringLiteral("o.pdf"))});
     QCOMPARE(noInput.status, 1);
     QCOMPARE(QString::fromUtf8(noInput.err), QStringLiteral("テキストファイルを開けませんでした。\n"));
+}
+
+void TestWriteCommand::refusesATextTheEditorWouldRefuse()
+{
+    const QString limits =
+        QStringLiteral("テキストが大きすぎます。（編集できるのは 20,000,000 文字、500,000 行、1 行 15,000 文字までです。）\n");
+    const QString out = Path(QStringLiteral("out.pdf"));
+    // 15,000 units on a line are the most the editor takes; a CR LF counts no unit of its line.
+    QCOMPARE(KorvatelleText({QStringLiteral("write"), Input(QByteArray(15000, 'x') + "\r\nb"), out}).status, 0);
+    QVERIFY(QFile::exists(out));
+    QVERIFY(QFile::remove(out));
+    const QString tooLong = Input("a\n" + QByteArray(15001, 'x'));
+    const Run normal = KorvatelleText({QStringLiteral("write"), tooLong, out});
+    QCOMPARE(normal.status, 1);
+    QCOMPARE(QString::fromUtf8(normal.err), QStringLiteral("PDF保存に失敗しました。\n") + limits);
+    const Run a4 = KorvatelleText({QStringLiteral("write"), QStringLiteral("--a4"), tooLong, out});
+    QCOMPARE(a4.status, 1);
+    QCOMPARE(QString::fromUtf8(a4.err), QStringLiteral("A4形式のPDF保存に失敗しました。\n") + limits);
+    QVERIFY(!QFile::exists(out));
 }
 
 void TestWriteCommand::aWriteThatFailsMidwayKeepsTheOldFile()

@@ -1,4 +1,5 @@
 #include "writer/fonttextmeasure.h"
+#include "writer/pagetextmeasure.h"
 #include "writer/textlayout.h"
 #include "writer/writetextpdf.h"
 #include "tests/support/pdfbuilder.h"
@@ -58,6 +59,10 @@ private slots:
     void measuresTabsAndFallbackCharactersInTheirFaces_data();
     void measuresTabsAndFallbackCharactersInTheirFaces();
     void a4WrapsFallbackCharactersAtTheirOwnWidth();
+    void a4KeepsJapaneseLineBreakingRules_data();
+    void a4KeepsJapaneseLineBreakingRules();
+    void normalLayoutWrapsOnlyLinesThatLeaveThePage_data();
+    void normalLayoutWrapsOnlyLinesThatLeaveThePage();
     void baselinesInSinglePrecision();
 
 private:
@@ -274,6 +279,87 @@ void TestTextLayout::a4WrapsFallbackCharactersAtTheirOwnWidth()
     QCOMPARE(LayoutLines(narrow.repeated(111), &measure), (QStringList{narrow.repeated(110), narrow}));
     const QString yoshi = QString::fromUcs4(U"\U00020BB7");
     QCOMPARE(LayoutLines(yoshi.repeated(42), &measure), (QStringList{yoshi.repeated(41), yoshi}));
+}
+
+void TestTextLayout::a4KeepsJapaneseLineBreakingRules_data()
+{
+    // 16 pixels a character, lines of 660: 41 characters fit.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("lines");
+    const auto a = [](int n) { return QStringLiteral("あ").repeated(n); };
+    QTest::newRow("plain text breaks at the limit") << a(41) + QStringLiteral("いう") << QStringList{a(41), QStringLiteral("いう")};
+    QTest::newRow("。 hangs past the limit") << a(41) + QStringLiteral("。い") << QStringList{a(41) + QStringLiteral("。"), QStringLiteral("い")};
+    QTest::newRow("、 hangs past the limit") << a(41) + QStringLiteral("、い") << QStringList{a(41) + QStringLiteral("、"), QStringLiteral("い")};
+    QTest::newRow("， and ． hang") << a(41) + QStringLiteral("，") + a(41) + QStringLiteral("．x")
+                                  << QStringList{a(41) + QStringLiteral("，"), a(41) + QStringLiteral("．"), QStringLiteral("x")};
+    QTest::newRow("half-width ｡ hangs") << a(41) + QStringLiteral("｡い") << QStringList{a(41) + QStringLiteral("｡"), QStringLiteral("い")};
+    QTest::newRow("。 hung at the end of the line leaves no empty line") << a(41) + QStringLiteral("。") << QStringList{a(41) + QStringLiteral("。")};
+    QTest::newRow("。 before 」 does not hang: both go over with a character")
+        << a(40) + QStringLiteral("い。」う") << QStringList{a(40), QStringLiteral("い。」う")};
+    QTest::newRow("） pushes the character before it over") << a(40) + QStringLiteral("い）う") << QStringList{a(40), QStringLiteral("い）う")};
+    QTest::newRow("」』 push over together") << a(39) + QStringLiteral("い」』う") << QStringList{a(39), QStringLiteral("い」』う")};
+    QTest::newRow("「 at the end goes to the next line") << a(40) + QStringLiteral("「い」") << QStringList{a(40), QStringLiteral("「い」")};
+    QTest::newRow("（「 both go to the next line") << a(39) + QStringLiteral("（「い") << QStringList{a(39), QStringLiteral("（「い")};
+    QTest::newRow("small kana っ") << a(41) + QStringLiteral("って") << QStringList{a(40), QStringLiteral("あって")};
+    QTest::newRow("small katakana ャ") << a(41) + QStringLiteral("ャ") << QStringList{a(40), QStringLiteral("あャ")};
+    QTest::newRow("prolonged sound mark ー") << a(41) + QStringLiteral("ー") << QStringList{a(40), QStringLiteral("あー")};
+    QTest::newRow("iteration mark 々") << a(41) + QStringLiteral("々") << QStringList{a(40), QStringLiteral("あ々")};
+    QTest::newRow("？ and ！") << a(41) + QStringLiteral("？！") << QStringList{a(40), QStringLiteral("あ？！")};
+    QTest::newRow("middle dot ・") << a(41) + QStringLiteral("・い") << QStringList{a(40), QStringLiteral("あ・い")};
+    QTest::newRow("Latin full stop takes its word's last letter along")
+        << QStringLiteral("x").repeated(41) + QStringLiteral(".") << QStringList{QStringLiteral("x").repeated(40), QStringLiteral("x.")};
+    QTest::newRow("a surrogate pair goes over whole") << a(40) + kPair + QStringLiteral("」")
+                                                      << QStringList{a(40), kPair + QStringLiteral("」")};
+    QTest::newRow("a run of closing marks with no place to break breaks at the limit")
+        << QStringLiteral("ー").repeated(50) << QStringList{QStringLiteral("ー").repeated(41), QStringLiteral("ー").repeated(9)};
+    QTest::newRow("an opening bracket alone before the limit breaks at the limit")
+        << QStringLiteral("「").repeated(41) + QStringLiteral("い") << QStringList{QStringLiteral("「").repeated(41), QStringLiteral("い")};
+}
+
+void TestTextLayout::a4KeepsJapaneseLineBreakingRules()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
+    const FixedMeasure measure;
+    QCOMPARE(LayoutLines(line, &measure), lines);
+    // The normal layout breaks so too, where a line leaves the page.
+    QCOMPARE(PageLines(line, measure, 0), lines);
+}
+
+void TestTextLayout::normalLayoutWrapsOnlyLinesThatLeaveThePage_data()
+{
+    // IPA Mincho's kana are one em (1000 thousandths), its Latin half an em. From the left margin
+    // to the page's edge there is room for 45.44 em; a wrapped line keeps to the 495-point text
+    // width, 41.25 em.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    const auto a = [](int n) { return QStringLiteral("あ").repeated(n); };
+    const auto x = [](int n) { return QStringLiteral("x").repeated(n); };
+    QTest::newRow("45 kana reach into the right margin and stay") << a(45) << QStringList{a(45)};
+    QTest::newRow("46 kana leave the page and wrap at the text width") << a(46) << QStringList{a(41), a(5)};
+    QTest::newRow("90 Latin letters stay") << x(90) << QStringList{x(90)};
+    QTest::newRow("91 Latin letters wrap") << x(91) << QStringList{x(82), x(9)};
+    QTest::newRow("300 characters take eight lines")
+        << a(300) << QStringList{a(41), a(41), a(41), a(41), a(41), a(41), a(41), a(13)};
+    QTest::newRow("only the long line of a text wraps") << x(3) + u'\n' + a(50) + QStringLiteral("\r\n") + a(44)
+                                                       << QStringList{x(3), a(41), a(9), a(44)};
+    QTest::newRow("tabs count to their stops: 5 stops and 25 kana stay")
+        << QStringLiteral("\t").repeated(5) + a(25) << QStringList{QStringLiteral("\t").repeated(5) + a(25)};
+    QTest::newRow("tabs count to their stops: 5 stops and 26 kana wrap")
+        << QStringLiteral("\t").repeated(5) + a(26) << QStringList{QStringLiteral("\t").repeated(5) + a(21), a(5)};
+    QTest::newRow("what follows a NUL is not shown and does not count")
+        << QStringLiteral("a") + QChar(0) + x(200) << QStringList{QStringLiteral("a") + QChar(0) + x(200)};
+    QTest::newRow("hanging 。 stays on the page") << a(41) + QStringLiteral("。") + a(10)
+                                                 << QStringList{a(41) + QStringLiteral("。"), a(10)};
+}
+
+void TestTextLayout::normalLayoutWrapsOnlyLinesThatLeaveThePage()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const PageTextMeasure measure(m_font, {}, {});
+    QCOMPARE(measure.Width(QStringLiteral("あx")), 1500);
+    QCOMPARE(PageLines(text, measure, kPageRoom), lines);
 }
 
 void TestTextLayout::baselinesInSinglePrecision()

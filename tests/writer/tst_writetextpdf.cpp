@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -68,6 +69,7 @@ private slots:
     void readingAlike_data();
     void readingAlike();
     void popplerReadsTheLines();
+    void popplerShowsALongLineOnThePage();
     void fontFailures_data();
     void fontFailures();
     void failedWritesLeaveTheTargetAlone();
@@ -134,21 +136,26 @@ void TestWriteTextPdf::lineBreakStylesGiveTheSamePages()
 
 void TestWriteTextPdf::longLines()
 {
-    const QString line = QStringLiteral("あ").repeated(200);
-    const QList<WrittenPage> normal = ReadWrittenPages(Build(line));
-    QCOMPARE(normal.first().lines.size(), 1);
-    QCOMPARE(normal.first().lines.first().text, line);
-
-    const QList<WrittenPage> a4 = ReadWrittenPages(Build(line + QStringLiteral("\nend"), true));
-    QStringList texts;
-    QList<int> ys;
-    for (const PlacedLine& placed : a4.first().lines) {
-        texts.append(placed.text);
-        ys.append(placed.y);
-    }
+    // In both layouts a line that does not fit goes on at the next line of the page: in the
+    // normal layout only a line that would leave the page, so that 45 full-width characters,
+    // which end in the right margin, stay one line as they always did.
     const QString cut = QStringLiteral("あ").repeated(41);
-    QCOMPARE(texts, (QStringList{cut, cut, cut, cut, QStringLiteral("あ").repeated(36), QStringLiteral("end")}));
-    QCOMPARE(ys.at(5), 68389);
+    const QStringList wrapped{cut, cut, cut, cut, QStringLiteral("あ").repeated(36), QStringLiteral("end")};
+    const QString line = QStringLiteral("あ").repeated(200);
+    for (const bool a4 : {false, true}) {
+        const QList<WrittenPage> pages = ReadWrittenPages(Build(line + QStringLiteral("\nend"), a4));
+        QStringList texts;
+        QList<int> ys;
+        for (const PlacedLine& placed : pages.first().lines) {
+            texts.append(placed.text);
+            ys.append(placed.y);
+        }
+        QCOMPARE(texts, wrapped);
+        QCOMPARE(ys.at(5), 68389);
+    }
+    const QString fits = QStringLiteral("あ").repeated(45);
+    const QList<WrittenPage> normal = ReadWrittenPages(Build(fits + QStringLiteral("\n") + fits));
+    QCOMPARE(normal.first().lines, (QList<PlacedLine>{{5000, kLine1, fits}, {5000, kLine1 - 1800, fits}}));
 }
 
 void TestWriteTextPdf::roundTripsThroughTheAttachment_data()
@@ -298,6 +305,53 @@ void TestWriteTextPdf::popplerReadsTheLines()
     }
     QVERIFY2(left >= 67 && left <= 73, qPrintable(QString::number(left)));
     QVERIFY2(top >= 76 && top <= 86, qPrintable(QString::number(top)));  // the first baseline is 94 px down
+}
+
+// What other viewers and printers show of a 300-character line: all of it, inside the page.
+void TestWriteTextPdf::popplerShowsALongLineOnThePage()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftotext.isEmpty() || pdftoppm.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QString path = Path(QStringLiteral("long.pdf"));
+    const QString line = QStringLiteral("日本語の文章です。").repeated(30) + QStringLiteral("end");
+    QCOMPARE(line.size(), 273);
+    QCOMPARE(WriteTextPdf(QStringLiteral("a\n") + line, path, false, 96), WriteResult::Written);
+
+    // Every word poppler finds lies on the page, and together they are the whole line.
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString boxes = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                                                        "yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QString shown;
+    double right = 0;
+    for (auto match = word.globalMatch(boxes); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        QVERIFY(m.captured(1).toDouble() >= 49.9);
+        right = qMax(right, m.captured(2).toDouble());
+        shown += m.captured(3);
+    }
+    QCOMPARE(shown, QStringLiteral("a") + line);
+    QVERIFY2(right <= 50 + 42 * 12 + 0.1, qPrintable(QString::number(right)));  // 41 characters and a hung 。
+
+    // Its ink ends left of the page's right margin but for the hung 。, at 100 dpi 827 px wide.
+    const QString image = Path(QStringLiteral("page"));
+    process.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-singlefile"),
+                             path, image});
+    QVERIFY(process.waitForFinished(60000));
+    const QImage page(image + QStringLiteral(".png"));
+    QCOMPARE(page.size(), QSize(827, 1170));
+    int inkRight = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128)
+                inkRight = qMax(inkRight, x);
+        }
+    }
+    QVERIFY2(inkRight < 770, qPrintable(QString::number(inkRight)));  // 50 + 42 x 12 points
 }
 
 void TestWriteTextPdf::fontFailures_data()
