@@ -97,6 +97,7 @@ private slots:
     void sandboxKillsTheReader();
     void addressSpaceIsLimited();
     void textBeyondTheBoundIsRefusedByTheReader();
+    void partsTogetherKeepTheTextBound();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
@@ -540,6 +541,29 @@ void TestGuardedReader::textBeyondTheBoundIsRefusedByTheReader()
     limits.maxTextUnits = 600;
     QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
     QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+}
+
+// Each part's text is within the bound, the document's is not: the parts are held to it together.
+void TestGuardedReader::partsTogetherKeepTheTextBound()
+{
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("long.pdf"), LongMixedPdf(160))));
+    GuardedReader::Limits limits = GuardedReader::DefaultLimits();
+    limits.processes = 2;
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    QCOMPARE(reader.ProcessesStarted(), 2);
+    const qsizetype units = reader.Reading().content.text.size();
+    QCOMPARE(units, 2426);
+    limits.maxTextUnits = units - 1;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::TooLarge);
+    QCOMPARE(reader.Reading().content.text.size(), 0);
+    limits.maxTextUnits = units;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    QCOMPARE(reader.Reading().content.text.size(), units);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestGuardedReader)
