@@ -1,10 +1,10 @@
 #include "document/drawingworker.h"
 
+#include "document/confinedload.h"
 #include "document/drawingprotocol.h"
 #include "document/pdffile.h"
 #include "document/readermessages.h"
 #include "document/readerworker.h"
-#include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
 #include "render/greylayout.h"
@@ -303,11 +303,10 @@ int DrawingWorkerMain(int argc, char** argv)
 
     PdfiumLibrary library;
     PdfFile file;
-    ScopedPdfDocument document = LoadInputDocument(file);
+    OpenFailure failure = OpenFailure::Unknown;
+    ScopedPdfDocument document = ConfineAndLoad(file, {Confinement::Drawing, out}, failure);
     if (!document)
-        return WriteAll(out, readermessages::EncodeLoadFailed(file.Failure())) ? 0 : 1;
-    // From here on the file's content is parsed: the process may do little else.
-    EnterDrawingSandbox(out);
+        return WriteAll(out, readermessages::EncodeLoadFailed(failure)) ? 0 : 1;
     QByteArray count;
     count.resize(4);
     qToLittleEndian(quint32(std::max(0, FPDF_GetPageCount(document.get()))), count.data());

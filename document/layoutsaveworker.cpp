@@ -1,5 +1,6 @@
 #include "document/layoutsaveworker.h"
 
+#include "document/confinedload.h"
 #include "document/documentpassword.h"
 #include "document/pdffile.h"
 #include "document/readerworker.h"
@@ -166,18 +167,22 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     // The font for rarer characters is large: it is read only for a text that has some.
     if (!MissingCharacters(options.fallbackFontData, text).isEmpty())
         options.rareFallbackFontData = ReadFontFile(options.fallbackFont.fallbackPath);
+    const int parent = int(::getppid());
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
     DocumentPassword password;  // for the fresh copy a page is tried again in
-    ScopedPdfDocument document = LoadInputDocument(file, &password);
+    ConfinedLoad load{Confinement::Reading, out};
     // The copy of the file that brings plain streams back byte for byte costs its size in memory,
     // within the reading's limit; a larger file keeps them as PDFium writes them.
-    if (file.Size() <= kKeepPlainStreamsUpTo)
-        options.original = file.ReadAll();
-    // From here on the file's content is parsed: the process may do little else.
-    EnterReadingSandbox(out);
-    if (probe)
-        return ProbeSandbox(probe) ? 3 : 4;
+    load.prepare = [&options](const PdfFile& original) {
+        if (original.Size() <= kKeepPlainStreamsUpTo)
+            options.original = original.ReadAll();
+    };
+    load.keptPassword = &password;
+    OpenFailure failure = OpenFailure::Unknown;
+    ScopedPdfDocument document = ConfineAndLoad(file, load, failure);
+    if (probe && document)
+        return ProbeSandbox(probe, parent, out) ? 3 : 4;
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -80,27 +82,57 @@ bool AllowWritesTo(scmp_filter_ctx filter, int descriptor)
     return true;
 }
 
-bool EnterSandbox(int messages, bool waitsForRequests)
+// The descriptor commands the code and the C library use. Changing the owner, or asking for
+// signals on input (O_ASYNC), would let the process signal another one: the window.
+bool AllowDescriptorCommands(scmp_filter_ctx filter)
 {
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return false;
-    ConfineReadsToFonts();
+    for (const int command : {F_GETFD, F_SETFD, F_GETFL, F_DUPFD_CLOEXEC}) {
+        if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1, SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command)))
+            != 0)
+            return false;
+    }
+    return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 2, SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(F_SETFL)),
+                            SCMP_A2(SCMP_CMP_MASKED_EQ, scmp_datum_t(O_ASYNC), 0))
+        == 0;
+}
+
+// The process's own limits only: pid 0. Another process's (its parent's) are not its to change.
+bool AllowOwnLimits(scmp_filter_ctx filter)
+{
+    return Allow(filter, SCMP_SYS(getrlimit)) && Allow(filter, SCMP_SYS(setrlimit))
+        && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, SCMP_A0(SCMP_CMP_EQ, 0)) == 0;
+}
+
+// The status of what is open, as the C library's fstat and Qt's files ask it (an empty name and
+// AT_EMPTY_PATH); stat, lstat, access and readlink, which name a path, are refused, so that the
+// process learns nothing of the folders around it. The font folders were scanned before the
+// process was confined.
+bool AllowStatusOfDescriptors(scmp_filter_ctx filter)
+{
+    constexpr scmp_datum_t kEmptyPath = AT_EMPTY_PATH;
+    return Allow(filter, SCMP_SYS(fstat))
+        && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+                            SCMP_A3(SCMP_CMP_MASKED_EQ, kEmptyPath, kEmptyPath))
+        == 0
+        && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(statx), 1,
+                            SCMP_A2(SCMP_CMP_MASKED_EQ, kEmptyPath, kEmptyPath))
+        == 0;
+}
+
+bool LoadFilter(int messages, bool waitsForRequests)
+{
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter)
         return false;
-    // Reading what is open, allocating, the clock, signals and locks of the C library, limits
-    // (the attachment narrows its own), leaving.
+    // Reading what is open, allocating, the clock, signals and locks of the C library, leaving.
     static const int kAllowed[] = {
         SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),
-        SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(statx),
-        SCMP_SYS(getdents64), SCMP_SYS(fcntl), SCMP_SYS(readlink), SCMP_SYS(access), SCMP_SYS(faccessat),
-        SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
-        SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
+        SCMP_SYS(getdents64), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
+        SCMP_SYS(brk), SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
         SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
         SCMP_SYS(clock_nanosleep), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom),
-        SCMP_SYS(sysinfo), SCMP_SYS(getrlimit), SCMP_SYS(setrlimit), SCMP_SYS(prlimit64),
-        SCMP_SYS(getrusage), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
-        SCMP_SYS(sigaltstack), SCMP_SYS(exit), SCMP_SYS(exit_group),
+        SCMP_SYS(sysinfo), SCMP_SYS(getrusage), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask),
+        SCMP_SYS(rt_sigaction), SCMP_SYS(sigaltstack), SCMP_SYS(exit), SCMP_SYS(exit_group),
         // A thread created before the filter (a sanitizer's watcher) may start running only after
         // it, and registers itself then.
         SCMP_SYS(rseq), SCMP_SYS(set_robust_list),
@@ -110,7 +142,8 @@ bool EnterSandbox(int messages, bool waitsForRequests)
         ok = ok && Allow(filter, call);
     if (waitsForRequests)
         ok = ok && Allow(filter, SCMP_SYS(poll)) && Allow(filter, SCMP_SYS(ppoll));
-    ok = ok && AllowReadOnlyOpens(filter) && AllowWritesTo(filter, messages) && AllowWritesTo(filter, STDERR_FILENO);
+    ok = ok && AllowReadOnlyOpens(filter) && AllowWritesTo(filter, messages) && AllowWritesTo(filter, STDERR_FILENO)
+        && AllowDescriptorCommands(filter) && AllowOwnLimits(filter) && AllowStatusOfDescriptors(filter);
 #ifdef KORVATELLE_ASAN
     // The sanitizers' runtime learns whether memory is readable by writing it into a pipe of its
     // own (the vptr check does so on every new type). Test builds only: opens stay read-only.
@@ -119,6 +152,14 @@ bool EnterSandbox(int messages, bool waitsForRequests)
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;
+}
+
+bool EnterSandbox(int messages, bool waitsForRequests)
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    ConfineReadsToFonts();
+    return LoadFilter(messages, waitsForRequests);
 }
 
 }  // namespace
@@ -133,7 +174,12 @@ bool EnterDrawingSandbox(int messages)
     return EnterSandbox(messages, true);
 }
 
-bool ProbeSandbox(const char* what)
+bool LoadSandboxFilter(int messages, bool waitsForRequests)
+{
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && LoadFilter(messages, waitsForRequests);
+}
+
+bool ProbeSandbox(const char* what, int parent, int messages)
 {
     if (std::strcmp(what, "socket") == 0)
         return ::socket(AF_INET, SOCK_STREAM, 0) >= 0;
@@ -144,6 +190,24 @@ bool ProbeSandbox(const char* what)
     if (std::strcmp(what, "exec") == 0) {
         char* const argv[] = {const_cast<char*>("true"), nullptr};
         return ::execv("/bin/true", argv) == 0;
+    }
+    if (std::strcmp(what, "parent-limit") == 0) {
+        const rlimit none{0, 0};
+        return ::prlimit(parent, RLIMIT_FSIZE, &none, nullptr) == 0;
+    }
+    if (std::strcmp(what, "owner") == 0)
+        return ::fcntl(messages, F_SETOWN, parent) == 0;
+    if (std::strcmp(what, "signal-on-input") == 0)
+        return ::fcntl(messages, F_SETFL, ::fcntl(messages, F_GETFL) | O_ASYNC) == 0;
+    if (std::strcmp(what, "stat") == 0) {
+        struct stat info;
+        return ::stat("/etc", &info) == 0;
+    }
+    if (std::strcmp(what, "access") == 0)
+        return ::access("/etc/passwd", R_OK) == 0;
+    if (std::strcmp(what, "readlink") == 0) {
+        char target[256];
+        return ::readlink("/proc/self/exe", target, sizeof target) >= 0;
     }
     return false;
 }

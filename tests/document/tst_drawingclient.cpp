@@ -2,6 +2,7 @@
 #include "document/readerprocess.h"
 #include "tests/support/drawnpdf.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/lyingdrawer.h"
 #include "tests/support/testmain.h"
 
 #include <QFile>
@@ -35,6 +36,8 @@ private slots:
     void deadProcessIsStartedAgainForTheRequest();
     void pageThatTakesTheProcessDownFailsAlone_data();
     void pageThatTakesTheProcessDownFailsAlone();
+    void pictureBeyondTheSharedBlockFailsThePage_data();
+    void pictureBeyondTheSharedBlockFailsThePage();
 };
 
 void TestDrawingClient::drawsPagesIntoSharedMemory()
@@ -145,6 +148,31 @@ void TestDrawingClient::pageThatTakesTheProcessDownFailsAlone()
     QTRY_COMPARE(drawn.count(), 1);
     QCOMPARE(drawn.first().first().value<Outcome>(), outcome);
     QCOMPARE(client->ProcessesStarted(), processes);
+}
+
+void TestDrawingClient::pictureBeyondTheSharedBlockFailsThePage_data()
+{
+    QTest::addColumn<int>("page");  // as the stand-in answers it
+    QTest::newRow("one row more than the block") << 0;
+    QTest::newRow("rows wider than the picture") << 1;
+    QTest::newRow("beyond 32 bits of bytes") << 2;
+}
+
+// A drawing process that says it drew more than the memory the window shares with it: the page
+// fails, and the window never reads past that memory.
+void TestDrawingClient::pictureBeyondTheSharedBlockFailsThePage()
+{
+    QFETCH(int, page);
+    UseReaderProgram(LyingDrawerProgram());
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 4);
+    UseReaderProgram(QString());
+    QVERIFY(client);
+    // The stand-in's one true answer is taken.
+    QCOMPARE(client->DrawPage(3, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->CachedPicture().size, QSize(400, 300));
+    QCOMPARE(client->DrawPage(page, kArea, 1.0), Outcome::Failed);
+    QCOMPARE(client->CachedPicture().size, QSize(400, 300));
+    QCOMPARE(client->ProcessesStarted(), 1);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestDrawingClient)

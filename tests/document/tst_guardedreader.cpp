@@ -14,6 +14,7 @@
 #include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/testmain.h"
+#include "tests/support/withoutseccomp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +97,8 @@ private slots:
     void loadFailuresSayWhy();
     void sandboxKillsTheReader_data();
     void sandboxKillsTheReader();
+    void readerThatCannotBeConfinedReadsNothing_data();
+    void readerThatCannotBeConfinedReadsNothing();
     void addressSpaceIsLimited();
     void textBeyondTheBoundIsRefusedByTheReader();
     void partsTogetherKeepTheTextBound();
@@ -497,13 +501,22 @@ void TestGuardedReader::sandboxKillsTheReader_data()
     QTest::newRow("a socket") << QByteArray("socket");
     QTest::newRow("a file opened for writing") << QByteArray("write");
     QTest::newRow("running a program") << QByteArray("exec");
+    QTest::newRow("its parent's file-size limit set to 0") << QByteArray("parent-limit");
+    QTest::newRow("its pipe's owner set to its parent") << QByteArray("owner");
+    QTest::newRow("signals on input from its pipe") << QByteArray("signal-on-input");
+    QTest::newRow("the status of a path outside the font folders") << QByteArray("stat");
+    QTest::newRow("access to a path") << QByteArray("access");
+    QTest::newRow("reading a link") << QByteArray("readlink");
 }
 
-// Once the document is open, the reading process dies on what a reader never does.
+// Once the document is open, the reading process dies on what a reader never does, and what it
+// tried leaves its parent as it was.
 void TestGuardedReader::sandboxKillsTheReader()
 {
     QFETCH(QByteArray, probe);
     ::unlink("/tmp/korvatelle-sandbox-probe");
+    rlimit fileSize{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
     PdfFile file;
     QVERIFY(file.Open(Write(QStringLiteral("text.pdf"), fixtures::TextPdf())));
     ReaderProcess process;
@@ -514,6 +527,56 @@ void TestGuardedReader::sandboxKillsTheReader()
     QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
     QCOMPARE(WTERMSIG(status), SIGSYS);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvatelle-sandbox-probe")));
+    rlimit after{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &after), 0);
+    QCOMPARE(after.rlim_cur, fileSize.rlim_cur);
+    QVERIFY(!Write(QStringLiteral("after-probe.txt"), QByteArray(4096, 'x')).isEmpty());
+}
+
+void TestGuardedReader::readerThatCannotBeConfinedReadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<bool>("unconfinedAllowed");
+    QTest::addColumn<int>("failure");  // -1: read
+    const QByteArray locked = encryptedpdf::Encrypt(fixtures::TextPdf(), QStringLiteral("user"), QStringLiteral("owner"),
+                                                    encryptedpdf::Cipher::Aes256);
+    // The file is not parsed before the confinement: what it holds makes no difference.
+    QTest::newRow("a text PDF") << fixtures::TextPdf() << false << int(OpenFailure::Unconfined);
+    QTest::newRow("no PDF") << QByteArray("%PDF-1.7\nnothing") << false << int(OpenFailure::Unconfined);
+    QTest::newRow("a password needed") << locked << false << int(OpenFailure::Unconfined);
+    QTest::newRow("a text PDF, unconfined allowed") << fixtures::TextPdf() << true << -1;
+    QTest::newRow("no PDF, unconfined allowed") << QByteArray("%PDF-1.7\nnothing") << true << int(OpenFailure::NotPdf);
+}
+
+// On a kernel that refuses the sandbox the reading process says so and reads nothing, unless the
+// program allows an unconfined reading (korvatelle-text --no-sandbox).
+void TestGuardedReader::readerThatCannotBeConfinedReadsNothing()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(bool, unconfinedAllowed);
+    QFETCH(int, failure);
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("unconfined.pdf"), pdf)));
+    UseReaderProgram(WithoutSeccompProgram());
+    AllowUnconfinedReading(unconfinedAllowed);
+    GuardedReader reader;
+    const bool started = reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits());
+    const GuardedReader::Outcome outcome = reader.WaitForFinished();
+    UseReaderProgram(QString());
+    AllowUnconfinedReading(false);
+    QVERIFY(started);
+    if (failure < 0) {
+        QCOMPARE(outcome, GuardedReader::Outcome::Read);
+        QCOMPARE(reader.Reading().content.text, QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
+        return;
+    }
+    QCOMPARE(outcome, GuardedReader::Outcome::LoadFailed);
+    QCOMPARE(int(reader.Failure()), failure);
+    if (reader.Failure() == OpenFailure::Unconfined) {
+        QCOMPARE(OpenFailedMessage(reader.Failure()),
+                 QStringLiteral("PDFを安全に開けませんでした。\n"
+                                "このシステムでは読み込むプロセスをサンドボックスに入れられません（seccompが使えません）。"));
+    }
 }
 
 // A page that unpacks to half a gigabyte needs more than the reading may take, and costs little CPU:
