@@ -4,6 +4,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/lyingdrawer.h"
 #include "tests/support/testmain.h"
+#include "tests/support/withoutseccomp.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -37,6 +38,7 @@ private slots:
     void pageThatTakesTheProcessDownFailsAlone_data();
     void pageThatTakesTheProcessDownFailsAlone();
     void slowPageIsGivenUpAloneAndTriedAgain();
+    void drawingThatCannotBeConfinedDrawsNothing();
     void pictureBeyondTheSharedBlockFailsThePage_data();
     void pictureBeyondTheSharedBlockFailsThePage();
 };
@@ -185,6 +187,18 @@ void TestDrawingClient::slowPageIsGivenUpAloneAndTriedAgain()
     QCOMPARE(client->DrawPage(1, kArea, 1.0), Outcome::GaveUp);
     QCOMPARE(client->DrawPage(0, kArea, 1.0), Outcome::Drawn);
     QCOMPARE(client->ProcessesStarted(), 3);
+}
+
+// On a kernel that refuses the sandbox the drawing process loads nothing: no page draws.
+void TestDrawingClient::drawingThatCannotBeConfinedDrawsNothing()
+{
+    UseReaderProgram(WithoutSeccompProgram());
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3);
+    const Outcome outcome = client ? client->DrawPage(0, kArea, 1.0) : Outcome::Drawn;
+    UseReaderProgram(QString());
+    QVERIFY(client);
+    QCOMPARE(outcome, Outcome::Failed);
+    QVERIFY(!client->HasPicture());
 }
 
 void TestDrawingClient::pictureBeyondTheSharedBlockFailsThePage_data()
