@@ -87,6 +87,8 @@ bool DrawingClient::StartProcess()
     ++m_started;
     m_requests = ends[0];
     m_versionSeen = false;
+    m_readySeen = false;
+    m_startedAt = std::chrono::steady_clock::now();
     m_buffer.clear();
     m_notifier = new QSocketNotifier(m_process.pipe, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &DrawingClient::OnReadable);
@@ -224,11 +226,14 @@ std::chrono::milliseconds DrawingClient::Limit(bool view) const
 }
 
 // The drawing the process works on runs to its limit from when it began; a process that is free
-// has as long to begin the current request.
+// has as long to begin the current request. One still loading the document is held by its own CPU
+// limit: it has twice that, as a bound for one that is stuck.
 std::chrono::steady_clock::time_point DrawingClient::Deadline() const
 {
     if (m_working)
         return m_working->beganAt + Limit(m_working->view);
+    if (!m_readySeen)
+        return m_startedAt + std::chrono::seconds(2 * std::max(m_limits.cpuSeconds, 1)) + Limit(m_current.view);
     return m_waitingSince + Limit(m_current.view);
 }
 
@@ -369,8 +374,13 @@ std::optional<DrawingClient::Outcome> DrawingClient::Handle(char kind, const QBy
         m_versionSeen = payload.size() == 4 && qFromLittleEndian<quint32>(payload.constData()) == readermessages::kVersion;
         return std::nullopt;
     }
-    if (!m_versionSeen || kind == readermessages::Ready)
+    if (!m_versionSeen)
         return std::nullopt;
+    if (kind == readermessages::Ready) {
+        m_readySeen = true;
+        m_waitingSince = std::chrono::steady_clock::now();
+        return std::nullopt;
+    }
     drawing::Answer answer;
     if (!drawing::DecodeAnswer(payload, answer))
         return std::nullopt;

@@ -168,5 +168,7 @@ private:
     std::optional<Working> m_working;
     // Since when the process has been free to begin the current request.
     std::chrono::steady_clock::time_point m_waitingSince;
+    bool m_readySeen = false;  // the process has loaded the document
+    std::chrono::steady_clock::time_point m_startedAt;
     QTimer m_timeLimit;
 };

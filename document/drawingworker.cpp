@@ -89,11 +89,11 @@ private:
     std::size_t m_size = 0;
 };
 
-enum class Fault { None, Abort, Hang, Spin, Memory };
+enum class Fault { None, Abort, Hang, Spin, Memory, SlowLoad };
 
 struct Arguments {
     Fault fault = Fault::None;
-    int faultPage = -1;
+    int faultPage = -1;  // the milliseconds of SlowLoad
     int cpuSeconds = 0;  // 0: no limit of its own
 };
 
@@ -110,6 +110,8 @@ bool ParseFault(const char* text, Arguments& parsed)
         parsed.fault = Fault::Spin;
     else if (std::strcmp(what, "memory") == 0)
         parsed.fault = Fault::Memory;
+    else if (std::strcmp(what, "slowload") == 0)
+        parsed.fault = Fault::SlowLoad;
     else
         return false;
     return true;
@@ -348,6 +350,8 @@ int DrawingWorkerMain(int argc, char** argv)
     ScopedPdfDocument document = ConfineAndLoad(file, {Confinement::Drawing, out}, failure);
     if (!document)
         return WriteAll(out, readermessages::EncodeLoadFailed(failure)) ? 0 : 1;
+    if (arguments.fault == Fault::SlowLoad)
+        ::usleep(useconds_t(arguments.faultPage) * 1000);
     QByteArray count;
     count.resize(4);
     qToLittleEndian(quint32(std::max(0, FPDF_GetPageCount(document.get()))), count.data());

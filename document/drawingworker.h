@@ -6,7 +6,8 @@
 
 inline constexpr char kDrawArgument[] = "--draw";
 // Followed by abort:N, hang:N, spin:N or memory:N: the process aborts, hangs, spins or exhausts
-// its address space when asked for page N (0-based), so that tests can see the window survive it.
+// its address space when asked for page N (0-based), so that tests can see the window survive it;
+// slowload:MS: the document takes MS milliseconds more to load.
 inline constexpr char kDrawFaultArgument[] = "--draw-fault";
 // Followed by N: the CPU seconds each drawing may take, from when the process begins it; the
 // loading of the document at the start has as many.

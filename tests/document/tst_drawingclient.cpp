@@ -38,6 +38,7 @@ private slots:
     void pageThatTakesTheProcessDownFailsAlone_data();
     void pageThatTakesTheProcessDownFailsAlone();
     void slowPageIsGivenUpAloneAndTriedAgain();
+    void slowLoadOfTheDocumentIsNoPagesTime();
     void drawingThatCannotBeConfinedDrawsNothing();
     void pictureBeyondTheSharedBlockFailsThePage_data();
     void pictureBeyondTheSharedBlockFailsThePage();
@@ -199,6 +200,20 @@ void TestDrawingClient::drawingThatCannotBeConfinedDrawsNothing()
     QVERIFY(client);
     QCOMPARE(outcome, Outcome::Failed);
     QVERIFY(!client->HasPicture());
+}
+
+// The process takes longer to load the document than a page may take: the first page's time
+// starts once the process has loaded it and begun the page.
+void TestDrawingClient::slowLoadOfTheDocumentIsNoPagesTime()
+{
+    DrawingClient::Limits limits;
+    limits.viewLimit = std::chrono::milliseconds(300);
+    limits.fault = "slowload:1000";
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3, limits);
+    QVERIFY(client);
+    QCOMPARE(client->DrawPage(1, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(PixelAt(*client, 141, 200), 0x00FF00u);
+    QCOMPARE(client->ProcessesStarted(), 1);
 }
 
 void TestDrawingClient::pictureBeyondTheSharedBlockFailsThePage_data()
