@@ -5,6 +5,7 @@
 #include <seccomp.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
 namespace {
@@ -103,20 +105,44 @@ bool AllowOwnLimits(scmp_filter_ctx filter)
         && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, SCMP_A0(SCMP_CMP_EQ, 0)) == 0;
 }
 
-// The status of what is open, as the C library's fstat and Qt's files ask it (an empty name and
-// AT_EMPTY_PATH); stat, lstat, access and readlink, which name a path, are refused, so that the
-// process learns nothing of the folders around it. The font folders were scanned before the
-// process was confined.
+// The C library asks the status of a descriptor as newfstatat(fd, "", buf, AT_EMPTY_PATH), which
+// names a path as well, and the filter cannot read the name. So that call traps here instead of
+// running: an empty name is answered by fstat of the descriptor, a name by the same call without
+// the flag, which the filter kills. The kernel never runs newfstatat for a name: a handler put in
+// this one's place cannot make it.
+void OnTrappedStatus(int, siginfo_t* info, void* context)
+{
+    const int saved = errno;
+    greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+    long result = -ENOSYS;
+    if (info->si_syscall == SYS_newfstatat) {
+        const auto* name = reinterpret_cast<const char*>(registers[REG_RSI]);
+        if (!name || name[0] != '\0')
+            ::syscall(SYS_newfstatat, AT_FDCWD, name, registers[REG_RDX], 0);
+        result = ::syscall(SYS_fstat, int(registers[REG_RDI]), registers[REG_RDX]);
+        if (result < 0)
+            result = -errno;
+    }
+    registers[REG_RAX] = greg_t(result);
+    errno = saved;
+}
+
+// The status of what is open, and of nothing named: stat, lstat, access and readlink are refused,
+// statx says the kernel lacks it (the C library and Qt then ask newfstatat), so that the process
+// learns nothing of the folders around it. The font folders were scanned before the process was
+// confined.
 bool AllowStatusOfDescriptors(scmp_filter_ctx filter)
 {
+    struct sigaction trap{};
+    trap.sa_sigaction = &OnTrappedStatus;
+    trap.sa_flags = SA_SIGINFO;
+    sigemptyset(&trap.sa_mask);
     constexpr scmp_datum_t kEmptyPath = AT_EMPTY_PATH;
-    return Allow(filter, SCMP_SYS(fstat))
-        && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+    return ::sigaction(SIGSYS, &trap, nullptr) == 0 && Allow(filter, SCMP_SYS(fstat))
+        && seccomp_rule_add(filter, SCMP_ACT_TRAP, SCMP_SYS(newfstatat), 1,
                             SCMP_A3(SCMP_CMP_MASKED_EQ, kEmptyPath, kEmptyPath))
         == 0
-        && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(statx), 1,
-                            SCMP_A2(SCMP_CMP_MASKED_EQ, kEmptyPath, kEmptyPath))
-        == 0;
+        && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(statx), 0) == 0;
 }
 
 bool LoadFilter(int messages, bool waitsForRequests)
@@ -124,10 +150,10 @@ bool LoadFilter(int messages, bool waitsForRequests)
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter)
         return false;
-    // Reading what is open, allocating, the clock, signals and locks of the C library, leaving.
+    // Reading what is open (not a folder's names: the font folders were listed before), allocating,
+    // the clock, signals and locks of the C library, leaving.
     static const int kAllowed[] = {
-        SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),
-        SCMP_SYS(getdents64), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
+        SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
         SCMP_SYS(brk), SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
         SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
         SCMP_SYS(clock_nanosleep), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom),
@@ -202,6 +228,20 @@ bool ProbeSandbox(const char* what, int parent, int messages)
     if (std::strcmp(what, "stat") == 0) {
         struct stat info;
         return ::stat("/etc", &info) == 0;
+    }
+    if (std::strcmp(what, "stat-named-as-descriptor") == 0) {
+        struct stat info;
+        return ::syscall(SYS_newfstatat, AT_FDCWD, "/etc", &info, AT_EMPTY_PATH) == 0;
+    }
+    if (std::strcmp(what, "statx") == 0) {
+        struct statx info;
+        return ::statx(AT_FDCWD, "/etc", AT_EMPTY_PATH, STATX_BASIC_STATS, &info) == 0;
+    }
+    if (std::strcmp(what, "list-folder") == 0) {
+        // A folder the process may open: its names are no longer the process's to read.
+        const int folder = ::open("/usr/share/fonts", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        char names[4096];
+        return folder >= 0 && ::syscall(SYS_getdents64, folder, names, sizeof names) >= 0;
     }
     if (std::strcmp(what, "access") == 0)
         return ::access("/etc/passwd", R_OK) == 0;

@@ -13,6 +13,7 @@
 #include "tests/support/readerrun.h"
 #include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 #include "tests/support/withoutseccomp.h"
 
@@ -120,6 +121,15 @@ void TestGuardedReader::onePassReadsAsTwoPasses_data()
     QTest::newRow("blank") << fixtures::BlankPdf();
     QTest::newRow("attachment") << fixtures::AttachmentPdf(QStringLiteral("line\r\n").repeated(100));
     QTest::newRow("pages far apart") << hostilepdf::SpreadPages(3, 20, 100);
+    // PDFium looks for a substitute in the font folders, scanned before the process is confined.
+    QTest::newRow("a font the document does not embed") << rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        rawpdf::Stream("", "BT /F1 24 Tf 72 700 Td (Not embedded) Tj ET"),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont,Bold /Encoding /WinAnsiEncoding >>",
+    });
 }
 
 void TestGuardedReader::onePassReadsAsTwoPasses()
@@ -505,6 +515,9 @@ void TestGuardedReader::sandboxKillsTheReader_data()
     QTest::newRow("its pipe's owner set to its parent") << QByteArray("owner");
     QTest::newRow("signals on input from its pipe") << QByteArray("signal-on-input");
     QTest::newRow("the status of a path outside the font folders") << QByteArray("stat");
+    QTest::newRow("the status of a path named as a descriptor's") << QByteArray("stat-named-as-descriptor");
+    QTest::newRow("the status of a path, by statx") << QByteArray("statx");
+    QTest::newRow("the names in a font folder") << QByteArray("list-folder");
     QTest::newRow("access to a path") << QByteArray("access");
     QTest::newRow("reading a link") << QByteArray("readlink");
 }
