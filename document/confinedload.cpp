@@ -63,8 +63,8 @@ bool TakePassword(int& argc, char** argv)
 }
 
 // A page in a font no system has, by name: loading it makes PDFium scan the font folders, which it
-// does once a process. The scan names paths (the status of each file), which the confined process
-// may not; the files it finds are read later, through Landlock's font folders.
+// does once a process. The scan lists folders and asks the status of paths, which the confined
+// process may not; the files it finds are opened later, for reading, beneath the font folders.
 void ScanSystemFonts()
 {
     static const char kPdf[] =

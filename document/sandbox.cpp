@@ -20,6 +20,11 @@
 #include <sys/ucontext.h>
 #include <unistd.h>
 
+// The trapped call's registers are read as x86-64 passes them.
+#if !defined(__x86_64__)
+#error "the sandbox's trapped calls are written for x86-64"
+#endif
+
 namespace {
 
 // The folders PDFium looks for system fonts in, and the user's.
@@ -153,8 +158,9 @@ bool LoadFilter(int messages, bool waitsForRequests)
     // Reading what is open (not a folder's names: the font folders were listed before), allocating,
     // the clock, signals and locks of the C library, leaving.
     static const int kAllowed[] = {
-        SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
-        SCMP_SYS(brk), SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
+        SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),
+        SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
+        SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
         SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
         SCMP_SYS(clock_nanosleep), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom),
         SCMP_SYS(sysinfo), SCMP_SYS(getrusage), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask),
