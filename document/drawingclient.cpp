@@ -68,6 +68,10 @@ bool DrawingClient::StartProcess()
         arguments.emplace_back(kDrawFaultArgument);
         arguments.push_back(m_limits.fault.toStdString());
     }
+    if (m_limits.cpuSeconds > 0) {
+        arguments.emplace_back(kDrawCpuArgument);
+        arguments.push_back(std::to_string(m_limits.cpuSeconds));
+    }
     std::vector<int> passed{ends[1]};
     for (const SharedPixels& block : m_blocks)
         passed.push_back(block.Descriptor());
@@ -83,6 +87,8 @@ bool DrawingClient::StartProcess()
     ++m_started;
     m_requests = ends[0];
     m_versionSeen = false;
+    m_readySeen = false;
+    m_startedAt = std::chrono::steady_clock::now();
     m_buffer.clear();
     m_notifier = new QSocketNotifier(m_process.pipe, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &DrawingClient::OnReadable);
@@ -104,6 +110,8 @@ void DrawingClient::StopProcess()
         ::close(m_process.pipe);
     KillAndCollect(m_process.pid);
     m_process = {};
+    m_working.reset();
+    m_sent.clear();
 }
 
 drawing::Request DrawingClient::ViewRequest(int page, QSize area, double zoom)
@@ -125,7 +133,7 @@ int DrawingClient::IdleViewBlock() const
 
 DrawingClient::Outcome DrawingClient::DrawPage(int page, QSize area, double zoom)
 {
-    if (const auto given = m_given.find({drawing::Picture::View, page}); given != m_given.end())
+    if (const auto given = m_given.find({true, page}); given != m_given.end())
         return given->second;
     if (page < 0 || page >= m_pageCount || area.width() <= 0 || area.height() <= 0)
         return Outcome::Failed;
@@ -135,7 +143,7 @@ DrawingClient::Outcome DrawingClient::DrawPage(int page, QSize area, double zoom
 
 void DrawingClient::RequestPage(int page, QSize area, double zoom)
 {
-    const auto given = m_given.find({drawing::Picture::View, page});
+    const auto given = m_given.find({true, page});
     if (given != m_given.end() || page < 0 || page >= m_pageCount || area.width() <= 0 || area.height() <= 0) {
         m_timeLimit.stop();
         m_current.active = false;
@@ -144,9 +152,7 @@ void DrawingClient::RequestPage(int page, QSize area, double zoom)
         return;
     }
     Begin(ViewRequest(page, area, zoom), true);
-    if (!m_current.active)
-        return;
-    m_timeLimit.start(Limit());
+    ArmClock();
 }
 
 bool DrawingClient::DrawGreyPage(int page, GreyPicture& picture)
@@ -176,21 +182,20 @@ bool DrawingClient::ReadCharacters(int page, PageCharacters& characters)
 
 bool DrawingClient::AskBetweenViews(const drawing::Request& request)
 {
-    if (m_given.count({request.picture, request.page}) || request.page < 0 || request.page >= m_pageCount)
+    if (m_given.count({false, request.page}) || request.page < 0 || request.page >= m_pageCount)
         return false;
     if (RequestPending())
         m_resumeView = m_current.request;
     Begin(request, false);
-    const bool done = Wait() == Outcome::Drawn;
+    const bool drawn = Wait() == Outcome::Drawn;
     if (m_resumeView) {
         drawing::Request resumed = *m_resumeView;
         m_resumeView.reset();
         resumed.block = quint32(IdleViewBlock());
         Begin(resumed, true);
-        if (m_current.active)
-            m_timeLimit.start(Limit());
+        ArmClock();
     }
-    return done;
+    return drawn;
 }
 
 // The request becomes the current one; whatever was asked before is superseded: the process gives
@@ -218,7 +223,9 @@ bool DrawingClient::Send(bool restartClock)
     m_current.request.id = m_nextId++;
     m_current.request.blockBytes = m_blocks[m_current.request.block].Size();
     if (restartClock)
-        m_current.sentAt = std::chrono::steady_clock::now();
+        m_current.beganAt.reset();
+    m_sent[m_current.request.id] = {m_current.view, m_current.request.page};
+    m_waitingSince = std::chrono::steady_clock::now();
     const auto* bytes = reinterpret_cast<const char*>(&m_current.request);
     std::size_t done = 0;
     while (done < sizeof m_current.request) {
@@ -232,25 +239,75 @@ bool DrawingClient::Send(bool restartClock)
     return true;
 }
 
-std::chrono::milliseconds DrawingClient::Elapsed() const
+std::chrono::milliseconds DrawingClient::Limit(bool view) const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
-                                                                 - m_current.sentAt);
+    return view ? m_limits.viewLimit : m_limits.greyLimit;
 }
 
-std::chrono::milliseconds DrawingClient::Limit() const
+// The drawing the process works on runs to its limit from when it began; a process that is free
+// has as long to begin the current request. One still loading the document is held by its own CPU
+// limit: it has twice that, as a bound for one that is stuck.
+std::chrono::steady_clock::time_point DrawingClient::Deadline() const
 {
-    return m_current.request.picture == drawing::Picture::Grey ? m_limits.greyLimit : m_limits.viewLimit;
+    if (m_working)
+        return m_working->beganAt + Limit(m_working->view);
+    if (!m_readySeen)
+        return m_startedAt + std::chrono::seconds(2 * std::max(m_limits.cpuSeconds, 1)) + Limit(m_current.view);
+    return m_waitingSince + Limit(m_current.view);
+}
+
+void DrawingClient::ArmClock()
+{
+    if (!RequestPending()) {
+        m_timeLimit.stop();
+        return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline() - std::chrono::steady_clock::now());
+    m_timeLimit.start(int(std::max<qint64>(left.count(), 0)));
+}
+
+void DrawingClient::OnBegun(quint32 id)
+{
+    const auto sent = m_sent.find(id);
+    if (sent == m_sent.end())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_current.active && id == m_current.request.id) {
+        if (!m_current.beganAt)
+            m_current.beganAt = now;
+        m_working = Working{id, m_current.view, m_current.request.page, *m_current.beganAt};
+    } else {
+        m_working = Working{id, sent->second.first, sent->second.second, now};
+    }
+}
+
+// The time is up: the process is killed. A page it worked on that is no longer asked for is
+// let go, and the current request goes to a new process, its time not yet begun.
+std::optional<DrawingClient::Outcome> DrawingClient::Expire()
+{
+    const bool begun = m_working.has_value();
+    const bool onOther = begun && m_working->id != m_current.request.id;
+    StopProcess();
+    if (!m_current.active)
+        return std::nullopt;
+    if (onOther)
+        return Send() ? std::nullopt : ProcessEnded();
+    if (begun)
+        return Finish(Outcome::GaveUp);
+    return ProcessEnded();  // it never began the request
 }
 
 // Waits for the current request's outcome.
 DrawingClient::Outcome DrawingClient::Wait()
 {
     while (m_current.active) {
-        const qint64 left = (Limit() - Elapsed()).count();
+        const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                Deadline() - std::chrono::steady_clock::now())
+                                .count();
         if (left <= 0) {
-            StopProcess();
-            return Finish(Outcome::GaveUp);
+            if (const auto outcome = Expire())
+                return *outcome;
+            continue;
         }
         if (m_process.pipe < 0) {
             if (const auto outcome = ProcessEnded())
@@ -272,14 +329,21 @@ void DrawingClient::OnReadable()
     const std::optional<Outcome> outcome = TakeAnswers();
     if (waited && outcome)
         emit PageDrawn(*outcome);
+    ArmClock();
 }
 
 void DrawingClient::OnTimeLimit()
 {
     if (!RequestPending())
         return;
-    StopProcess();
-    emit PageDrawn(Finish(Outcome::GaveUp));
+    if (Deadline() > std::chrono::steady_clock::now()) {
+        ArmClock();
+        return;
+    }
+    if (const std::optional<Outcome> outcome = Expire())
+        emit PageDrawn(*outcome);
+    else
+        ArmClock();
 }
 
 // Reads what the process has said; the current request's outcome once it has one.
@@ -330,12 +394,27 @@ std::optional<DrawingClient::Outcome> DrawingClient::Handle(char kind, const QBy
         m_versionSeen = payload.size() == 4 && qFromLittleEndian<quint32>(payload.constData()) == readermessages::kVersion;
         return std::nullopt;
     }
-    if (!m_versionSeen || kind == readermessages::Ready)
+    if (!m_versionSeen)
         return std::nullopt;
+    if (kind == readermessages::Ready) {
+        m_readySeen = true;
+        m_waitingSince = std::chrono::steady_clock::now();
+        return std::nullopt;
+    }
     drawing::Answer answer;
     const bool characters = kind == readermessages::Characters;
-    const QByteArray record = characters ? payload.left(sizeof answer) : payload;
-    if (!drawing::DecodeAnswer(record, answer) || !m_current.active || answer.id != m_current.request.id)
+    if (!drawing::DecodeAnswer(characters ? payload.left(sizeof answer) : payload, answer))
+        return std::nullopt;
+    if (kind == readermessages::Begun) {
+        OnBegun(answer.id);
+        return std::nullopt;
+    }
+    // Any other answer ends the request: the process is free for the next.
+    if (m_working && m_working->id == answer.id)
+        m_working.reset();
+    if (m_sent.erase(answer.id) > 0)
+        m_waitingSince = std::chrono::steady_clock::now();
+    if (!m_current.active || answer.id != m_current.request.id)
         return std::nullopt;  // an answer to a request superseded since
     if (characters) {
         if (m_current.request.picture != drawing::Picture::Characters
@@ -391,26 +470,29 @@ std::optional<DrawingClient::Outcome> DrawingClient::GrowAndResend(const drawing
     return std::nullopt;
 }
 
-// The process has died or said what is not understood. The request it was drawing is sent once
-// to a new process; a second death gives the page up.
+// The process has died or said what is not understood. The current request is sent once to a
+// new process; a second death on it gives the page up. A death on a page superseded since does
+// not count against the current one.
 std::optional<DrawingClient::Outcome> DrawingClient::ProcessEnded()
 {
+    const bool onOther = m_working && m_working->id != m_current.request.id;
     StopProcess();
     if (!m_current.active)
         return std::nullopt;
-    if (++m_current.deaths >= 2)
+    if (!onOther && ++m_current.deaths >= 2)
         return Finish(Outcome::Failed);
     if (!Send())
         return ProcessEnded();
     return std::nullopt;
 }
 
-// Ends the current request; a page given up or fatal to the process is not drawn again.
+// Ends the current request; a page fatal to the process is not drawn again. One given up is, when
+// it is asked for again: it may have waited on a slow page before, or the machine been busy.
 DrawingClient::Outcome DrawingClient::Finish(Outcome outcome)
 {
-    const bool fatal = outcome == Outcome::GaveUp || m_current.deaths >= 2;
+    const bool fatal = m_current.deaths >= 2;
     if (m_current.active && fatal)
-        m_given[{m_current.request.picture, m_current.request.page}] = outcome;
+        m_given[{m_current.view, m_current.request.page}] = outcome;
     m_current.active = false;
     m_timeLimit.stop();
     return outcome;

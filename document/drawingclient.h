@@ -1,8 +1,11 @@
 // The window's side of its drawing process (drawingworker.h): starts it with the open document,
 // asks it for pages and reads them from the memory both share. A request that a newer one
-// supersedes is dropped, never queued. A process that dies is started again once for the request
-// it died on; a second death, or a drawing past its time limit (the process is then killed),
-// leaves that page failed for as long as the document is open, and the other pages still draw.
+// supersedes is dropped, never queued. A request's time runs from when the process says it has
+// begun it; a drawing past its time limit has the process killed, and only the page the process
+// was working on is given up: a newer request goes to a new process, and a page given up is
+// tried again when it is asked for again. A process that dies is started again once for the
+// request it died on; a second death leaves that page failed for as long as the document is
+// open, and the other pages still draw.
 #pragma once
 
 #include "document/documentpassword.h"
@@ -33,6 +36,9 @@ public:
         quint64 addressSpaceBytes = quint64(1536) << 20;  // the reading's
         std::chrono::milliseconds viewLimit{3000};
         std::chrono::milliseconds greyLimit{10000};
+        // The CPU seconds of each drawing, which the process holds itself to; above the time
+        // limits, so that these come first while the window waits.
+        int cpuSeconds = 20;
         // Test only: the value of the drawing process's fault argument; empty for none.
         QByteArray fault;
     };
@@ -95,6 +101,8 @@ public:
 
     // The process now drawing (-1 when none runs), and how many have been started.
     int ProcessId() const { return m_process.pid; }
+    // The page the process says it is drawing (a view picture or a grey one); -1 when none.
+    int PageBeingDrawn() const { return m_working ? m_working->page : -1; }
     int ProcessesStarted() const { return m_started; }
 
 signals:
@@ -107,7 +115,15 @@ private:
         bool view = true;
         bool async = false;
         int deaths = 0;
-        std::chrono::steady_clock::time_point sentAt;  // to the process that draws it
+        // When the process began it; a request grown and sent again keeps its time.
+        std::optional<std::chrono::steady_clock::time_point> beganAt;
+    };
+    // The request the process has begun and not yet answered: the current one or one superseded.
+    struct Working {
+        quint32 id = 0;
+        bool view = true;
+        int page = 0;
+        std::chrono::steady_clock::time_point beganAt;
     };
 
     // A synchronous request in place of the view's; the view's pending one is asked again after it.
@@ -123,8 +139,11 @@ private:
     std::optional<Outcome> ProcessEnded();
     Outcome Finish(Outcome outcome);
     Outcome Wait();
-    std::chrono::milliseconds Limit() const;
-    std::chrono::milliseconds Elapsed() const;
+    std::chrono::milliseconds Limit(bool view) const;
+    std::chrono::steady_clock::time_point Deadline() const;
+    void ArmClock();
+    void OnBegun(quint32 id);
+    std::optional<Outcome> Expire();
     void OnReadable();
     void OnTimeLimit();
     drawing::Request ViewRequest(int page, QSize area, double zoom);
@@ -151,7 +170,13 @@ private:
     Current m_current;
     // A page view request that a recognition request superseded, asked again after it.
     std::optional<drawing::Request> m_resumeView;
-    std::map<std::pair<drawing::Picture, int>, Outcome> m_given;  // (what, page) that failed for good
+    std::map<std::pair<bool, int>, Outcome> m_given;  // (view picture, page) that failed for good
     PageCharacters m_characters;  // the last characters read
+    std::map<quint32, std::pair<bool, int>> m_sent;  // id: (view picture, page), until answered
+    std::optional<Working> m_working;
+    // Since when the process has been free to begin the current request.
+    std::chrono::steady_clock::time_point m_waitingSince;
+    bool m_readySeen = false;  // the process has loaded the document
+    std::chrono::steady_clock::time_point m_startedAt;
     QTimer m_timeLimit;
 };

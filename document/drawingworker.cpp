@@ -1,11 +1,11 @@
 #include "document/drawingworker.h"
 
+#include "document/confinedload.h"
 #include "document/drawingprotocol.h"
 #include "document/pagecharacters.h"
 #include "document/pdffile.h"
 #include "document/readermessages.h"
 #include "document/readerworker.h"
-#include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
 #include "render/greylayout.h"
@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <new>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,31 +90,63 @@ private:
     std::size_t m_size = 0;
 };
 
-enum class Fault { None, Abort, Hang, Memory };
+enum class Fault { None, Abort, Hang, Spin, Memory, SlowLoad };
 
 struct Arguments {
     Fault fault = Fault::None;
-    int faultPage = -1;
+    int faultPage = -1;  // the milliseconds of SlowLoad
+    int cpuSeconds = 0;  // 0: no limit of its own
 };
+
+bool ParseFault(const char* text, Arguments& parsed)
+{
+    char what[16] = {};
+    if (std::sscanf(text, "%15[a-z]:%d", what, &parsed.faultPage) != 2)
+        return false;
+    if (std::strcmp(what, "abort") == 0)
+        parsed.fault = Fault::Abort;
+    else if (std::strcmp(what, "hang") == 0)
+        parsed.fault = Fault::Hang;
+    else if (std::strcmp(what, "spin") == 0)
+        parsed.fault = Fault::Spin;
+    else if (std::strcmp(what, "memory") == 0)
+        parsed.fault = Fault::Memory;
+    else if (std::strcmp(what, "slowload") == 0)
+        parsed.fault = Fault::SlowLoad;
+    else
+        return false;
+    return true;
+}
 
 bool ParseArguments(int argc, char** argv, Arguments& parsed)
 {
     for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], kDrawFaultArgument) != 0 || i + 1 >= argc)
+        if (i + 1 >= argc)
             return false;
-        char what[16] = {};
-        if (std::sscanf(argv[++i], "%15[a-z]:%d", what, &parsed.faultPage) != 2)
+        if (std::strcmp(argv[i], kDrawFaultArgument) == 0) {
+            if (!ParseFault(argv[++i], parsed))
+                return false;
+        } else if (std::strcmp(argv[i], kDrawCpuArgument) == 0) {
+            if (std::sscanf(argv[++i], "%d", &parsed.cpuSeconds) != 1 || parsed.cpuSeconds < 0)
+                return false;
+        } else {
             return false;
-        if (std::strcmp(what, "abort") == 0)
-            parsed.fault = Fault::Abort;
-        else if (std::strcmp(what, "hang") == 0)
-            parsed.fault = Fault::Hang;
-        else if (std::strcmp(what, "memory") == 0)
-            parsed.fault = Fault::Memory;
-        else
-            return false;
+        }
     }
     return true;
+}
+
+// The CPU time the process may use from now on: SIGXCPU ends it once the soft limit is reached.
+// The hard limit stays as it was, so that the next drawing can be given its own seconds again.
+void LimitCpuFromNow(int seconds)
+{
+    rusage used{};
+    rlimit limit{};
+    if (seconds <= 0 || ::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &limit) != 0)
+        return;
+    const rlim_t spent = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+    limit.rlim_cur = std::min<rlim_t>(spent + rlim_t(seconds), limit.rlim_max);
+    ::setrlimit(RLIMIT_CPU, &limit);
 }
 
 [[noreturn]] void Misbehave(Fault fault)
@@ -120,6 +154,10 @@ bool ParseArguments(int argc, char** argv, Arguments& parsed)
     if (fault == Fault::Hang) {
         for (;;)
             ::sleep(1);
+    }
+    if (fault == Fault::Spin) {
+        for (;;)
+            asm volatile("" ::: "memory");  // a loop the compiler keeps
     }
     if (fault == Fault::Memory) {
         // Taken until the address-space limit refuses more, as a runaway parser would.
@@ -178,6 +216,10 @@ public:
                 Say(readermessages::Dropped, Answer(request));
                 request = newer;
             }
+            // The window times the drawing from here, not from when it asked: the process may
+            // still have been loading a page asked for before (loading cannot be interrupted).
+            Say(readermessages::Begun, Answer(request));
+            LimitCpuFromNow(m_arguments.cpuSeconds);
             Draw(request);
             if (!ReadRequest(drawing::kRequestDescriptor, request))
                 return;
@@ -323,13 +365,15 @@ int DrawingWorkerMain(int argc, char** argv)
     if (!WriteAll(out, readermessages::EncodeVersion()))
         return 1;
 
+    LimitCpuFromNow(arguments.cpuSeconds);
     PdfiumLibrary library;
     PdfFile file;
-    ScopedPdfDocument document = LoadInputDocument(file);
+    OpenFailure failure = OpenFailure::Unknown;
+    ScopedPdfDocument document = ConfineAndLoad(file, {Confinement::Drawing, out}, failure);
     if (!document)
-        return WriteAll(out, readermessages::EncodeLoadFailed(file.Failure())) ? 0 : 1;
-    // From here on the file's content is parsed: the process may do little else.
-    EnterDrawingSandbox(out);
+        return WriteAll(out, readermessages::EncodeLoadFailed(failure)) ? 0 : 1;
+    if (arguments.fault == Fault::SlowLoad)
+        ::usleep(useconds_t(arguments.faultPage) * 1000);
     QByteArray count;
     count.resize(4);
     qToLittleEndian(quint32(std::max(0, FPDF_GetPageCount(document.get()))), count.data());

@@ -5,9 +5,13 @@
 #pragma once
 
 inline constexpr char kDrawArgument[] = "--draw";
-// Followed by abort:N, hang:N or memory:N: the process aborts, hangs or exhausts its address
-// space when asked for page N (0-based), so that tests can see the window survive it.
+// Followed by abort:N, hang:N, spin:N or memory:N: the process aborts, hangs, spins or exhausts
+// its address space when asked for page N (0-based), so that tests can see the window survive it;
+// slowload:MS: the document takes MS milliseconds more to load.
 inline constexpr char kDrawFaultArgument[] = "--draw-fault";
+// Followed by N: the CPU seconds each drawing may take, from when the process begins it; the
+// loading of the document at the start has as many.
+inline constexpr char kDrawCpuArgument[] = "--draw-cpu-seconds";
 
 bool IsDrawingWorker(int argc, char** argv);
 int DrawingWorkerMain(int argc, char** argv);

@@ -99,6 +99,7 @@ bool GuardedReader::StartFirst()
 {
     m_planned = false;
     m_parts = 1;
+    m_textUnits = 0;
     auto worker = std::make_unique<Worker>();
     worker->task = TaskOfPart(0, m_options.readAttachment, false);
     m_workers.push_back(std::move(worker));
@@ -233,9 +234,20 @@ bool GuardedReader::HandleMessage(Worker& worker, const readermessages::Message&
         if (worker.part == 0 && !worker.planSeen)
             return false;
         worker.haveReading = readermessages::DecodeReading(message.payload, worker.reading);
+        if (worker.haveReading)
+            CountText(worker.reading.content.text.size());
         return worker.haveReading;
     default: return false;
     }
+}
+
+// Each process keeps its own text within the bound; the parts together are held to it here, as
+// each arrives, before any of them is joined.
+void GuardedReader::CountText(qsizetype units)
+{
+    m_textUnits += units;
+    if (m_limits.maxTextUnits > 0 && m_textUnits > m_limits.maxTextUnits)
+        Finish(Outcome::TooLarge);
 }
 
 // The first process has counted the pages: long documents start the other parts now.

@@ -35,7 +35,8 @@ public:
         // A process that sends nothing for this long is stuck (its CPU limit would have stopped a
         // working one) and is killed; 0: twice the CPU limit and ten seconds.
         int silentSeconds = 0;
-        // A text longer than this is refused by the reading process itself; 0: no bound.
+        // A text longer than this is refused by the reading process itself, and a reading in parts
+        // whose texts together are longer by the reader; 0: no bound.
         qsizetype maxTextUnits = 0;
     };
     // 1,000,000 written lines in an attachment need 380 MB and 6 s, 10,000 pages of text 180 MB
@@ -101,6 +102,7 @@ private:
     void OnProcessEnded(Worker& worker, int status);
     void HandleMessages(Worker& worker);
     bool HandleMessage(Worker& worker, const readermessages::Message& message);
+    void CountText(qsizetype units);
     void OnPlan(Worker& worker, int pageCount, int parts, bool textFromAttachment);
     void OnPartRead();
     void Restart();
@@ -122,6 +124,7 @@ private:
     std::vector<std::unique_ptr<Worker>> m_retired;  // of an earlier pass, dropped from the event loop
     int m_generation = 0;  // passes begun: a restart makes the workers of the last pass retired
     int m_pageCount = 0;  // as the processes report it
+    qsizetype m_textUnits = 0;  // of the parts' readings that have arrived
     int m_started = 0;
     Outcome m_outcome = Outcome::Running;
     OpenFailure m_failure = OpenFailure::Unknown;

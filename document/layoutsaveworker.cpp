@@ -1,5 +1,6 @@
 #include "document/layoutsaveworker.h"
 
+#include "document/confinedload.h"
 #include "document/documentpassword.h"
 #include "document/pdffile.h"
 #include "document/readerworker.h"
@@ -174,18 +175,20 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     // The font for rarer characters is large: it is read only for a text that has some.
     if (!MissingCharacters(options.fallbackFontData, text).isEmpty())
         options.rareFallbackFontData = ReadFontFile(options.fallbackFont.fallbackPath);
+    const int parent = int(::getppid());
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
     DocumentPassword password;  // the file is written encrypted as it was
-    ScopedPdfDocument document = LoadInputDocument(file, &password);
+    ConfinedLoad load{Confinement::Reading, out};
     // The save edits the file's own objects: its bytes are held in memory, within the reading's limit.
-    options.original = file.ReadAll();
+    load.prepare = [&options](const PdfFile& original) { options.original = original.ReadAll(); };
+    load.keptPassword = &password;
+    OpenFailure failure = OpenFailure::Unknown;
+    ScopedPdfDocument document = ConfineAndLoad(file, load, failure);
     if (password.IsSet())
         options.password = QByteArray(password.Data(), qsizetype(password.Size()));
-    // From here on the file's content is parsed: the process may do little else.
-    EnterReadingSandbox(out);
-    if (probe)
-        return ProbeSandbox(probe) ? 3 : 4;
+    if (probe && document)
+        return ProbeSandbox(probe, parent, out) ? 3 : 4;
     LayoutSaveResult result;
     QByteArray pdf;
     if (document) {

@@ -41,7 +41,7 @@ quint32 EncodeOpenFailure(OpenFailure failure)
 
 OpenFailure DecodeOpenFailure(quint32 value)
 {
-    return value <= quint32(OpenFailure::Limits) ? OpenFailure(value) : OpenFailure::Unknown;
+    return value <= quint32(OpenFailure::Unconfined) ? OpenFailure(value) : OpenFailure::Unknown;
 }
 
 QString OpenFailureReason(OpenFailure failure)
@@ -58,6 +58,8 @@ QString OpenFailureReason(OpenFailure failure)
     case OpenFailure::Security: return QStringLiteral("このPDFの暗号化には対応していません。");
     case OpenFailure::TooLarge: return QStringLiteral("ファイルが大きすぎます。");
     case OpenFailure::Limits: return QStringLiteral("読み込みが時間かメモリの上限を超えました。");
+    case OpenFailure::Unconfined:
+        return QStringLiteral("このシステムでは読み込むプロセスをサンドボックスに入れられません（seccompが使えません）。");
     case OpenFailure::Unknown: break;
     }
     return QStringLiteral("読み込み中にエラーが発生しました。");
@@ -65,5 +67,6 @@ QString OpenFailureReason(OpenFailure failure)
 
 QString OpenFailedMessage(OpenFailure failure)
 {
-    return kOpenFailedText.toString() + QLatin1Char('\n') + OpenFailureReason(failure);
+    const QStringView first = failure == OpenFailure::Unconfined ? kUnsafeOpenFailedText : kOpenFailedText;
+    return first.toString() + QLatin1Char('\n') + OpenFailureReason(failure);
 }

@@ -17,6 +17,7 @@ enum class OpenFailure : quint8 {
     Security,       // an encryption PDFium cannot undo
     TooLarge,
     Limits,         // the reading ran out of its time or memory
+    Unconfined,     // the reading process could not enter its sandbox, and read nothing
 };
 
 // The reason for the errno of opening or reading a file.
@@ -29,5 +30,6 @@ OpenFailure DecodeOpenFailure(quint32 value);
 
 // The reason as a sentence.
 QString OpenFailureReason(OpenFailure failure);
-// "PDFを開けませんでした。" and the reason on a second line.
+// "PDFを開けませんでした。" and the reason on a second line; "PDFを安全に開けませんでした。" for a
+// reading that could not be confined.
 QString OpenFailedMessage(OpenFailure failure);

@@ -11,7 +11,7 @@
 
 namespace readermessages {
 
-inline constexpr quint32 kVersion = 4;
+inline constexpr quint32 kVersion = 5;
 
 enum Kind : char {
     Version = 'V',          // quint32 version
@@ -24,6 +24,7 @@ enum Kind : char {
     Result = 'R',           // an encoded PdfReading
     // The drawing process (drawingprotocol.h): each but Ready carries a drawing::Answer.
     Ready = 'Y',            // quint32 the document's page count
+    Begun = 'B',            // the process has begun the request: its time runs from now
     Drawn = 'D',            // the picture is in the request's block
     DrawFailed = 'X',       // the page cannot be drawn
     NeedsRoom = 'M',        // the block is smaller than bytesNeeded

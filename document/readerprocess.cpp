@@ -1,5 +1,6 @@
 #include "document/readerprocess.h"
 
+#include "document/confinedload.h"
 #include "document/readerworker.h"
 #include "document/sanitizerbuild.h"
 
@@ -84,6 +85,12 @@ std::vector<std::string> ChildEnvironment(const ProcessLimits& limits)
     return environment;
 }
 
+bool& UnconfinedReadingAllowed()
+{
+    static bool allowed = false;
+    return allowed;
+}
+
 std::string& ChosenReaderProgram()
 {
     static std::string path;
@@ -131,6 +138,11 @@ bool SanitizerBuild()
 #else
     return false;
 #endif
+}
+
+void AllowUnconfinedReading(bool allowed)
+{
+    UnconfinedReadingAllowed() = allowed;
 }
 
 void UseReaderProgram(const QString& path)
@@ -186,6 +198,8 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     std::vector<const char*> argv{"korvatelle-reader"};
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
+    if (UnconfinedReadingAllowed())
+        argv.push_back(kUnconfinedArgument);
     if (passwordEnd >= 0) {
         argv.push_back(kPasswordArgument);
         argv.push_back(passwordDescriptorArgument.c_str());

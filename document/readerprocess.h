@@ -41,6 +41,11 @@ void KillAndCollect(int pid);
 // True where the address-space limit cannot apply.
 bool SanitizerBuild();
 
+// Lets the processes started from now on read unconfined where the kernel refuses their sandbox
+// (no seccomp): korvatelle-text --no-sandbox. Otherwise such a process reads nothing and says
+// OpenFailure::Unconfined.
+void AllowUnconfinedReading(bool allowed);
+
 // Reads with the reading program at path, for executables that do not lie beside it (the
 // benchmarks of the build tree measure the reading as the window does it).
 void UseReaderProgram(const QString& path);

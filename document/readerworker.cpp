@@ -1,6 +1,6 @@
 #include "document/readerworker.h"
 
-#include "document/documentpassword.h"
+#include "document/confinedload.h"
 #include "document/drawingworker.h"
 #include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
@@ -80,64 +80,6 @@ bool IsReaderWorker(int argc, char** argv)
 
 namespace {
 
-// The password the parent passed; wiped once the document is loaded.
-DocumentPassword& PassedPassword()
-{
-    static DocumentPassword password;
-    return password;
-}
-
-// Reads the password pipe to its end and drops the argument that announced it. False when the
-// pipe cannot be read or holds more than any password.
-bool TakePassword(int& argc, char** argv)
-{
-    if (argc < 4 || std::strcmp(argv[argc - 2], kPasswordArgument) != 0)
-        return true;
-    char* end = nullptr;
-    const long descriptor = std::strtol(argv[argc - 1], &end, 10);
-    if (end == argv[argc - 1] || *end != '\0' || descriptor < 3 || descriptor > 64)
-        return false;
-    argc -= 2;
-    argv[argc] = nullptr;
-    char bytes[kMaxPasswordBytes + 1];
-    std::size_t size = 0;
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(int(descriptor), bytes + size, sizeof bytes - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        size += std::size_t(got);
-        if (size > kMaxPasswordBytes) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(int(descriptor));
-    if (ok)
-        PassedPassword() = DocumentPassword::FromBytes(bytes, size);
-    ::explicit_bzero(bytes, sizeof bytes);
-    return ok;
-}
-
-}  // namespace
-
-ScopedPdfDocument LoadInputDocument(PdfFile& file, DocumentPassword* kept)
-{
-    ScopedPdfDocument document;
-    if (file.Adopt(::dup(STDIN_FILENO)))
-        document = file.LoadDocument(PassedPassword().Data());
-    if (kept)
-        *kept = PassedPassword();
-    PassedPassword().Clear();
-    return document;
-}
-
-namespace {
-
 struct WorkerArguments {
     ReadOptions options;
     int planProcesses = 0;  // 0: the part is given
@@ -189,7 +131,7 @@ void NarrowToShare(int parts)
 
 int ReaderWorkerMain(int argc, char** argv)
 {
-    if (!TakePassword(argc, argv))
+    if (!TakePassedArguments(argc, argv))
         return 1;
     if (IsLayoutSaveWorker(argc, argv))
         return LayoutSaveWorkerMain(argc, argv);
@@ -205,17 +147,16 @@ int ReaderWorkerMain(int argc, char** argv)
     if (!WriteAll(out, readermessages::EncodeVersion()))
         return 1;
 
+    const int parent = int(::getppid());
     PdfiumLibrary library;
+    AttachmentRoom room;  // opens its /proc entry now
     PdfFile file;
-    ScopedPdfDocument document = LoadInputDocument(file);
+    OpenFailure failure = OpenFailure::Unknown;
+    ScopedPdfDocument document = ConfineAndLoad(file, {Confinement::Reading, out}, failure);
     if (!document)
-        return WriteAll(out, readermessages::EncodeLoadFailed(file.Failure())) ? 0 : 1;
-
-    AttachmentRoom room;
-    // From here on the file's content is parsed: the process may do little else.
-    EnterReadingSandbox(out);
+        return WriteAll(out, readermessages::EncodeLoadFailed(failure)) ? 0 : 1;
     if (arguments.probe)
-        return ProbeSandbox(arguments.probe) ? 3 : 4;
+        return ProbeSandbox(arguments.probe, parent, out) ? 3 : 4;
     ReadProgress progress;
     progress.attachmentBegins = [&] {
         WriteAll(out, readermessages::Encode(readermessages::AttachmentBegins));

@@ -6,12 +6,7 @@
 //         return ReaderWorkerMain(argc, argv);
 #pragma once
 
-#include "pdfium/scoped.h"
-
 #include <cstddef>
-
-class DocumentPassword;
-class PdfFile;
 
 inline constexpr char kReaderArgument[] = "--korvatelle-read-pdf";
 inline constexpr char kSkipAttachmentArgument[] = "--skip-attachment";
@@ -24,18 +19,7 @@ inline constexpr char kLoadOnlyArgument[] = "--load-only";  // pages are loaded,
 // Followed by N: a text longer than N units is not handed over (TooLarge).
 inline constexpr char kMaxUnitsArgument[] = "--max-units";
 
-// With the descriptor's number, the last two arguments when the document's password waits on a
-// pipe that holds it whole (readerprocess.h); ReaderWorkerMain takes them away before any mode sees
-// its arguments.
-inline constexpr char kPasswordArgument[] = "--password-on-descriptor";
 inline constexpr std::size_t kMaxPasswordBytes = 4096;
 
 bool IsReaderWorker(int argc, char** argv);
 int ReaderWorkerMain(int argc, char** argv);
-
-// The document on standard input, adopted by file (declared before the document), loaded with the
-// password the parent passed: the one place a process loads the outside file, for every mode of
-// the reading program. Without a password PDFium tries the empty one, as the user's only: it reads
-// no password and an empty one alike, and never tries an empty one as the owner's.
-// A mode that loads the document again later takes the password into kept.
-ScopedPdfDocument LoadInputDocument(PdfFile& file, DocumentPassword* kept = nullptr);

@@ -17,7 +17,8 @@
 //   korvatelle-text --help | --version
 // "-" names standard input for FILE.pdf and IN.txt, and standard output for OUT.pdf.
 // The PDF is read in a guarded process, as the window reads it; --no-guard reads it in this
-// process instead, for measuring what the guard costs.
+// process instead, for measuring what the guard costs. A guarded process that the kernel cannot
+// confine (no seccomp) reads nothing; --no-sandbox, with any command, lets it read unconfined.
 #include "document/documentpassword.h"
 #include "document/drawingclient.h"
 #include "document/editortext.h"
@@ -27,6 +28,7 @@
 #include "document/openfailure.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
+#include "document/readerprocess.h"
 #include "document/readerworker.h"
 #include "document/standardinput.h"
 #include "document/writeall.h"
@@ -66,7 +68,8 @@ const char kUsage[] =
     "       korvatelle-text patch [--columns] [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
     "       korvatelle-text --help | --version\n"
     "A file named - is standard input, or standard output for OUT.pdf.\n"
-    "PW is a file holding the PDF's open password; - reads it from standard input.\n";
+    "PW is a file holding the PDF's open password; - reads it from standard input.\n"
+    "--no-sandbox, with any command, reads where the kernel cannot confine the reading (no seccomp).\n";
 
 // From a 75 % to a 625 % display scale; beyond that the measuring fonts grow absurd.
 constexpr int kMinDpi = 72;
@@ -419,6 +422,8 @@ int main(int argc, char* argv[])
         std::puts("korvatelle-text " KORVATELLE_VERSION);
         return 0;
     }
+    if (args.removeAll(QStringLiteral("--no-sandbox")) > 0)
+        AllowUnconfinedReading(true);
     PdfiumLibrary library;
     if (args.size() >= 2 && (args.at(1) == QLatin1String("write") || args.at(1) == QLatin1String("patch"))) {
         const int status = args.at(1) == QLatin1String("write") ? Write(args.mid(2)) : Patch(args.mid(2));

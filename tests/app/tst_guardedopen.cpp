@@ -9,6 +9,7 @@
 #include "tests/support/scriptedplatform.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowfixture.h"
+#include "tests/support/withoutseccomp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,6 +54,7 @@ private slots:
     void craftedFiles_data();
     void craftedFiles();
     void cancelLeavesTheTextWithoutAWord();
+    void readingThatCannotBeConfinedSaysSo();
     void nameThatIsNotUtf8OpensAndSaves();
 
 private:
@@ -137,6 +139,24 @@ void TestGuardedOpen::craftedFiles()
     QCOMPARE(m_window->FilePath(), previous);
     QVERIFY(!m_window->Document());
     QVERIFY(!m_window->IsModified());
+}
+
+// On a kernel that refuses the reading's sandbox the window reads nothing and says why.
+void TestGuardedOpen::readingThatCannotBeConfinedSaysSo()
+{
+    const QString previous = Fixture(QStringLiteral("previous.pdf"), fixtures::TextPdf());
+    QVERIFY(m_window->OpenPdf(previous));
+    const QString path = Fixture(QStringLiteral("plain.pdf"), fixtures::SplitPdf());
+    m_platform.ExpectWarning(QStringLiteral(
+        "PDFを安全に開けませんでした。\n"
+        "このシステムでは読み込むプロセスをサンドボックスに入れられません（seccompが使えません）。"));
+    UseReaderProgram(WithoutSeccompProgram());
+    const bool opened = m_window->OpenPdf(path);
+    UseReaderProgram(QString());
+    QVERIFY(!opened);
+    QCOMPARE(m_window->Editor()->WindowText(), kPreviousText);
+    QCOMPARE(m_window->FilePath(), previous);
+    QVERIFY(!m_window->Document());
 }
 
 void TestGuardedOpen::cancelLeavesTheTextWithoutAWord()

@@ -3,7 +3,9 @@
 #include "tests/support/drawnpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"
+#include "tests/support/lyingdrawer.h"
 #include "tests/support/testmain.h"
+#include "tests/support/withoutseccomp.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -37,6 +39,11 @@ private slots:
     void deadProcessIsStartedAgainForTheRequest();
     void pageThatTakesTheProcessDownFailsAlone_data();
     void pageThatTakesTheProcessDownFailsAlone();
+    void slowPageIsGivenUpAloneAndTriedAgain();
+    void slowLoadOfTheDocumentIsNoPagesTime();
+    void drawingThatCannotBeConfinedDrawsNothing();
+    void pictureBeyondTheSharedBlockFailsThePage_data();
+    void pictureBeyondTheSharedBlockFailsThePage();
 };
 
 void TestDrawingClient::drawsPagesIntoSharedMemory()
@@ -164,24 +171,29 @@ void TestDrawingClient::deadProcessIsStartedAgainForTheRequest()
 void TestDrawingClient::pageThatTakesTheProcessDownFailsAlone_data()
 {
     QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("viewLimitMs");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<int>("processes");  // once the other pages have drawn
     // A page that kills the process is tried once more in a new one; one that hangs is not.
-    QTest::newRow("abort") << QByteArray("abort:1") << Outcome::Failed << 3;
-    QTest::newRow("hang") << QByteArray("hang:1") << Outcome::GaveUp << 2;
-    QTest::newRow("address space") << QByteArray("memory:1") << Outcome::Failed << 3;
+    QTest::newRow("abort") << QByteArray("abort:1") << 500 << Outcome::Failed << 3;
+    QTest::newRow("hang") << QByteArray("hang:1") << 500 << Outcome::GaveUp << 2;
+    QTest::newRow("address space") << QByteArray("memory:1") << 500 << Outcome::Failed << 3;
+    // The process's own CPU limit of 1 s ends it long before the window's time limit.
+    QTest::newRow("CPU time") << QByteArray("spin:1") << 120000 << Outcome::Failed << 3;
 }
 
 void TestDrawingClient::pageThatTakesTheProcessDownFailsAlone()
 {
     QFETCH(QByteArray, fault);
+    QFETCH(int, viewLimitMs);
     QFETCH(Outcome, outcome);
     QFETCH(int, processes);
     if (fault.startsWith("memory") && SanitizerBuild())
         QSKIP("the sanitizer needs the address space the limit would take");
     DrawingClient::Limits limits;
     limits.addressSpaceBytes = quint64(768) << 20;
-    limits.viewLimit = std::chrono::milliseconds(500);
+    limits.viewLimit = std::chrono::milliseconds(viewLimitMs);
+    limits.cpuSeconds = 1;
     limits.fault = fault;
     const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3, limits);
     QVERIFY(client);
@@ -191,13 +203,95 @@ void TestDrawingClient::pageThatTakesTheProcessDownFailsAlone()
     QCOMPARE(client->DrawPage(2, kArea, 1.0), Outcome::Drawn);
     QCOMPARE(PixelAt(*client, 141, 200), 0xFF0000u);
     QCOMPARE(client->ProcessesStarted(), processes);
-    // The page is not tried again, waited for or asked.
+    // A page fatal to the process is not tried again, waited for or asked; one given up is tried
+    // again each time it is asked for, and given up again (the process then ends).
+    const int retried = outcome == Outcome::GaveUp ? 1 : 0;
     QCOMPARE(client->DrawPage(1, kArea, 1.0), outcome);
+    QCOMPARE(client->ProcessesStarted(), processes);
     QSignalSpy drawn(client.get(), &DrawingClient::PageDrawn);
     client->RequestPage(1, kArea, 2.0);
     QTRY_COMPARE(drawn.count(), 1);
     QCOMPARE(drawn.first().first().value<Outcome>(), outcome);
-    QCOMPARE(client->ProcessesStarted(), processes);
+    QCOMPARE(client->ProcessesStarted(), processes + retried);
+    QCOMPARE(client->DrawPage(2, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->ProcessesStarted(), processes + 2 * retried);
+}
+
+// The process is still on a page that never ends (its loading cannot be interrupted) when a
+// quick page is asked for: that page's time starts once the process begins it, only the slow one
+// is given up, and it is tried again when it is shown again.
+void TestDrawingClient::slowPageIsGivenUpAloneAndTriedAgain()
+{
+    DrawingClient::Limits limits;
+    limits.viewLimit = std::chrono::milliseconds(500);
+    limits.fault = "hang:1";
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3, limits);
+    QVERIFY(client);
+    QSignalSpy drawn(client.get(), &DrawingClient::PageDrawn);
+    client->RequestPage(1, kArea, 1.0);
+    QTRY_COMPARE(client->PageBeingDrawn(), 1);
+    client->RequestPage(2, kArea, 1.0);
+    QTRY_COMPARE(drawn.count(), 1);
+    QCOMPARE(drawn.first().first().value<Outcome>(), Outcome::Drawn);
+    QCOMPARE(PixelAt(*client, 141, 200), 0xFF0000u);
+    QCOMPARE(client->ProcessesStarted(), 2);
+    // The quick page draws again in the same process, the slow one is tried and given up again.
+    QCOMPARE(client->DrawPage(2, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->ProcessesStarted(), 2);
+    QCOMPARE(client->DrawPage(1, kArea, 1.0), Outcome::GaveUp);
+    QCOMPARE(client->DrawPage(0, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->ProcessesStarted(), 3);
+}
+
+// On a kernel that refuses the sandbox the drawing process loads nothing: no page draws.
+void TestDrawingClient::drawingThatCannotBeConfinedDrawsNothing()
+{
+    UseReaderProgram(WithoutSeccompProgram());
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3);
+    const Outcome outcome = client ? client->DrawPage(0, kArea, 1.0) : Outcome::Drawn;
+    UseReaderProgram(QString());
+    QVERIFY(client);
+    QCOMPARE(outcome, Outcome::Failed);
+    QVERIFY(!client->HasPicture());
+}
+
+// The process takes longer to load the document than a page may take: the first page's time
+// starts once the process has loaded it and begun the page.
+void TestDrawingClient::slowLoadOfTheDocumentIsNoPagesTime()
+{
+    DrawingClient::Limits limits;
+    limits.viewLimit = std::chrono::milliseconds(300);
+    limits.fault = "slowload:1000";
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 3, limits);
+    QVERIFY(client);
+    QCOMPARE(client->DrawPage(1, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(PixelAt(*client, 141, 200), 0x00FF00u);
+    QCOMPARE(client->ProcessesStarted(), 1);
+}
+
+void TestDrawingClient::pictureBeyondTheSharedBlockFailsThePage_data()
+{
+    QTest::addColumn<int>("page");  // as the stand-in answers it
+    QTest::newRow("one row more than the block") << 0;
+    QTest::newRow("rows wider than the picture") << 1;
+    QTest::newRow("beyond 32 bits of bytes") << 2;
+}
+
+// A drawing process that says it drew more than the memory the window shares with it: the page
+// fails, and the window never reads past that memory.
+void TestDrawingClient::pictureBeyondTheSharedBlockFailsThePage()
+{
+    QFETCH(int, page);
+    UseReaderProgram(LyingDrawerProgram());
+    const auto client = fixtures::DrawnPdf(fixtures::ThreeA4Pages(), 4);
+    UseReaderProgram(QString());
+    QVERIFY(client);
+    // The stand-in's one true answer is taken.
+    QCOMPARE(client->DrawPage(3, kArea, 1.0), Outcome::Drawn);
+    QCOMPARE(client->CachedPicture().size, QSize(400, 300));
+    QCOMPARE(client->DrawPage(page, kArea, 1.0), Outcome::Failed);
+    QCOMPARE(client->CachedPicture().size, QSize(400, 300));
+    QCOMPARE(client->ProcessesStarted(), 1);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestDrawingClient)

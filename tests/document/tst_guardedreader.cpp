@@ -13,7 +13,9 @@
 #include "tests/support/readerrun.h"
 #include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
+#include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
+#include "tests/support/withoutseccomp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,8 +98,11 @@ private slots:
     void loadFailuresSayWhy();
     void sandboxKillsTheReader_data();
     void sandboxKillsTheReader();
+    void readerThatCannotBeConfinedReadsNothing_data();
+    void readerThatCannotBeConfinedReadsNothing();
     void addressSpaceIsLimited();
     void textBeyondTheBoundIsRefusedByTheReader();
+    void partsTogetherKeepTheTextBound();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
@@ -115,6 +121,15 @@ void TestGuardedReader::onePassReadsAsTwoPasses_data()
     QTest::newRow("blank") << fixtures::BlankPdf();
     QTest::newRow("attachment") << fixtures::AttachmentPdf(QStringLiteral("line\r\n").repeated(100));
     QTest::newRow("pages far apart") << hostilepdf::SpreadPages(3, 20, 100);
+    // PDFium looks for a substitute in the font folders, scanned before the process is confined.
+    QTest::newRow("a font the document does not embed") << rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        rawpdf::Stream("", "BT /F1 24 Tf 72 700 Td (Not embedded) Tj ET"),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont,Bold /Encoding /WinAnsiEncoding >>",
+    });
 }
 
 void TestGuardedReader::onePassReadsAsTwoPasses()
@@ -496,13 +511,25 @@ void TestGuardedReader::sandboxKillsTheReader_data()
     QTest::newRow("a socket") << QByteArray("socket");
     QTest::newRow("a file opened for writing") << QByteArray("write");
     QTest::newRow("running a program") << QByteArray("exec");
+    QTest::newRow("its parent's file-size limit set to 0") << QByteArray("parent-limit");
+    QTest::newRow("its pipe's owner set to its parent") << QByteArray("owner");
+    QTest::newRow("signals on input from its pipe") << QByteArray("signal-on-input");
+    QTest::newRow("the status of a path outside the font folders") << QByteArray("stat");
+    QTest::newRow("the status of a path named as a descriptor's") << QByteArray("stat-named-as-descriptor");
+    QTest::newRow("the status of a path, by statx") << QByteArray("statx");
+    QTest::newRow("the names in a font folder") << QByteArray("list-folder");
+    QTest::newRow("access to a path") << QByteArray("access");
+    QTest::newRow("reading a link") << QByteArray("readlink");
 }
 
-// Once the document is open, the reading process dies on what a reader never does.
+// Once the document is open, the reading process dies on what a reader never does, and what it
+// tried leaves its parent as it was.
 void TestGuardedReader::sandboxKillsTheReader()
 {
     QFETCH(QByteArray, probe);
     ::unlink("/tmp/korvatelle-sandbox-probe");
+    rlimit fileSize{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
     PdfFile file;
     QVERIFY(file.Open(Write(QStringLiteral("text.pdf"), fixtures::TextPdf())));
     ReaderProcess process;
@@ -513,6 +540,56 @@ void TestGuardedReader::sandboxKillsTheReader()
     QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
     QCOMPARE(WTERMSIG(status), SIGSYS);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvatelle-sandbox-probe")));
+    rlimit after{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &after), 0);
+    QCOMPARE(after.rlim_cur, fileSize.rlim_cur);
+    QVERIFY(!Write(QStringLiteral("after-probe.txt"), QByteArray(4096, 'x')).isEmpty());
+}
+
+void TestGuardedReader::readerThatCannotBeConfinedReadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<bool>("unconfinedAllowed");
+    QTest::addColumn<int>("failure");  // -1: read
+    const QByteArray locked = encryptedpdf::Encrypt(fixtures::TextPdf(), QStringLiteral("user"), QStringLiteral("owner"),
+                                                    encryptedpdf::Cipher::Aes256);
+    // The file is not parsed before the confinement: what it holds makes no difference.
+    QTest::newRow("a text PDF") << fixtures::TextPdf() << false << int(OpenFailure::Unconfined);
+    QTest::newRow("no PDF") << QByteArray("%PDF-1.7\nnothing") << false << int(OpenFailure::Unconfined);
+    QTest::newRow("a password needed") << locked << false << int(OpenFailure::Unconfined);
+    QTest::newRow("a text PDF, unconfined allowed") << fixtures::TextPdf() << true << -1;
+    QTest::newRow("no PDF, unconfined allowed") << QByteArray("%PDF-1.7\nnothing") << true << int(OpenFailure::NotPdf);
+}
+
+// On a kernel that refuses the sandbox the reading process says so and reads nothing, unless the
+// program allows an unconfined reading (korvatelle-text --no-sandbox).
+void TestGuardedReader::readerThatCannotBeConfinedReadsNothing()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(bool, unconfinedAllowed);
+    QFETCH(int, failure);
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("unconfined.pdf"), pdf)));
+    UseReaderProgram(WithoutSeccompProgram());
+    AllowUnconfinedReading(unconfinedAllowed);
+    GuardedReader reader;
+    const bool started = reader.Start(file.Descriptor(), ReadOptions(), GuardedReader::DefaultLimits());
+    const GuardedReader::Outcome outcome = reader.WaitForFinished();
+    UseReaderProgram(QString());
+    AllowUnconfinedReading(false);
+    QVERIFY(started);
+    if (failure < 0) {
+        QCOMPARE(outcome, GuardedReader::Outcome::Read);
+        QCOMPARE(reader.Reading().content.text, QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
+        return;
+    }
+    QCOMPARE(outcome, GuardedReader::Outcome::LoadFailed);
+    QCOMPARE(int(reader.Failure()), failure);
+    if (reader.Failure() == OpenFailure::Unconfined) {
+        QCOMPARE(OpenFailedMessage(reader.Failure()),
+                 QStringLiteral("PDFを安全に開けませんでした。\n"
+                                "このシステムでは読み込むプロセスをサンドボックスに入れられません（seccompが使えません）。"));
+    }
 }
 
 // A page that unpacks to half a gigabyte needs more than the reading may take, and costs little CPU:
@@ -540,6 +617,29 @@ void TestGuardedReader::textBeyondTheBoundIsRefusedByTheReader()
     limits.maxTextUnits = 600;
     QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
     QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+}
+
+// Each part's text is within the bound, the document's is not: the parts are held to it together.
+void TestGuardedReader::partsTogetherKeepTheTextBound()
+{
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("long.pdf"), LongMixedPdf(160))));
+    GuardedReader::Limits limits = GuardedReader::DefaultLimits();
+    limits.processes = 2;
+    GuardedReader reader;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    QCOMPARE(reader.ProcessesStarted(), 2);
+    const qsizetype units = reader.Reading().content.text.size();
+    QCOMPARE(units, 2426);
+    limits.maxTextUnits = units - 1;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::TooLarge);
+    QCOMPARE(reader.Reading().content.text.size(), 0);
+    limits.maxTextUnits = units;
+    QVERIFY(reader.Start(file.Descriptor(), ReadOptions(), limits));
+    QCOMPARE(reader.WaitForFinished(), GuardedReader::Outcome::Read);
+    QCOMPARE(reader.Reading().content.text.size(), units);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestGuardedReader)

@@ -9,6 +9,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/readerrun.h"
 #include "tests/support/testmain.h"
+#include "tests/support/withoutseccomp.h"
 #include "writer/writetextpdf.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@ class TestLayoutSaveWorker : public QObject {
 private slots:
     void theSaveRunsConfined_data();
     void theSaveRunsConfined();
+    void aSaveThatCannotBeConfinedWritesNothing();
     void aFallbackFontOutsideTheFontFoldersIsReadBeforehand();
     void theOpenedTextGoesAlongAndSparesUntouchedPages();
 
@@ -61,6 +63,22 @@ void TestLayoutSaveWorker::theSaveRunsConfined()
     QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
     QCOMPARE(WTERMSIG(status), SIGSYS);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvatelle-sandbox-probe")));
+}
+
+// On a kernel that refuses the sandbox the save's process parses nothing and the save fails.
+void TestLayoutSaveWorker::aSaveThatCannotBeConfinedWritesNothing()
+{
+    PdfFile file;
+    QVERIFY(file.Open(Write(QStringLiteral("report.pdf"), fixtures::ReportPdf())));
+    LayoutSaveRequest request;
+    request.pdfDescriptor = file.Descriptor();
+    request.editedText = QStringLiteral("Quarterly report final");
+    QByteArray pdf;
+    UseReaderProgram(WithoutSeccompProgram());
+    const LayoutSaveResult result = RunLayoutSave(request, pdf);
+    UseReaderProgram(QString());
+    QCOMPARE(result.status, LayoutSaveStatus::Failed);
+    QVERIFY(pdf.isEmpty());
 }
 
 // The confined process may read beneath the font folders only: a fallback font elsewhere (a

@@ -1,4 +1,5 @@
 #include "imageview/pdfimageview.h"
+#include "pdfium/scoped.h"
 #include "tests/support/drawnpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"

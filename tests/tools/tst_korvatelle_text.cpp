@@ -4,6 +4,7 @@
 #include "tests/support/hostilepdf.h"
 #include "tests/support/scans.h"
 #include "tests/support/testmain.h"
+#include "tests/support/withoutseccomp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +64,7 @@ private slots:
     void columnsOnRequest();
     void unopenableFiles_data();
     void unopenableFiles();
+    void kernelWithoutSeccomp();
     void passwordFile_data();
     void passwordFile();
     void ocrPrintsTheRecognisedPages();
@@ -153,6 +155,25 @@ void TestKorvatelleText::columnsOnRequest()
     const Run missingFile = KorvatelleText({QStringLiteral("extract"), flag});
     QCOMPARE(missingFile.status, 2);
     QVERIFY(missingFile.err.startsWith("usage: "));
+}
+
+// Where the kernel cannot confine the reading, nothing is read unless --no-sandbox says so.
+void TestKorvatelleText::kernelWithoutSeccomp()
+{
+    const QString path = fixtures::Write(m_dir.path(), QStringLiteral("plain.pdf"), fixtures::TextPdf());
+    QProcess process;
+    process.start(WithoutSeccompProgram(), {QStringLiteral(KORVATELLE_TEXT_PATH), QStringLiteral("extract"), path});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("PDFを安全に開けませんでした。\n"
+                            "このシステムでは読み込むプロセスをサンドボックスに入れられません（seccompが使えません）。\n"));
+    process.start(WithoutSeccompProgram(),
+                  {QStringLiteral(KORVATELLE_TEXT_PATH), QStringLiteral("extract"), QStringLiteral("--no-sandbox"), path});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
 }
 
 void TestKorvatelleText::unopenableFiles_data()
