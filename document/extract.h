@@ -64,12 +64,13 @@ private:
 // Appends code as UTF-16: a surrogate pair beyond the BMP, U+FFFD beyond U+10FFFF.
 void AppendCodePoint(QString& text, unsigned code);
 
-// Appends the text of one loaded page (its lines, without the separator) to text. With
-// readingOrder, a page set vertically (and shown unturned) or set in horizontal columns is read
-// in column order; every other page comes out as rebuilt lines.
+// Appends the text of one loaded page (its lines, without the separator) to text. A page whose
+// /Rotate turns text drawn turned upright is read as it is shown; every other page in its own
+// coordinates. With readingOrder, a page set vertically (as it is read) or set in horizontal
+// columns is read in column order; every other page comes out as rebuilt lines.
 void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder = false);
 
-// The rebuilt lines of a loaded text page, as AppendPageText gives them unturned, with the text
+// The rebuilt lines of a loaded text page, as AppendPageText gives them without readingOrder, with the text
 // page's character index of every UTF-16 unit in sources (-1 for line breaks).
 void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources);
 

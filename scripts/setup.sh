@@ -25,7 +25,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libbenchmark-dev
   xvfb xauth xdotool imagemagick poppler-utils x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
-  desktop-file-utils appstream groff-base time qpdf xclip
+  desktop-file-utils appstream groff-base time qpdf xclip hyperfine
 )
 # CPack's DEB generator finds the libraries' packages with dpkg-shlibdeps and the ELF files with file.
 PACKAGE_PACKAGES=(dpkg-dev file)

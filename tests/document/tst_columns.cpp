@@ -140,6 +140,7 @@ private slots:
     void eachPageIsReadByItsOwnShape();
     void pagesNotTakenForVertical_data();
     void pagesNotTakenForVertical();
+    void turnedVerticalPageReadsAsShown();
 };
 
 namespace {
@@ -470,6 +471,18 @@ void TestColumns::pagesNotTakenForVertical()
     const Document document(pdf);
     QVERIFY(document.document);
     QCOMPARE(document.Text(true), document.Text(false));
+}
+
+void TestColumns::turnedVerticalPageReadsAsShown()
+{
+    // Columns drawn on their side on a page whose /Rotate stands them upright again.
+    japanesepdf::Page page;
+    page.rotate = 270;
+    page.drawnUpright = true;
+    page.runs = japanesepdf::Columns({QStringLiteral("横長の頁の縦の列"), QStringLiteral("二つ目の列です")}, 700, 500);
+    const Document pdf(japanesepdf::Build({page}));
+    QVERIFY(pdf.document);
+    QCOMPARE(pdf.Text(true), Lines({"横長の頁の縦の列", "二つ目の列です"}));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestColumns)

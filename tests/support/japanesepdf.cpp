@@ -148,6 +148,23 @@ QByteArray Utf16Hex(char32_t code)
 
 }  // namespace
 
+namespace {
+
+// The matrix from the page as shown, turned clockwise by its /Rotate, to the page's own space.
+QByteArray ShownToPage(const Page& page)
+{
+    const QByteArray w = Number(page.width);
+    const QByteArray h = Number(page.height);
+    switch (((page.rotate / 90) % 4 + 4) % 4) {
+    case 1: return "0 1 -1 0 " + w + " 0";
+    case 2: return "-1 0 0 -1 " + w + " " + h;
+    case 3: return "0 -1 1 0 0 " + h;
+    default: return "1 0 0 1 0 0";
+    }
+}
+
+}  // namespace
+
 QList<Run> Columns(const QStringList& columns, double right, double top, double size, double pitch)
 {
     QList<Run> runs;
@@ -197,6 +214,8 @@ QByteArray Build(const QList<Page>& pages)
             else
                 content += " Tm <" + codes + "> Tj ET\n";
         }
+        if (page.drawnUpright)
+            content = "q " + ShownToPage(page) + " cm\n" + content + "Q\n";
         contents.append(content);
     }
 

@@ -29,6 +29,10 @@ struct Run {
 struct Page {
     QList<Run> runs;
     int rotate = 0;  // the page's /Rotate
+    // The content is drawn turned against /Rotate, so that it reads upright on screen (a landscape
+    // table, an upside-down page): the runs' coordinates are then those of the page as shown,
+    // whose width and height are swapped for a quarter turn.
+    bool drawnUpright = false;
     double width = 595.0;
     double height = 842.0;
 };
