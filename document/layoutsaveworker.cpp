@@ -6,6 +6,7 @@
 #include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
+#include "writer/fontlibraries.h"
 #include "writer/glyphcoverage.h"
 #include "writer/layoutsave.h"
 #include "writer/scanlayer.h"
@@ -174,6 +175,8 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     // within the reading's limit; a larger file keeps them as PDFium writes them.
     if (file.Size() <= kKeepPlainStreamsUpTo)
         options.original = file.ReadAll();
+    // The sandbox lets no library be opened: the font libraries come in before it.
+    LoadFontLibraries();
     // From here on the file's content is parsed: the process may do little else.
     EnterReadingSandbox(out);
     if (probe)
