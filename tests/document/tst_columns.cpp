@@ -141,6 +141,7 @@ private slots:
     void pagesNotTakenForVertical_data();
     void pagesNotTakenForVertical();
     void turnedVerticalPageReadsAsShown();
+    void headedColumnsReadInColumnOrder();
 };
 
 namespace {
@@ -483,6 +484,59 @@ void TestColumns::turnedVerticalPageReadsAsShown()
     const Document pdf(japanesepdf::Build({page}));
     QVERIFY(pdf.document);
     QCOMPARE(pdf.Text(true), Lines({"横長の頁の縦の列", "二つ目の列です"}));
+}
+
+namespace {
+
+// A newsletter's column: headings set larger, each followed by body lines of 20 characters.
+struct HeadedColumn {
+    QList<japanesepdf::Run> runs;
+    QStringList lines;
+};
+
+HeadedColumn Headed(const QStringList& headings, const QString& body, double x, double top, int linesEach)
+{
+    HeadedColumn column;
+    double y = top;
+    int n = 0;
+    for (const QString& heading : headings) {
+        column.runs.append({heading, x, y, 18, japanesepdf::Direction::Horizontal});
+        column.lines.append(heading);
+        y -= 22;
+        for (int k = 0; k < linesEach; ++k, ++n) {
+            const QString line = body.arg(n, 2, 10, QLatin1Char('0'));
+            column.runs.append({line, x, y, 10, japanesepdf::Direction::Horizontal});
+            column.lines.append(line);
+            y -= 14;
+        }
+        y -= 8;
+    }
+    return column;
+}
+
+}  // namespace
+
+void TestColumns::headedColumnsReadInColumnOrder()
+{
+    const HeadedColumn left = Headed({QStringLiteral("地域のお知らせ"), QStringLiteral("図書館だより")},
+                                     QStringLiteral("左の段の本文、その%1行目です。左の段"), 50, 780, 6);
+    const HeadedColumn right = Headed({QStringLiteral("行事の予定"), QStringLiteral("編集後記")},
+                                      QStringLiteral("右の段の本文、その%1行目です。右の段"), 242, 773, 7);
+    japanesepdf::Page page;
+    page.runs = left.runs + right.runs;
+    const Document pdf(japanesepdf::Build({page}));
+    QVERIFY(pdf.document);
+    // The gutter is 1.2 em of the text: narrower than the word gap of a heading beside it.
+    QCOMPARE(pdf.Text(true), (left.lines + right.lines).join(QStringLiteral("\r\n")));
+    // Without its headings the same page read so before.
+    japanesepdf::Page bare;
+    for (const japanesepdf::Run& run : page.runs) {
+        if (run.size == 10)
+            bare.runs.append(run);
+    }
+    const Document plain(japanesepdf::Build({bare}));
+    QCOMPARE(plain.Text(true).count(QStringLiteral("左の段")), 2 * 12);
+    QVERIFY(plain.Text(true).startsWith(QStringLiteral("左の段の本文、その00行目です。左の段\r\n左の段の本文、その01")));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestColumns)
