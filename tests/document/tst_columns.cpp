@@ -142,6 +142,7 @@ private slots:
     void pagesNotTakenForVertical();
     void turnedVerticalPageReadsAsShown();
     void headedColumnsReadInColumnOrder();
+    void tiersOfColumnsReadTierByTier();
 };
 
 namespace {
@@ -537,6 +538,26 @@ void TestColumns::headedColumnsReadInColumnOrder()
     const Document plain(japanesepdf::Build({bare}));
     QCOMPARE(plain.Text(true).count(QStringLiteral("左の段")), 2 * 12);
     QVERIFY(plain.Text(true).startsWith(QStringLiteral("左の段の本文、その00行目です。左の段\r\n左の段の本文、その01")));
+}
+
+void TestColumns::tiersOfColumnsReadTierByTier()
+{
+    // A gazette's page: two tiers of solid columns, 8 units a character, set one glyph at a
+    // time; the tiers meet at a strip two thirds of an em high, less than the gap that ends a
+    // band elsewhere. The font gives brackets boxes far lower than an em.
+    const QStringList upper = {QStringLiteral("政令第百四十九号を定める"), QStringLiteral("内閣は「道路交通法」の"),
+                               QStringLiteral("一部を改正する（平成十九"), QStringLiteral("年法律第九十号）施行に伴"),
+                               QStringLiteral("い、この政令を制定する。")};
+    const QStringList lower = {QStringLiteral("第十六条中「第二号」を削"), QStringLiteral("り、第三号を第二号とする"),
+                               QStringLiteral("（委託できない事務）第十"), QStringLiteral("七条の二を改める。以上")};
+    japanesepdf::Page page;
+    for (qsizetype k = 0; k < upper.size(); ++k)
+        page.runs.append({upper.at(k), 500 - 12.0 * double(k), 780, 8, japanesepdf::Direction::Stacked});
+    for (qsizetype k = 0; k < lower.size(); ++k)
+        page.runs.append({lower.at(k), 500 - 12.0 * double(k), 679, 8, japanesepdf::Direction::Stacked});
+    const Document pdf(japanesepdf::Build({page}, false));
+    QVERIFY(pdf.document);
+    QCOMPARE(pdf.Text(true), (upper + lower).join(QStringLiteral("\r\n")));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestColumns)

@@ -150,6 +150,15 @@ QByteArray Utf16Hex(char32_t code)
 
 namespace {
 
+// The four hex digits of each code.
+QList<QByteArray> SplitCodes(const QByteArray& codes)
+{
+    QList<QByteArray> each;
+    for (qsizetype i = 0; i + 4 <= codes.size(); i += 4)
+        each.append(codes.mid(i, 4));
+    return each;
+}
+
 // The matrix from the page as shown, turned clockwise by its /Rotate, to the page's own space.
 QByteArray ShownToPage(const Page& page)
 {
@@ -181,7 +190,7 @@ QList<Run> Lines(const QStringList& lines, double x, double top, double size, do
     return runs;
 }
 
-QByteArray Build(const QList<Page>& pages)
+QByteArray Build(const QList<Page>& pages, bool fontMetrics)
 {
     const QByteArray& fontData = FontData();
     if (fontData.isEmpty())
@@ -203,11 +212,20 @@ QByteArray Build(const QList<Page>& pages)
                 codes += Hex4(glyph);
             }
             const QByteArray size = Number(run.size);
+            if (run.direction == Direction::Stacked) {
+                const QList<QByteArray> each = SplitCodes(codes);
+                for (qsizetype k = 0; k < each.size(); ++k) {
+                    content += "BT /FH " + size + " Tf 1 0 0 1 " + Number(run.x) + " " + Number(run.y - double(k) * run.size)
+                        + " Tm <" + each.at(k) + "> Tj ET\n";
+                }
+                continue;
+            }
             const QByteArray at = Number(run.x) + " " + Number(run.y);
             switch (run.direction) {
             case Direction::Vertical: content += "BT /FV " + size + " Tf 1 0 0 1 " + at; break;
             case Direction::Horizontal: content += "BT /FH " + size + " Tf 1 0 0 1 " + at; break;
             case Direction::TurnedDown: content += "BT /FH " + size + " Tf 0 -1 1 0 " + at; break;
+            case Direction::Stacked: break;  // set above, a glyph at a time
             }
             if (run.spacing != 0.0)
                 content += " Tm " + Number(run.spacing) + " Tc <" + codes + "> Tj ET\n";
@@ -256,7 +274,8 @@ QByteArray Build(const QList<Page>& pages)
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
         "/FontDescriptor 6 0 R /CIDToGIDMap /Identity /DW 1000 /W [" + widths + "] /DW2 [880 -1000] >>",
         "<< /Type /FontDescriptor /FontName /IPAMincho /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
-        "/Ascent 880 /Descent -120 /CapHeight 800 /StemV 80 /FontFile2 7 0 R >>",
+        + QByteArray(fontMetrics ? "/Ascent 880 /Descent -120 " : "/Ascent 0 /Descent 0 ")
+            + "/CapHeight 800 /StemV 80 /FontFile2 7 0 R >>",
         rawpdf::Stream("/Length1 " + QByteArray::number(fontData.size()), fontData),
         rawpdf::Stream("", toUnicode),
     };
