@@ -1,6 +1,7 @@
 #include "document/extract.h"
 
 #include "document/columns.h"
+#include "document/tablecells.h"
 #include "document/textcolumns.h"
 #include "pdfium/scoped.h"
 
@@ -50,8 +51,16 @@ void PageLineBuilder::Add(unsigned code, double x, double y, int source)
         m_byHeight.insert(hint, std::move(node));
         return;
     }
-    m_lines.push_back({y, {{code, x, source}}});
+    m_lines.push_back({y, {{code, x, source}}, {}, 0.0});
     m_byHeight.insert({y, int(m_lines.size() - 1)});
+}
+
+void PageLineBuilder::AddFixedLine(const QString& line, double y, double bottom)
+{
+    if (line.isEmpty() || !std::isfinite(y) || !std::isfinite(bottom))
+        return;
+    m_lines.push_back({std::clamp(y, -kCoordinateLimit, kCoordinateLimit), {}, line,
+                       std::clamp(std::min(y, bottom), -kCoordinateLimit, kCoordinateLimit)});
 }
 
 PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(double y) const
@@ -86,12 +95,15 @@ void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget, std::vect
             for (int e = budget.ForGap(prevY, line.y); e > 0; --e)
                 text.append(u"\r\n");
         }
+        text.append(line.fixed);
+        if (sources)
+            sources->resize(std::size_t(text.size()), -1);
         for (const PlacedChar& c : line.chars) {
             AppendCodePoint(text, c.code);
             if (sources)
                 sources->resize(std::size_t(text.size()), c.source);  // line breaks before it stay -1
         }
-        prevY = line.y;
+        prevY = line.fixed.isEmpty() ? line.y : line.bottom;
     }
     m_lines.clear();
     m_byHeight.clear();
@@ -233,10 +245,14 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder)
     }
     if (AppendTextColumns(chars, text, box))
         return;
+    std::vector<PathLine> lines = ReadPathLines(page);
+    for (PathLine& line : lines) {
+        Turn(turn, line.x1, line.y1);
+        Turn(turn, line.x2, line.y2);
+    }
     PageLineBuilder builder;
     builder.SetPageBox(box.bottom, box.top);
-    for (const PageChar& c : chars)
-        builder.Add(c.code, c.x, c.y);
+    AddCharsInCells(chars, FindCells(lines), builder);
     builder.AppendTo(text);
 }
 

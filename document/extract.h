@@ -32,6 +32,11 @@ public:
     void AppendTo(QString& text, std::vector<int>* sources = nullptr) { AppendTo(text, m_budget, sources); }
     void AppendTo(QString& text, EmptyLineBudget& budget, std::vector<int>* sources = nullptr);
 
+    // A line made elsewhere (a table's row of several lines), placed among the rebuilt lines by
+    // its top baseline y, the gap to the next line counted from its bottom one; no character
+    // joins it.
+    void AddFixedLine(const QString& line, double y, double bottom);
+
     bool IsEmpty() const { return m_lines.empty(); }
 
 private:
@@ -43,6 +48,8 @@ private:
     struct TextLine {
         double y;
         std::vector<PlacedChar> chars;
+        QString fixed;  // AddFixedLine's text, for a line without chars
+        double bottom;  // the baseline the gap to the next line starts from
     };
     struct ByHeight {
         double y;

@@ -232,6 +232,10 @@ QByteArray Build(const QList<Page>& pages, bool fontMetrics)
             else
                 content += " Tm <" + codes + "> Tj ET\n";
         }
+        for (const QLineF& rule : page.rules) {
+            content += "0.5 w " + Number(rule.x1()) + " " + Number(rule.y1()) + " m " + Number(rule.x2()) + " "
+                + Number(rule.y2()) + " l S\n";
+        }
         if (page.drawnUpright)
             content = "q " + ShownToPage(page) + " cm\n" + content + "Q\n";
         contents.append(content);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLineF>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,7 @@ struct Page {
     // table, an upside-down page): the runs' coordinates are then those of the page as shown,
     // whose width and height are swapped for a quarter turn.
     bool drawnUpright = false;
+    QList<QLineF> rules;  // stroked half a unit wide, in the runs' coordinates
     double width = 595.0;
     double height = 842.0;
 };
