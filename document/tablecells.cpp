@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kMostSegments = 20000;  // a page drawn with more paths than this is no form
+constexpr std::size_t kMostRules = 300;  // rule positions each way: a grid finer than this is a drawing
+constexpr std::size_t kMostCells = 2000;  // and so is one of more cells: each character looks through them
 constexpr double kStraight = 0.5;      // a rule leans by less than this along its length
 constexpr double kShortestRule = 3.0;
 constexpr double kSamePlace = 1.5;     // rules this close are one (a thin box's two edges, overlaps)
@@ -160,6 +162,8 @@ std::vector<TableCell> FindCells(const std::vector<PathLine>& lines)
     }
     const std::vector<Level> rows = MakeLevels(std::move(horizontal));  // bottom to top
     const std::vector<Level> columns = MakeLevels(std::move(vertical));  // left to right
+    if (rows.size() > kMostRules || columns.size() > kMostRules)
+        return {};
     std::vector<TableCell> cells;
     int row = 0;
     for (int u = int(rows.size()) - 1; u > 0; --u) {
@@ -198,6 +202,8 @@ std::vector<TableCell> FindCells(const std::vector<PathLine>& lines)
             cells.insert(cells.end(), found.begin(), found.end());
             ++row;
         }
+        if (cells.size() > kMostCells)
+            return {};
     }
     return cells;
 }

@@ -66,6 +66,12 @@ void TestTableCells::cells_data()
     Lines thick = Grid({50, 150, 250}, {700, 680});
     thick.push_back({50, 700.8, 250, 700.8});
     QTest::newRow("a rule drawn as a thin box") << thick << QStringLiteral("0:50-150/680-700 0:150-250/680-700");
+    std::vector<double> fine;
+    for (int k = 0; k <= 400; ++k)
+        fine.push_back(50 + 5.0 * k);
+    QTest::newRow("a grid too fine for a table") << Grid(fine, std::vector<double>(fine.rbegin(), fine.rend())) << QString();
+    fine.resize(61);
+    QTest::newRow("a grid of too many cells") << Grid(fine, std::vector<double>(fine.rbegin(), fine.rend())) << QString();
     QTest::newRow("slanted and short lines are no rules")
         << Lines{{50, 700, 250, 703}, {50, 680, 52, 680}} << QString();
 }
