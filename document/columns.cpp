@@ -214,27 +214,34 @@ int ColumnsAtEdge(const std::vector<Unit>& units, const Band& band, bool bottom,
         if (!unit.wide && (bottom ? unit.bottom <= band.bottom + reach : unit.top >= band.top - reach))
             near.push_back(u);
     }
+    // By centre line, so that each end looks at its column's units only.
+    std::sort(near.begin(), near.end(), [&](int a, int b) { return units[a].CentreX() < units[b].CentreX(); });
     int count = 0;
     for (const int u : near) {
         const Unit& end = units[u];
         if (bottom ? end.bottom > band.bottom + kTierReach * em : end.top < band.top - kTierReach * em)
             continue;
-        const bool inColumn = std::any_of(near.begin(), near.end(), [&](int v) {
-            const double step = bottom ? units[v].CentreY() - end.CentreY() : end.CentreY() - units[v].CentreY();
-            return std::fabs(units[v].CentreX() - end.CentreX()) <= kColumnDrift * em && step >= kShortestStep * em
-                && step <= kLongestStep * em;
-        });
-        count += inColumn ? 1 : 0;
+        const double drift = kColumnDrift * em;
+        auto v = std::lower_bound(near.begin(), near.end(), end.CentreX() - drift,
+                                  [&](int w, double x) { return units[w].CentreX() < x; });
+        for (; v != near.end() && units[*v].CentreX() <= end.CentreX() + drift; ++v) {
+            const double step = bottom ? units[*v].CentreY() - end.CentreY() : end.CentreY() - units[*v].CentreY();
+            if (step >= kShortestStep * em && step <= kLongestStep * em) {
+                ++count;
+                break;
+            }
+        }
     }
     return count;
 }
 
-// Whether the strip between band a and the band b below it is where two tiers of columns meet:
-// at least kTierColumns columns of a end at it and as many of b start at it. A heading, a
-// running head or a line of the masthead above the columns is no column that ends there.
-bool TiersMeet(const std::vector<Unit>& units, const Band& a, const Band& b, double em)
+// Whether the strip between upper and the strip lower below it is where two tiers of columns
+// meet: at least kTierColumns columns of upper end at it and as many of lower start at it. A
+// heading, a running head or a line of the masthead above the columns is no column that ends
+// there. Only the strips next to it can reach it: the rest of a band lies further off.
+bool TiersMeet(const std::vector<Unit>& units, const Band& upper, const Band& lower, double em)
 {
-    return ColumnsAtEdge(units, a, true, em) >= kTierColumns && ColumnsAtEdge(units, b, false, em) >= kTierColumns;
+    return ColumnsAtEdge(units, upper, true, em) >= kTierColumns && ColumnsAtEdge(units, lower, false, em) >= kTierColumns;
 }
 
 // Units grouped where an empty strip at least kBandGap ems high crosses the page, or one at
@@ -258,9 +265,11 @@ std::vector<Band> MakeBands(const std::vector<Unit>& units, double em)
         strips.back().bottom = std::min(strips.back().bottom, unit.bottom);
     }
     std::vector<Band> bands;
-    for (Band& strip : strips) {
-        if (bands.empty() || strip.top < bands.back().bottom - kBandGap * em || TiersMeet(units, bands.back(), strip, em)) {
-            bands.push_back(std::move(strip));
+    for (std::size_t k = 0; k < strips.size(); ++k) {
+        const Band& strip = strips[k];
+        if (bands.empty() || strip.top < bands.back().bottom - kBandGap * em
+            || TiersMeet(units, strips[k - 1], strip, em)) {
+            bands.push_back(strip);
             continue;
         }
         Band& band = bands.back();
