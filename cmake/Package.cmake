@@ -9,8 +9,9 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set_target_properties(korvatelle korvatelle-text PROPERTIES INSTALL_RPATH "$ORIGIN/../${KORVATELLE_PRIVATE_LIBDIR}")
 install(TARGETS korvatelle korvatelle-text RUNTIME DESTINATION bin)
 # The reading program is no command of its own: it lies in the private folder, beside PDFium.
-set_target_properties(korvatelle-reader PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS korvatelle-reader RUNTIME DESTINATION "${KORVATELLE_PRIVATE_LIBDIR}")
+# So is korvatelle-text's recognition, which korvatelle-text ocr starts.
+set_target_properties(korvatelle-reader korvatelle-text-ocr PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS korvatelle-reader korvatelle-text-ocr RUNTIME DESTINATION "${KORVATELLE_PRIVATE_LIBDIR}")
 install(FILES "$<TARGET_FILE:Pdfium::Pdfium>" DESTINATION "${KORVATELLE_PRIVATE_LIBDIR}")
 
 # Debian keeps manual pages compressed, without a time stamp so that builds repeat.
@@ -41,7 +42,7 @@ install(FILES res/icons/korvatelle.svg DESTINATION share/icons/hicolor/scalable/
 install(FILES res/korvatelle.metainfo.xml DESTINATION share/metainfo RENAME org.korvatelle.korvatelle.metainfo.xml)
 
 # What the package holds, for scripts/package.sh to build without the tests.
-add_custom_target(packaged DEPENDS korvatelle korvatelle-text korvatelle-reader manpages)
+add_custom_target(packaged DEPENDS korvatelle korvatelle-text korvatelle-text-ocr korvatelle-reader manpages)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvatelle)
@@ -60,8 +61,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries come from the executables' links; fonts, translations and the recognition models are
-# data and have to be named.
+# data and have to be named, and so are the font libraries, which saving opens when it needs them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipafont-gothic, fonts-ipamj-mincho, fonts-noto-cjk, qt6-translations-l10n, tesseract-ocr-jpn, tesseract-ocr-jpn-vert, tesseract-ocr-osd")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libharfbuzz-subset0, libharfbuzz0b, libfreetype6, fonts-ipafont-mincho, fonts-ipafont-gothic, fonts-ipamj-mincho, fonts-noto-cjk, qt6-translations-l10n, tesseract-ocr-jpn, tesseract-ocr-jpn-vert, tesseract-ocr-osd")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

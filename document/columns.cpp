@@ -17,6 +17,9 @@ constexpr double kWordGap = 1.0;            // a wider gap ends a horizontal pie
 constexpr double kColumnWidth = 1.6;        // a horizontal piece this narrow is set across a column
 constexpr double kColumnTolerance = 0.5;    // half an em: columns cannot be nearer than one em
 constexpr double kBandGap = 1.5;            // an empty strip this high across the page ends a band
+constexpr double kTierGap = 0.5;            // so does a lower one that tiers of columns meet at
+constexpr double kTierReach = 1.0;          // a column ends or starts at such a strip within this
+constexpr int kTierColumns = 3;             // columns that meet a strip from each side, for tiers
 constexpr double kSpaceGap = 0.5;           // a step this much longer than a column's usual one is a space
 constexpr int kShortestColumnRun = 3;
 
@@ -200,24 +203,78 @@ struct Band {
     double top;
 };
 
-// Units grouped where an empty strip at least kBandGap ems high crosses the page, top first.
+// How many columns of band end at its bottom edge (or start at its top edge): units within
+// kTierReach of the edge with another unit one step further into the band on their centre line.
+int ColumnsAtEdge(const std::vector<Unit>& units, const Band& band, bool bottom, double em)
+{
+    const double reach = (kTierReach + kLongestStep) * em;
+    std::vector<int> near;
+    for (const int u : band.units) {
+        const Unit& unit = units[u];
+        if (!unit.wide && (bottom ? unit.bottom <= band.bottom + reach : unit.top >= band.top - reach))
+            near.push_back(u);
+    }
+    // By centre line, so that each end looks at its column's units only.
+    std::sort(near.begin(), near.end(), [&](int a, int b) { return units[a].CentreX() < units[b].CentreX(); });
+    int count = 0;
+    for (const int u : near) {
+        const Unit& end = units[u];
+        if (bottom ? end.bottom > band.bottom + kTierReach * em : end.top < band.top - kTierReach * em)
+            continue;
+        const double drift = kColumnDrift * em;
+        auto v = std::lower_bound(near.begin(), near.end(), end.CentreX() - drift,
+                                  [&](int w, double x) { return units[w].CentreX() < x; });
+        for (; v != near.end() && units[*v].CentreX() <= end.CentreX() + drift; ++v) {
+            const double step = bottom ? units[*v].CentreY() - end.CentreY() : end.CentreY() - units[*v].CentreY();
+            if (step >= kShortestStep * em && step <= kLongestStep * em) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// Whether the strip between upper and the strip lower below it is where two tiers of columns
+// meet: at least kTierColumns columns of upper end at it and as many of lower start at it. A
+// heading, a running head or a line of the masthead above the columns is no column that ends
+// there. Only the strips next to it can reach it: the rest of a band lies further off.
+bool TiersMeet(const std::vector<Unit>& units, const Band& upper, const Band& lower, double em)
+{
+    return ColumnsAtEdge(units, upper, true, em) >= kTierColumns && ColumnsAtEdge(units, lower, false, em) >= kTierColumns;
+}
+
+// Units grouped where an empty strip at least kBandGap ems high crosses the page, or one at
+// least kTierGap high where tiers of columns meet, top first.
 std::vector<Band> MakeBands(const std::vector<Unit>& units, double em)
 {
     std::vector<int> order(units.size());
     for (int i = 0; i < int(order.size()); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return units[a].top > units[b].top; });
-    std::vector<Band> bands;
+    std::vector<Band> strips;  // split at every strip a tier could meet at
     for (const int i : order) {
         const Unit& unit = units[i];
         if (unit.blank)
             continue;
-        if (bands.empty() || unit.top < bands.back().bottom - kBandGap * em) {
-            bands.push_back({{i}, unit.bottom, unit.top});
+        if (strips.empty() || unit.top < strips.back().bottom - kTierGap * em) {
+            strips.push_back({{i}, unit.bottom, unit.top});
             continue;
         }
-        bands.back().units.push_back(i);
-        bands.back().bottom = std::min(bands.back().bottom, unit.bottom);
+        strips.back().units.push_back(i);
+        strips.back().bottom = std::min(strips.back().bottom, unit.bottom);
+    }
+    std::vector<Band> bands;
+    for (std::size_t k = 0; k < strips.size(); ++k) {
+        const Band& strip = strips[k];
+        if (bands.empty() || strip.top < bands.back().bottom - kBandGap * em
+            || TiersMeet(units, strips[k - 1], strip, em)) {
+            bands.push_back(strip);
+            continue;
+        }
+        Band& band = bands.back();
+        band.units.insert(band.units.end(), strip.units.begin(), strip.units.end());
+        band.bottom = std::min(band.bottom, strip.bottom);
     }
     return bands;
 }
@@ -228,11 +285,28 @@ struct Column {
     int centred;  // how many units set x
     std::vector<int> units;
     double top = 0.0;
+    double width = 0.0;  // of its widest unit
 };
 
 bool SameSize(double a, double b)
 {
     return a < kSizeRatio * b && b < kSizeRatio * a;
+}
+
+// A character whose box is as wide as a column's characters but far lower (the boxes some fonts
+// give （「、一 in vertical text) is set in that column, not beside it as ruby is, which is small
+// both ways.
+bool Flat(const Unit& unit, double em)
+{
+    return unit.glyphs.size() == 1 && unit.em < em && SameSize(unit.right - unit.left, em);
+}
+
+// Of one size, or one of them flat in a column of the other's: a column of flat marks alone
+// has as yet the width of its characters' size.
+bool FitsColumn(const Unit& unit, const Column& column)
+{
+    return SameSize(unit.em, column.em) || Flat(unit, column.em)
+        || (column.em < unit.em && SameSize(column.width, unit.em) && SameSize(unit.right - unit.left, column.width));
 }
 
 // The column a unit joins: of those whose centre line lies within half an em of the unit's,
@@ -246,7 +320,7 @@ int ColumnFor(const std::vector<Column>& columns, const Unit& unit)
         const double tolerance = kColumnTolerance * std::max(unit.em, column.em);
         if (column.x - x >= kColumnTolerance * kSizeRatio * std::max(unit.em, column.em))
             break;  // columns come right to left: the rest lie further right
-        if (std::fabs(x - column.x) < tolerance && SameSize(unit.em, column.em)
+        if (std::fabs(x - column.x) < tolerance && FitsColumn(unit, column)
             && (best < 0 || std::fabs(x - column.x) < std::fabs(x - columns[std::size_t(best)].x)))
             best = c;
     }
@@ -269,6 +343,7 @@ std::vector<Column> MakeColumns(const std::vector<Unit>& units, std::vector<int>
             column.x = (double(column.centred) * column.x + x) / double(column.centred + 1);
             ++column.centred;
             column.em = std::max(column.em, unit.em);
+            column.width = std::max(column.width, unit.right - unit.left);
             column.units.push_back(i);
             continue;
         }
@@ -279,7 +354,7 @@ std::vector<Column> MakeColumns(const std::vector<Unit>& units, std::vector<int>
             columns.back().units.push_back(i);
             continue;
         }
-        columns.push_back({x, unit.em, 1, {i}});
+        columns.push_back({x, unit.em, 1, {i}, 0.0, unit.right - unit.left});
     }
     for (Column& column : columns) {
         std::stable_sort(column.units.begin(), column.units.end(),

@@ -1,6 +1,7 @@
 #include "document/extract.h"
 
 #include "document/columns.h"
+#include "document/tablecells.h"
 #include "document/textcolumns.h"
 #include "pdfium/scoped.h"
 
@@ -50,8 +51,16 @@ void PageLineBuilder::Add(unsigned code, double x, double y, int source)
         m_byHeight.insert(hint, std::move(node));
         return;
     }
-    m_lines.push_back({y, {{code, x, source}}});
+    m_lines.push_back({y, {{code, x, source}}, {}, 0.0});
     m_byHeight.insert({y, int(m_lines.size() - 1)});
+}
+
+void PageLineBuilder::AddFixedLine(const QString& line, double y, double bottom)
+{
+    if (line.isEmpty() || !std::isfinite(y) || !std::isfinite(bottom))
+        return;
+    m_lines.push_back({std::clamp(y, -kCoordinateLimit, kCoordinateLimit), {}, line,
+                       std::clamp(std::min(y, bottom), -kCoordinateLimit, kCoordinateLimit)});
 }
 
 PageLineBuilder::HeightIndex::const_iterator PageLineBuilder::FindNearestLine(double y) const
@@ -88,12 +97,15 @@ void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget, std::vect
             if (sources)
                 sources->resize(std::size_t(text.size()), -1);
         }
+        text.append(line.fixed);
+        if (sources)
+            sources->resize(std::size_t(text.size()), -1);
         for (const PlacedChar& c : line.chars) {
             AppendCodePoint(text, c.code);
             if (sources)
                 sources->resize(std::size_t(text.size()), c.source);  // line breaks before it stay -1
         }
-        prevY = line.y;
+        prevY = line.fixed.isEmpty() ? line.y : line.bottom;
     }
     m_lines.clear();
     m_byHeight.clear();
@@ -101,26 +113,68 @@ void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget, std::vect
 
 namespace {
 
+// Quarter turns clockwise, as a page's /Rotate turns its content on screen: (x, y) of the page
+// becomes (x, y) as shown, up to a shift that no ordering or gap depends on.
+void Turn(int quarters, double& x, double& y)
+{
+    const double ox = x;
+    const double oy = y;
+    switch (quarters & 3) {
+    case 1: x = oy; y = -ox; break;
+    case 2: x = -ox; y = -oy; break;
+    case 3: x = -oy; y = ox; break;
+    default: break;
+    }
+}
+
+// Neither turned, mirrored nor slanted, after the glyph's axes are turned by quarters.
+bool IsUpright(const FS_MATRIX& m, int quarters)
+{
+    double a = m.a, b = m.b, c = m.c, d = m.d;
+    Turn(quarters, a, b);
+    Turn(quarters, c, d);
+    return a > 0 && d > 0 && std::fabs(b) <= 0.05 * a && std::fabs(c) <= 0.05 * d;
+}
+
+// The quarter turns a page is read with: its /Rotate when more of its characters read upright as
+// it is shown than as its content draws them (a landscape table or an upside-down page drawn
+// turned to stand upright on screen), else none: every other page is read in its own coordinates.
+int ReadingTurn(FPDF_PAGE page, FPDF_TEXTPAGE textPage)
+{
+    const int rotation = FPDFPage_GetRotation(page);
+    if (rotation <= 0 || rotation > 3)
+        return 0;
+    int shownUpright = 0;
+    int ownUpright = 0;
+    const int count = FPDFText_CountChars(textPage);
+    for (int j = 0; j < count; ++j) {
+        FS_MATRIX m{};
+        if (!FPDFText_GetMatrix(textPage, j, &m))
+            continue;
+        shownUpright += IsUpright(m, rotation);
+        ownUpright += IsUpright(m, 0);
+    }
+    return shownUpright > ownUpright ? rotation : 0;
+}
+
 // A page whose box cannot be read gets an empty one: gaps outside it add nothing.
-PageBox BoundingBox(FPDF_PAGE page)
+PageBox BoundingBox(FPDF_PAGE page, int quarters)
 {
     FS_RECTF box{};
     if (!FPDF_GetPageBoundingBox(page, &box))
         return {true, 0.0, 0.0, 0.0, 0.0};
-    return {true, std::min(box.left, box.right), std::min(box.bottom, box.top), std::max(box.left, box.right),
-            std::max(box.bottom, box.top)};
-}
-
-void SetPageBox(FPDF_PAGE page, PageLineBuilder& builder)
-{
-    const PageBox box = BoundingBox(page);
-    builder.SetPageBox(box.bottom, box.top);
+    double x1 = box.left, y1 = box.bottom, x2 = box.right, y2 = box.top;
+    Turn(quarters, x1, y1);
+    Turn(quarters, x2, y2);
+    return {true, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
 void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>* sources = nullptr)
 {
+    const int turn = ReadingTurn(page, textPage);
     PageLineBuilder builder;
-    SetPageBox(page, builder);
+    const PageBox box = BoundingBox(page, turn);
+    builder.SetPageBox(box.bottom, box.top);
     const int count = FPDFText_CountChars(textPage);
     for (int j = 0; j < count; ++j) {
         const unsigned code = FPDFText_GetUnicode(textPage, j);
@@ -130,13 +184,15 @@ void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vec
         double y = 0.0;
         if (!FPDFText_GetCharOrigin(textPage, j, &x, &y))
             continue;
+        Turn(turn, x, y);
         builder.Add(code, x, y, j);
     }
     builder.AppendTo(text, sources);
 }
 
-// The characters the line rebuild takes, in the same order, with their boxes and orientation.
-std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage)
+// The characters the line rebuild takes, in the same order, with their boxes and orientation,
+// turned by quarters.
+std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage, int quarters)
 {
     std::vector<PageChar> chars;
     const int count = FPDFText_CountChars(textPage);
@@ -148,19 +204,22 @@ std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage)
             continue;
         if (!FPDFText_GetCharOrigin(textPage, j, &c.x, &c.y))
             continue;
+        Turn(quarters, c.x, c.y);
         FS_RECTF box{};
         if (FPDFText_GetLooseCharBox(textPage, j, &box)) {
-            c.left = box.left;
-            c.right = box.right;
-            c.bottom = box.bottom;
-            c.top = box.top;
+            double x1 = box.left, y1 = box.bottom, x2 = box.right, y2 = box.top;
+            Turn(quarters, x1, y1);
+            Turn(quarters, x2, y2);
+            c.left = std::min(x1, x2);
+            c.right = std::max(x1, x2);
+            c.bottom = std::min(y1, y2);
+            c.top = std::max(y1, y2);
         } else {
             c.left = c.right = c.bottom = c.top = std::nan("");
         }
         FS_MATRIX m{};
         // Turned, mirrored or slanted glyphs never make a column.
-        c.upright = FPDFText_GetMatrix(textPage, j, &m) && m.a > 0 && m.d > 0 && std::fabs(m.b) <= 0.05f * m.a
-            && std::fabs(m.c) <= 0.05f * m.d;
+        c.upright = FPDFText_GetMatrix(textPage, j, &m) && IsUpright(m, quarters);
         chars.push_back(c);
     }
     return chars;
@@ -179,18 +238,25 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder, bool* read
             *readsVertically = FPDFPage_GetRotation(page) == 0 && IsVerticalPage(ReadPageChars(textPage.get()));
         return;
     }
-    const std::vector<PageChar> chars = ReadPageChars(textPage.get());
-    // A page shown turned reads across what its content calls columns.
-    if (FPDFPage_GetRotation(page) == 0 && IsVerticalPage(chars)) {
-        AppendColumns(chars, text, BoundingBox(page));
+    const int turn = ReadingTurn(page, textPage.get());
+    const std::vector<PageChar> chars = ReadPageChars(textPage.get(), turn);
+    const PageBox box = BoundingBox(page, turn);
+    // A page shown turned whose text is not drawn turned with it reads across what its content
+    // calls columns.
+    if ((FPDFPage_GetRotation(page) == 0 || turn != 0) && IsVerticalPage(chars)) {
+        AppendColumns(chars, text, box);
         return;
     }
-    if (AppendTextColumns(chars, text, BoundingBox(page)))
+    if (AppendTextColumns(chars, text, box))
         return;
+    std::vector<PathLine> lines = ReadPathLines(page);
+    for (PathLine& line : lines) {
+        Turn(turn, line.x1, line.y1);
+        Turn(turn, line.x2, line.y2);
+    }
     PageLineBuilder builder;
-    SetPageBox(page, builder);
-    for (const PageChar& c : chars)
-        builder.Add(c.code, c.x, c.y);
+    builder.SetPageBox(box.bottom, box.top);
+    AddCharsInCells(chars, FindCells(lines), builder);
     builder.AppendTo(text);
 }
 

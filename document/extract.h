@@ -32,6 +32,11 @@ public:
     void AppendTo(QString& text, std::vector<int>* sources = nullptr) { AppendTo(text, m_budget, sources); }
     void AppendTo(QString& text, EmptyLineBudget& budget, std::vector<int>* sources = nullptr);
 
+    // A line made elsewhere (a table's row of several lines), placed among the rebuilt lines by
+    // its top baseline y, the gap to the next line counted from its bottom one; no character
+    // joins it.
+    void AddFixedLine(const QString& line, double y, double bottom);
+
     bool IsEmpty() const { return m_lines.empty(); }
 
 private:
@@ -43,6 +48,8 @@ private:
     struct TextLine {
         double y;
         std::vector<PlacedChar> chars;
+        QString fixed;  // AddFixedLine's text, for a line without chars
+        double bottom;  // the baseline the gap to the next line starts from
     };
     struct ByHeight {
         double y;
@@ -64,13 +71,14 @@ private:
 // Appends code as UTF-16: a surrogate pair beyond the BMP, U+FFFD beyond U+10FFFF.
 void AppendCodePoint(QString& text, unsigned code);
 
-// Appends the text of one loaded page (its lines, without the separator) to text. With
-// readingOrder, a page set vertically (and shown unturned) or set in horizontal columns is read
-// in column order; every other page comes out as rebuilt lines. Without it, readsVertically (when
-// given) tells whether column order would read the page as set vertically.
+// Appends the text of one loaded page (its lines, without the separator) to text. A page whose
+// /Rotate turns text drawn turned upright is read as it is shown; every other page in its own
+// coordinates. With readingOrder, a page set vertically (as it is read) or set in horizontal
+// columns is read in column order; every other page comes out as rebuilt lines. Without it,
+// readsVertically (when given) tells whether column order would read the page as set vertically.
 void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder = false, bool* readsVertically = nullptr);
 
-// The rebuilt lines of a loaded text page, as AppendPageText gives them unturned, with the text
+// The rebuilt lines of a loaded text page, as AppendPageText gives them without readingOrder, with the text
 // page's character index of every UTF-16 unit in sources (-1 for line breaks).
 void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources);
 

@@ -25,7 +25,12 @@ constexpr qsizetype kReadChunk = 1 << 16;
 constexpr int kChunksPerEvent = 16;
 // How long a process whose output has ended may take to exit before it is killed.
 constexpr int kExitWaitMs = 5000;
+// A process whose output has just ended is as a rule in the last steps of its exit: it is asked
+// again each millisecond for a while, so that a short reading does not wait out the longer
+// interval, and then less often.
 constexpr int kCollectIntervalMs = 10;
+constexpr int kSoonCollectIntervalMs = 1;
+constexpr qint64 kSoonCollectMs = 20;
 
 QElapsedTimer& Clock()
 {
@@ -48,7 +53,6 @@ GuardedReader::GuardedReader(QObject* parent) : QObject(parent)
             Finish(Outcome::Failed);
         }
     });
-    m_collect.setInterval(kCollectIntervalMs);
     connect(&m_collect, &QTimer::timeout, this, &GuardedReader::CollectEnded);
 }
 
@@ -300,6 +304,7 @@ void GuardedReader::OnOutputEnded(Worker& worker)
 void GuardedReader::CollectEnded()
 {
     bool waiting = false;
+    bool endedJustNow = false;
     const int generation = m_generation;
     for (std::size_t i = 0; i < m_workers.size(); ++i) {
         Worker& worker = *m_workers[i];
@@ -314,6 +319,7 @@ void GuardedReader::CollectEnded()
         }
         if (!ended) {
             waiting = true;
+            endedJustNow = endedJustNow || Clock().elapsed() - worker.pipeEndedAt < kSoonCollectMs;
             continue;
         }
         worker.process.pid = -1;
@@ -322,7 +328,7 @@ void GuardedReader::CollectEnded()
             return;  // finished, or begun again: the workers of this pass are gone
     }
     if (waiting)
-        m_collect.start();
+        m_collect.start(endedJustNow ? kSoonCollectIntervalMs : kCollectIntervalMs);
     else
         m_collect.stop();
 }

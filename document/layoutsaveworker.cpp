@@ -7,6 +7,7 @@
 #include "document/sandbox.h"
 #include "document/writeall.h"
 #include "pdfium/library.h"
+#include "writer/fontlibraries.h"
 #include "writer/glyphcoverage.h"
 #include "writer/layoutsave.h"
 #include "writer/scanlayer.h"
@@ -179,6 +180,8 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
     DocumentPassword password;  // the file is written encrypted as it was
+    // The sandbox lets no library be opened: the font libraries come in before it.
+    LoadFontLibraries();
     ConfinedLoad load{Confinement::Reading, out};
     // The save edits the file's own objects: its bytes are held in memory, within the reading's limit.
     load.prepare = [&options](const PdfFile& original) { options.original = original.ReadAll(); };

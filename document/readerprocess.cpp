@@ -194,7 +194,7 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
         return false;
     }
 
-    // Everything the child needs is prepared here: after fork it may only make system calls.
+    // Everything the child needs is prepared here: after vfork it may only make system calls.
     std::vector<const char*> argv{"korvatelle-reader"};
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
@@ -206,7 +206,6 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
     }
     argv.push_back(nullptr);
     const rlimit addressSpace{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
-    const bool limitAddressSpace = limits.addressSpaceBytes > 0 && !SanitizerBuild();
     // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
     const rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
     const rlimit noCore{0, 0};
@@ -217,7 +216,9 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
         envp.push_back(entry.c_str());
     envp.push_back(nullptr);
 
-    const pid_t pid = ::fork();
+    // vfork: the child borrows this process's memory until it executes the reader, so that no
+    // page table is copied and no page of ours is copied on write while it starts.
+    const pid_t pid = ::vfork();
     if (pid == 0) {
         if (::dup2(source, STDIN_FILENO) < 0 || ::dup2(writeEnd, STDOUT_FILENO) < 0)
             ::_exit(127);
@@ -235,7 +236,7 @@ bool StartReaderProcess(int input, const std::vector<std::string>& arguments, co
         }
         ::signal(SIGPIPE, SIG_DFL);
         ::setrlimit(RLIMIT_CORE, &noCore);
-        if (limitAddressSpace)
+        if (limits.addressSpaceBytes > 0 && !SanitizerBuild())
             ::setrlimit(RLIMIT_AS, &addressSpace);
         if (limits.cpuSeconds > 0)
             ::setrlimit(RLIMIT_CPU, &cpu);

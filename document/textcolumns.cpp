@@ -115,18 +115,22 @@ void MakeSpans(const std::vector<Item>& items, double pageEm, Row& row, std::vec
     };
     if (!std::is_sorted(visible.begin(), visible.end(), leftOf))
         std::sort(visible.begin(), visible.end(), leftOf);
-    double spanEm = 0.0;
+    // A gap is measured by the smaller of the two characters beside it: a word space scales with
+    // its words, and a gutter is no narrower beside a heading set larger than its column's text.
+    double lastEm = 0.0;  // of the character that reaches furthest right in the current span
     for (const int i : visible) {
         const Item& item = items[std::size_t(i)];
         const double em = item.em > 0.0 ? item.em : pageEm;
         row.em = std::max(row.em, em);
-        if (!row.spans.empty() && item.left - row.spans.back().right < kSegmentGap * std::max(em, spanEm)) {
-            row.spans.back().right = std::max(row.spans.back().right, item.right);
-            spanEm = std::max(spanEm, em);
+        if (!row.spans.empty() && item.left - row.spans.back().right < kSegmentGap * std::min(em, lastEm)) {
+            if (item.right >= row.spans.back().right) {
+                row.spans.back().right = item.right;
+                lastEm = em;
+            }
             continue;
         }
         row.spans.push_back({item.left, item.right});
-        spanEm = em;
+        lastEm = em;
     }
 }
 

@@ -21,6 +21,7 @@ struct fpdf_attachment_t__;
 struct fpdf_xobject_t__;
 struct fpdf_glyphpath_t__;
 struct fpdf_pageobjectmark_t__;
+struct fpdf_pathsegment_t__;
 
 using FPDF_DOCUMENT = fpdf_document_t__*;
 using FPDF_PAGE = fpdf_page_t__*;
@@ -32,6 +33,7 @@ using FPDF_ATTACHMENT = fpdf_attachment_t__*;
 using FPDF_XOBJECT = fpdf_xobject_t__*;
 using FPDF_GLYPHPATH = fpdf_glyphpath_t__*;
 using FPDF_PAGEOBJECTMARK = fpdf_pageobjectmark_t__*;
+using FPDF_PATHSEGMENT = const fpdf_pathsegment_t__*;
 
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
@@ -197,6 +199,12 @@ FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_
 size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
 int FPDFFont_GetFlags(FPDF_FONT font);
 int FPDFGlyphPath_CountGlyphSegments(FPDF_GLYPHPATH glyphpath);
+// The segments of a path object, in its own space (FPDFPageObj_GetMatrix takes them to the page)
+int FPDFPath_CountSegments(FPDF_PAGEOBJECT path);
+FPDF_PATHSEGMENT FPDFPath_GetPathSegment(FPDF_PAGEOBJECT path, int index);
+FPDF_BOOL FPDFPathSegment_GetPoint(FPDF_PATHSEGMENT segment, float* x, float* y);
+int FPDFPathSegment_GetType(FPDF_PATHSEGMENT segment);
+FPDF_BOOL FPDFPathSegment_GetClose(FPDF_PATHSEGMENT segment);
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
@@ -226,6 +234,9 @@ FPDF_BOOL FPDFAttachment_GetFile(FPDF_ATTACHMENT attachment, void* buffer, unsig
 
 // Constants of the API that the program passes or compares.
 inline constexpr int FPDF_PAGEOBJ_TEXT = 1;
+inline constexpr int FPDF_PAGEOBJ_PATH = 2;
+inline constexpr int FPDF_SEGMENT_LINETO = 0;
+inline constexpr int FPDF_SEGMENT_MOVETO = 2;
 inline constexpr int FPDF_OBJECT_NUMBER = 2;
 inline constexpr int FPDF_OBJECT_STRING = 3;
 inline constexpr int FPDF_PAGEOBJ_IMAGE = 3;

@@ -26,7 +26,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libbenchmark-dev
   xvfb xauth xdotool imagemagick poppler-utils poppler-data x11-utils python3-xlib tesseract-ocr tesseract-ocr-jpn
-  desktop-file-utils appstream groff-base time qpdf xclip
+  desktop-file-utils appstream groff-base time qpdf xclip hyperfine
   cups printer-driver-cups-pdf
 )
 # CPack's DEB generator finds the libraries' packages with dpkg-shlibdeps and the ELF files with file.

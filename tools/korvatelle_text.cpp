@@ -32,9 +32,13 @@
 #include "document/readerworker.h"
 #include "document/standardinput.h"
 #include "document/writeall.h"
+#ifdef KORVATELLE_TEXT_OCR
 #include "ocr/documentrecognizer.h"
 #include "ocr/drawnpages.h"
 #include "ocr/tessdata.h"
+#else
+#include "tools/ocrprogram.h"
+#endif
 #include "pdfium/library.h"
 #include "pdfium/scoped.h"
 #include "res/strings.h"
@@ -192,6 +196,7 @@ bool WritePdf(const QString& out, const QByteArray& pdf, int& error)
     return false;
 }
 
+#ifdef KORVATELLE_TEXT_OCR
 // The recognised text as an invisible layer over the page images of the PDF in file (or
 // document, read in this process), written to out; false after printing why it failed.
 bool WriteScanLayer(const PdfFile& file, FPDF_DOCUMENT document, const ReadFlags& flags, const QString& text,
@@ -257,6 +262,8 @@ int Recognize(const QString& path, const ReadFlags& flags, const QString& pdfOut
         PrintText(text);
     return 0;
 }
+
+#endif
 
 int Info(const QString& path, const ReadFlags& flags)
 {
@@ -408,6 +415,10 @@ int main(int argc, char* argv[])
 {
     if (IsReaderWorker(argc, argv))
         return ReaderWorkerMain(argc, argv);
+#ifndef KORVATELLE_TEXT_OCR
+    if (argc >= 2 && std::strcmp(argv[1], "ocr") == 0)
+        return RunOcrProgram(argv);
+#endif
     QCoreApplication application(argc, argv);
     // File names are taken as the bytes the system gave, whatever their encoding.
     QStringList args;
@@ -424,8 +435,10 @@ int main(int argc, char* argv[])
     }
     if (args.removeAll(QStringLiteral("--no-sandbox")) > 0)
         AllowUnconfinedReading(true);
-    PdfiumLibrary library;
+    // A guarded reading parses nothing in this process: PDFium starts only where it is used here.
+    std::optional<PdfiumLibrary> library;
     if (args.size() >= 2 && (args.at(1) == QLatin1String("write") || args.at(1) == QLatin1String("patch"))) {
+        library.emplace();
         const int status = args.at(1) == QLatin1String("write") ? Write(args.mid(2)) : Patch(args.mid(2));
         if (status == 2)
             std::fputs(kUsage, stderr);
@@ -458,12 +471,16 @@ int main(int argc, char* argv[])
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!flags.guarded || ocr)
+        library.emplace();
     if (args.at(1) == QLatin1String("extract"))
         return Extract(files.first(), flags);
     if (args.at(1) == QLatin1String("info"))
         return Info(files.first(), flags);
+#ifdef KORVATELLE_TEXT_OCR
     if (args.at(1) == QLatin1String("ocr"))
         return Recognize(files.first(), flags, pdfOut);
+#endif
     std::fputs(kUsage, stderr);
     return 2;
 }

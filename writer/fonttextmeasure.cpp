@@ -1,7 +1,6 @@
 #include "writer/fonttextmeasure.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "writer/fontlibraries.h"
 
 #include <cstdlib>
 #include <optional>
@@ -29,20 +28,21 @@ int MulDiv(int number, int numerator, int denominator)
 // The library and face handles; the face reads the caller's bytes in place. face stays null
 // when the bytes are not a font that can be set at the pixel size.
 struct FontTextMeasure::Face {
+    const FreeTypeCalls* ft = FreeType();
     FT_Library library = nullptr;
     FT_Face face = nullptr;
 
     Face(const QByteArray& bytes, int pixelSize)
     {
-        if (bytes.isEmpty() || FT_Init_FreeType(&library) != 0)
+        if (bytes.isEmpty() || !ft || ft->FT_Init_FreeType(&library) != 0)
             return;
-        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.constData()), FT_Long(bytes.size()), 0,
+        if (ft->FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.constData()), FT_Long(bytes.size()), 0,
                                &face) != 0) {
             face = nullptr;
             return;
         }
-        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) {
-            FT_Done_Face(face);
+        if (ft->FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) {
+            ft->FT_Done_Face(face);
             face = nullptr;
         }
     }
@@ -50,15 +50,15 @@ struct FontTextMeasure::Face {
     ~Face()
     {
         if (face)
-            FT_Done_Face(face);
+            ft->FT_Done_Face(face);
         if (library)
-            FT_Done_FreeType(library);
+            ft->FT_Done_FreeType(library);
     }
 
     // The glyph's hinted advance in whole pixels, or nothing when loading it fails.
     std::optional<int> Advance(FT_UInt glyph) const
     {
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0)
+        if (ft->FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0)
             return std::nullopt;
         return int((face->glyph->advance.x + 32) >> 6);
     }
@@ -96,9 +96,9 @@ int FontTextMeasure::Advance(char32_t codePoint) const
     int advance = 0;
     if (m_face->face) {
         // A character neither font has is set with the main font's missing-glyph box, glyph 0.
-        const FT_UInt glyph = FT_Get_Char_Index(m_face->face, FT_ULong(codePoint));
+        const FT_UInt glyph = m_face->ft->FT_Get_Char_Index(m_face->face, FT_ULong(codePoint));
         const FT_UInt fallbackGlyph = glyph == 0 && m_fallback && m_fallback->face
-                                          ? FT_Get_Char_Index(m_fallback->face, FT_ULong(codePoint))
+                                          ? m_fallback->ft->FT_Get_Char_Index(m_fallback->face, FT_ULong(codePoint))
                                           : 0;
         advance = (fallbackGlyph != 0 ? m_fallback->Advance(fallbackGlyph) : m_face->Advance(glyph)).value_or(0);
     }

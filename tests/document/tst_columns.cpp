@@ -140,6 +140,9 @@ private slots:
     void eachPageIsReadByItsOwnShape();
     void pagesNotTakenForVertical_data();
     void pagesNotTakenForVertical();
+    void turnedVerticalPageReadsAsShown();
+    void headedColumnsReadInColumnOrder();
+    void tiersOfColumnsReadTierByTier();
 };
 
 namespace {
@@ -470,6 +473,91 @@ void TestColumns::pagesNotTakenForVertical()
     const Document document(pdf);
     QVERIFY(document.document);
     QCOMPARE(document.Text(true), document.Text(false));
+}
+
+void TestColumns::turnedVerticalPageReadsAsShown()
+{
+    // Columns drawn on their side on a page whose /Rotate stands them upright again.
+    japanesepdf::Page page;
+    page.rotate = 270;
+    page.drawnUpright = true;
+    page.runs = japanesepdf::Columns({QStringLiteral("横長の頁の縦の列"), QStringLiteral("二つ目の列です")}, 700, 500);
+    const Document pdf(japanesepdf::Build({page}));
+    QVERIFY(pdf.document);
+    QCOMPARE(pdf.Text(true), Lines({"横長の頁の縦の列", "二つ目の列です"}));
+}
+
+namespace {
+
+// A newsletter's column: headings set larger, each followed by body lines of 20 characters.
+struct HeadedColumn {
+    QList<japanesepdf::Run> runs;
+    QStringList lines;
+};
+
+HeadedColumn Headed(const QStringList& headings, const QString& body, double x, double top, int linesEach)
+{
+    HeadedColumn column;
+    double y = top;
+    int n = 0;
+    for (const QString& heading : headings) {
+        column.runs.append({heading, x, y, 18, japanesepdf::Direction::Horizontal});
+        column.lines.append(heading);
+        y -= 22;
+        for (int k = 0; k < linesEach; ++k, ++n) {
+            const QString line = body.arg(n, 2, 10, QLatin1Char('0'));
+            column.runs.append({line, x, y, 10, japanesepdf::Direction::Horizontal});
+            column.lines.append(line);
+            y -= 14;
+        }
+        y -= 8;
+    }
+    return column;
+}
+
+}  // namespace
+
+void TestColumns::headedColumnsReadInColumnOrder()
+{
+    const HeadedColumn left = Headed({QStringLiteral("地域のお知らせ"), QStringLiteral("図書館だより")},
+                                     QStringLiteral("左の段の本文、その%1行目です。左の段"), 50, 780, 6);
+    const HeadedColumn right = Headed({QStringLiteral("行事の予定"), QStringLiteral("編集後記")},
+                                      QStringLiteral("右の段の本文、その%1行目です。右の段"), 242, 773, 7);
+    japanesepdf::Page page;
+    page.runs = left.runs + right.runs;
+    const Document pdf(japanesepdf::Build({page}));
+    QVERIFY(pdf.document);
+    // The gutter is 1.2 em of the text: narrower than the word gap of a heading beside it.
+    QCOMPARE(pdf.Text(true), (left.lines + right.lines).join(QStringLiteral("\r\n")));
+    // Without its headings the same page read so before.
+    japanesepdf::Page bare;
+    for (const japanesepdf::Run& run : page.runs) {
+        if (run.size == 10)
+            bare.runs.append(run);
+    }
+    const Document plain(japanesepdf::Build({bare}));
+    QCOMPARE(plain.Text(true).count(QStringLiteral("左の段")), 2 * 12);
+    QVERIFY(plain.Text(true).startsWith(QStringLiteral("左の段の本文、その00行目です。左の段\r\n左の段の本文、その01")));
+}
+
+void TestColumns::tiersOfColumnsReadTierByTier()
+{
+    // A gazette's page: two tiers of solid columns, 8 units a character, set one glyph at a
+    // time; the tiers meet at a strip two thirds of an em high, less than the gap that ends a
+    // band elsewhere. The font gives brackets boxes far lower than an em.
+    const QStringList upper = {QStringLiteral("政令第百四十九号を定める"), QStringLiteral("内閣は「道路交通法」の"),
+                               QStringLiteral("一部を改正する（平成十九"), QStringLiteral("年法律第九十号）施行に伴"),
+                               QStringLiteral("い、この政令を制定する。")};
+    const QStringList lower = {QStringLiteral("第十六条中「第二号」を削"), QStringLiteral("り、第三号を第二号とする"),
+                               QStringLiteral("（委託できない事務）第十"), QStringLiteral("七条の二を改める。以上")};
+    japanesepdf::Page page;
+    for (qsizetype k = 0; k < upper.size(); ++k)
+        page.runs.append({upper.at(k), 500 - 12.0 * double(k), 780, 8, japanesepdf::Direction::Stacked});
+    for (qsizetype k = 0; k < lower.size(); ++k)
+        page.runs.append({lower.at(k), 500 - 12.0 * double(k), 679, 8, japanesepdf::Direction::Stacked});
+    const Document pdf(japanesepdf::Build({page}, false));
+    QVERIFY(pdf.document);
+    QCOMPARE(pdf.Text(true), (upper + lower).join(QStringLiteral("\r\n")));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestColumns)

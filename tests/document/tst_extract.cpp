@@ -1,4 +1,5 @@
 #include "document/extract.h"
+#include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/testmain.h"
 
@@ -88,6 +89,8 @@ private slots:
     void hostileCoordinatesAreBounded();
     void documentPagesAndStarts();
     void documentWithoutPages();
+    void turnedPagesReadAsShown_data();
+    void turnedPagesReadAsShown();
 };
 
 void TestExtract::reconstruction_data()
@@ -178,6 +181,63 @@ void TestExtract::documentWithoutPages()
     ExtractPdfText(pdf.Document(), text, starts);
     QVERIFY(text.isEmpty());
     QVERIFY(starts.isEmpty());
+}
+
+namespace {
+
+QString PageText(const japanesepdf::Page& page, bool readingOrder = false)
+{
+    const QByteArray bytes = japanesepdf::Build({page});
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(bytes.constData(), size_t(bytes.size()), nullptr));
+    QString text;
+    QList<int> starts;
+    if (document)
+        ExtractPdfText(document.get(), text, starts, readingOrder);
+    return text;
+}
+
+// A landscape table's lines, a gap and a line of Latin words, placed on a page as it is shown.
+QList<japanesepdf::Run> ShownLines()
+{
+    QList<japanesepdf::Run> runs = japanesepdf::Lines(
+        {QStringLiteral("品名　数量　単価"), QStringLiteral("ノート　10　12,000"), QStringLiteral("保守　1　3,000")}, 60, 500);
+    runs.append({QStringLiteral("Total 15,000 yen"), 60, 400, 10, japanesepdf::Direction::Horizontal});
+    return runs;
+}
+
+}  // namespace
+
+void TestExtract::turnedPagesReadAsShown_data()
+{
+    QTest::addColumn<int>("rotate");
+    QTest::addColumn<bool>("drawnUpright");
+    QTest::addColumn<bool>("readingOrder");
+    QTest::addColumn<QString>("expected");
+
+    const QString shown = Lines({"品名　数量　単価", "ノート　10　12,000", "保守　1　3,000", "", "", "", "Total 15,000 yen"});
+    for (const int rotate : {90, 180, 270}) {
+        for (const bool readingOrder : {false, true}) {
+            QTest::addRow("/Rotate %d, drawn upright%s", rotate, readingOrder ? ", in reading order" : "")
+                << rotate << true << readingOrder << shown;
+        }
+    }
+    // Content that the turn shows sideways or upside down keeps its own coordinates.
+    QTest::newRow("/Rotate 90, drawn unturned") << 90 << false << false << shown;
+    QTest::newRow("/Rotate 180, drawn unturned") << 180 << false << false << shown;
+}
+
+void TestExtract::turnedPagesReadAsShown()
+{
+    QFETCH(int, rotate);
+    QFETCH(bool, drawnUpright);
+    QFETCH(bool, readingOrder);
+    QFETCH(QString, expected);
+
+    japanesepdf::Page page;  // A4 upright: shown in landscape for a quarter turn
+    page.rotate = rotate;
+    page.drawnUpright = drawnUpright;
+    page.runs = ShownLines();
+    QCOMPARE(PageText(page, readingOrder), expected);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestExtract)

@@ -26,7 +26,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer or Description missing"
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
-for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libharfbuzz0b libharfbuzz-subset0 \
+for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libharfbuzz0b libharfbuzz-subset0 libfreetype6 \
             libtesseract5 fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk qt6-translations-l10n \
             tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-osd; do
   grep -qxF "$need" <<<"$names" || fail "Depends lacks $need: $depends"
@@ -39,6 +39,7 @@ sizes="16 24 32 48 64 128 256"
   echo /usr/bin/korvatelle
   echo /usr/bin/korvatelle-text
   echo /usr/lib/korvatelle/korvatelle-reader
+  echo /usr/lib/korvatelle/korvatelle-text-ocr
   echo /usr/lib/korvatelle/libpdfium.so
   echo /usr/share/applications/korvatelle.desktop
   for n in $sizes; do echo "/usr/share/icons/hicolor/${n}x${n}/apps/korvatelle.png"; done
@@ -53,7 +54,7 @@ diff -u "$work/expected" "$work/files" >&2 || fail "the package's files differ f
 while read -r mode owner _ _ _ path _; do
   [ "$owner" = root/root ] || fail "$path is owned by $owner"
   case "$path" in
-    ./usr/bin/* | ./usr/lib/korvatelle/korvatelle-reader) want=-rwxr-xr-x ;;
+    ./usr/bin/* | ./usr/lib/korvatelle/korvatelle-reader | ./usr/lib/korvatelle/korvatelle-text-ocr) want=-rwxr-xr-x ;;
     *) want=-rw-r--r-- ;;
   esac
   [ "$mode" = "$want" ] || fail "$path has mode $mode, not $want"
@@ -63,7 +64,7 @@ root="$(realpath "$work")/root"
 dpkg -x "$deb" "$root"
 
 # The executables find PDFium in the private folder, and nothing else of the build.
-for exe in bin/korvatelle bin/korvatelle-text lib/korvatelle/korvatelle-reader; do
+for exe in bin/korvatelle bin/korvatelle-text lib/korvatelle/korvatelle-reader lib/korvatelle/korvatelle-text-ocr; do
   dynamic=$(readelf -d "$root/usr/$exe")
   runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
   case $exe in
@@ -97,6 +98,9 @@ chmod 755 "$reader"
 "$installed" extract "$build/sample.pdf" >/dev/null || fail "installed korvatelle-text read nothing through its reader"
 [ -e "$work/reader-ran" ] || fail "installed korvatelle-text did not read through $reader"
 mv "$reader.real" "$reader"
+# Its recognition is the program in the private folder.
+"$installed" ocr --help >"$work/ocr-help.txt" || fail "installed korvatelle-text ocr did not start its recognition"
+grep -q 'korvatelle-text ocr' "$work/ocr-help.txt" || fail "installed korvatelle-text ocr --help printed $(cat "$work/ocr-help.txt")"
 printf '縦書きと横書き\r\nKorvatelle 0.1\r\n' >"$work/in.txt"
 "$installed" write --a4 "$work/in.txt" "$work/out.pdf" || fail "installed korvatelle-text write failed"
 "$installed" extract "$work/out.pdf" >"$work/back.txt"

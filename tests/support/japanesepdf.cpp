@@ -148,6 +148,32 @@ QByteArray Utf16Hex(char32_t code)
 
 }  // namespace
 
+namespace {
+
+// The four hex digits of each code.
+QList<QByteArray> SplitCodes(const QByteArray& codes)
+{
+    QList<QByteArray> each;
+    for (qsizetype i = 0; i + 4 <= codes.size(); i += 4)
+        each.append(codes.mid(i, 4));
+    return each;
+}
+
+// The matrix from the page as shown, turned clockwise by its /Rotate, to the page's own space.
+QByteArray ShownToPage(const Page& page)
+{
+    const QByteArray w = Number(page.width);
+    const QByteArray h = Number(page.height);
+    switch (((page.rotate / 90) % 4 + 4) % 4) {
+    case 1: return "0 1 -1 0 " + w + " 0";
+    case 2: return "-1 0 0 -1 " + w + " " + h;
+    case 3: return "0 -1 1 0 0 " + h;
+    default: return "1 0 0 1 0 0";
+    }
+}
+
+}  // namespace
+
 QList<Run> Columns(const QStringList& columns, double right, double top, double size, double pitch)
 {
     QList<Run> runs;
@@ -164,7 +190,7 @@ QList<Run> Lines(const QStringList& lines, double x, double top, double size, do
     return runs;
 }
 
-QByteArray Build(const QList<Page>& pages)
+QByteArray Build(const QList<Page>& pages, bool fontMetrics)
 {
     const QByteArray& fontData = FontData();
     if (fontData.isEmpty())
@@ -186,17 +212,32 @@ QByteArray Build(const QList<Page>& pages)
                 codes += Hex4(glyph);
             }
             const QByteArray size = Number(run.size);
+            if (run.direction == Direction::Stacked) {
+                const QList<QByteArray> each = SplitCodes(codes);
+                for (qsizetype k = 0; k < each.size(); ++k) {
+                    content += "BT /FH " + size + " Tf 1 0 0 1 " + Number(run.x) + " " + Number(run.y - double(k) * run.size)
+                        + " Tm <" + each.at(k) + "> Tj ET\n";
+                }
+                continue;
+            }
             const QByteArray at = Number(run.x) + " " + Number(run.y);
             switch (run.direction) {
             case Direction::Vertical: content += "BT /FV " + size + " Tf 1 0 0 1 " + at; break;
             case Direction::Horizontal: content += "BT /FH " + size + " Tf 1 0 0 1 " + at; break;
             case Direction::TurnedDown: content += "BT /FH " + size + " Tf 0 -1 1 0 " + at; break;
+            case Direction::Stacked: break;  // set above, a glyph at a time
             }
             if (run.spacing != 0.0)
                 content += " Tm " + Number(run.spacing) + " Tc <" + codes + "> Tj ET\n";
             else
                 content += " Tm <" + codes + "> Tj ET\n";
         }
+        for (const QLineF& rule : page.rules) {
+            content += "0.5 w " + Number(rule.x1()) + " " + Number(rule.y1()) + " m " + Number(rule.x2()) + " "
+                + Number(rule.y2()) + " l S\n";
+        }
+        if (page.drawnUpright)
+            content = "q " + ShownToPage(page) + " cm\n" + content + "Q\n";
         contents.append(content);
     }
 
@@ -237,7 +278,8 @@ QByteArray Build(const QList<Page>& pages)
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
         "/FontDescriptor 6 0 R /CIDToGIDMap /Identity /DW 1000 /W [" + widths + "] /DW2 [880 -1000] >>",
         "<< /Type /FontDescriptor /FontName /IPAMincho /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
-        "/Ascent 880 /Descent -120 /CapHeight 800 /StemV 80 /FontFile2 7 0 R >>",
+        + QByteArray(fontMetrics ? "/Ascent 880 /Descent -120 " : "/Ascent 0 /Descent 0 ")
+            + "/CapHeight 800 /StemV 80 /FontFile2 7 0 R >>",
         rawpdf::Stream("/Length1 " + QByteArray::number(fontData.size()), fontData),
         rawpdf::Stream("", toUnicode),
     };

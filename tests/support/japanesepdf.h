@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLineF>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,9 @@ enum class Direction {
     Vertical,    // characters go down from (x, y): x is the column's centre line, y its top
     Horizontal,  // characters go right from the origin (x, y) on the baseline y
     TurnedDown,  // horizontal text turned clockwise: it runs down the page from (x, y)
+    // Horizontal glyphs set one at a time, each an em below the last, as some vertical type is
+    // set: x is the column's left edge, y the first character's baseline.
+    Stacked,
 };
 
 struct Run {
@@ -29,6 +33,11 @@ struct Run {
 struct Page {
     QList<Run> runs;
     int rotate = 0;  // the page's /Rotate
+    // The content is drawn turned against /Rotate, so that it reads upright on screen (a landscape
+    // table, an upside-down page): the runs' coordinates are then those of the page as shown,
+    // whose width and height are swapped for a quarter turn.
+    bool drawnUpright = false;
+    QList<QLineF> rules;  // stroked half a unit wide, in the runs' coordinates
     double width = 595.0;
     double height = 842.0;
 };
@@ -40,7 +49,9 @@ QList<Run> Columns(const QStringList& columns, double right, double top, double 
 // Horizontal lines from the baseline top down, pitch apart, each starting at x.
 QList<Run> Lines(const QStringList& lines, double x, double top, double size = 10.0, double pitch = 15.0);
 
-// The whole file; empty when the font file cannot be read or lacks a character's glyph.
-QByteArray Build(const QList<Page>& pages);
+// The whole file; empty when the font file cannot be read or lacks a character's glyph. Without
+// fontMetrics the font's descriptor gives no ascent and descent, and PDFium takes each
+// character's box from its glyph's outline (a bracket's is far lower than an em).
+QByteArray Build(const QList<Page>& pages, bool fontMetrics = true);
 
 }  // namespace japanesepdf
