@@ -234,8 +234,11 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder, bool* read
         return;
     if (!readingOrder) {
         AppendLines(page, textPage.get(), text);
-        if (readsVertically)
-            *readsVertically = FPDFPage_GetRotation(page) == 0 && IsVerticalPage(ReadPageChars(textPage.get()));
+        if (readsVertically) {
+            const int turn = ReadingTurn(page, textPage.get());
+            *readsVertically = (FPDFPage_GetRotation(page) == 0 || turn != 0)
+                && IsVerticalPage(ReadPageChars(textPage.get(), turn));
+        }
         return;
     }
     const int turn = ReadingTurn(page, textPage.get());
