@@ -141,6 +141,9 @@ struct NewText {
     double advance = 0.0;   // in thousandths of the font size, spacing included
     std::string fontName;   // empty: the operator's font
     double scale = 1.0;     // narrowed to this share with Tz
+    // In the operator's font with as many glyphs as the stretch had: each takes an old glyph's
+    // place, and the displacements between them stay (the spacing a typesetter gave them).
+    bool inPlace = false;
 };
 
 // A stretch of one operator's glyphs [first, last] that leaves, and what comes in its place.
@@ -380,6 +383,17 @@ double PageEditor::ItemAdvance(const OpText& text, const Item& item) const
     if (text.metrics.IsWordSpace(item.code.code))
         spacing += state.wordSpacing;
     return width + (state.size != 0.0 ? spacing * 1000.0 / state.size : 0.0);
+}
+
+// What the displacements among items [from, to) move, in thousandths of the font size.
+double Displacements(const std::vector<Item>& items, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (std::size_t k = from; k < to; ++k) {
+        if (!items[k].glyph)
+            sum -= items[k].value;
+    }
+    return sum;
 }
 
 double PageEditor::Advance(const OpText& text, std::size_t from, std::size_t to) const
@@ -732,6 +746,11 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
         room = Dot(m_chars[std::size_t(next)].origin - origin, unit) / unitLength2;
     else
         room = RoomToEdge(origin, unit);
+    if (chosen.fontName.empty() && int(chosen.glyphs.size()) == span->last - span->first + 1) {
+        chosen.inPlace = true;
+        chosen.advance += Displacements(text.items, text.glyphItems[std::size_t(span->first)],
+                                        text.glyphItems[std::size_t(span->last)]);
+    }
     double needed = chosen.advance;
     if (needed > room + kSlack && !text.metrics.Vertical()) {
         chosen.scale = std::max(room / needed, kMinCompression);
@@ -937,8 +956,18 @@ std::string PageEditor::Rewrite(const OpText& text) const
                 if (added_.scale != 1.0)
                     out += FormatNumber(op.text.scale * added_.scale) + " Tz ";
             }
-            for (const Glyph& glyph : added_.glyphs)
-                run += glyph.bytes;
+            if (added_.inPlace) {
+                std::size_t next = 0;
+                for (std::size_t k = from; k < to; ++k) {
+                    if (text.items[k].glyph)
+                        run += added_.glyphs[next++].bytes;
+                    else
+                        addNumber(text.items[k].number);
+                }
+            } else {
+                for (const Glyph& glyph : added_.glyphs)
+                    run += glyph.bytes;
+            }
             if (apart) {
                 closeArray();
                 if (added_.scale != 1.0)

@@ -747,6 +747,10 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
                                << "Kerned" << "Tilted" << "words here";
     QTest::newRow("character and word spacing")
         << QByteArray("BT /F1 14 Tf 0.5 Tc 6 Tw 72 700 Td (Hello brave world) Tj ET") << "brave" << "bold" << "world";
+    // As many glyphs as before: each takes an old one's place, the kerning between them stays.
+    QTest::newRow("kerned letters swapped")
+        << QByteArray("BT /F1 14 Tf 72 700 Td [(Hello b) -80 (r) 40 (ave world)] TJ ET") << "brave" << "evarb"
+        << "world";
     // TeX writes operands against their operators: "Td[(...)]TJ".
     QTest::newRow("operators without white space") << QByteArray("BT/F1 14 Tf 72 700 Td[(Hello brave world)]TJ ET")
                                                    << "Hello" << "Helloo" << "brave world";
@@ -815,6 +819,8 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                      && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
                  qPrintable(QStringLiteral("%1 moved from %2 to %3").arg(kept.at(qsizetype(k))).arg(before[k].origin.x()).arg(after[k].origin.x())));
     }
+    if (QByteArray(QTest::currentDataTag()) == "kerned letters swapped")
+        QVERIFY(AnyStreamHolds(saved, " -80 ") && AnyStreamHolds(saved, " 40 "));
     const std::vector<CharPlace> added = PlacesOf(saved, 0, to.section(u' ', -1));
     QVERIFY(!added.empty());
     QVERIFY2(added.back().box.right <= after.front().box.left + 0.01,
