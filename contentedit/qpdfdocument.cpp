@@ -103,3 +103,23 @@ bool WriteDocument(QPDF& qpdf, QByteArray& pdf)
         return false;
     }
 }
+
+bool DecryptWithEmptyOwnerPassword(const QByteArray& bytes, QByteArray& decrypted)
+{
+    try {
+        QPDF qpdf;
+        qpdf.setSuppressWarnings(true);
+        qpdf.processMemoryFile("encrypted", bytes.constData(), std::size_t(bytes.size()), "");
+        if (!qpdf.isEncrypted() || !qpdf.ownerPasswordMatched())
+            return false;
+        QPDFWriter writer(qpdf);
+        writer.setOutputMemory();
+        writer.setPreserveEncryption(false);
+        writer.write();
+        std::unique_ptr<Buffer> buffer(writer.getBuffer());
+        decrypted = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -17,3 +17,8 @@ bool HasAttachment(QPDF& qpdf, const QString& name);
 
 // The whole file, streams nobody changed kept byte for byte.
 bool WriteDocument(QPDF& qpdf, QByteArray& pdf);
+
+// The file written without its encryption when the empty password opens it as its owner's: PDFium
+// tries an empty password as the user's only, so such a file would ask for one that nobody set.
+// False when the file is not encrypted so, or does not read.
+bool DecryptWithEmptyOwnerPassword(const QByteArray& bytes, QByteArray& decrypted);

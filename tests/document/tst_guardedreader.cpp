@@ -479,6 +479,10 @@ void TestGuardedReader::loadFailuresSayWhy_data()
     QTest::newRow("the user's password") << locked << QStringLiteral("user") << -1;
     QTest::newRow("the owner's password") << locked << QStringLiteral("owner") << -1;
     QTest::newRow("a password for an open file") << fixtures::TextPdf() << QStringLiteral("any") << -1;
+    // Other viewers open it without a question: the empty password is its owner's.
+    QTest::newRow("an empty owner password")
+        << encryptedpdf::Encrypt(fixtures::TextPdf(), QStringLiteral("user"), QString(), encryptedpdf::Cipher::Aes256)
+        << QString() << -1;
 }
 
 void TestGuardedReader::loadFailuresSayWhy()
