@@ -138,6 +138,7 @@ struct Item {
 // New text for a stretch: in the operator's own font, or in a fallback by its resource name.
 struct NewText {
     std::vector<Glyph> glyphs;
+    std::vector<double> widths;  // each glyph's advance, where known (in the original font)
     double advance = 0.0;   // in thousandths of the font size, spacing included
     std::string fontName;   // empty: the operator's font
     double scale = 1.0;     // narrowed to this share with Tz
@@ -577,29 +578,33 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, bool fal
     FPDF_FONT font = FPDFTextObj_GetFont(text.object);
     if (!font)
         return PageRefusal::Font;
-    chosen = {};
-    if (!fallbackOnly && !text.metrics.Type3() && FontDraws(font, wanted)) {
-        bool all = true;
-        const bool composite = text.metrics.Composite();
+    const bool composite = text.metrics.Composite();
+    // The codes of the wanted characters as code gives them, with their advances.
+    const auto inOwnFont = [&](const std::function<std::optional<std::uint32_t>(const QString&)>& code) {
+        chosen = {};
         for (const char32_t c : wanted.toUcs4()) {
-            const QString character = QString::fromUcs4(&c, 1);
-            const std::optional<std::uint32_t> code =
-                composite ? text.metrics.CodeFor(character) : m_codes.CodeOf(m_page, font, character);
-            if (!code) {
-                all = false;
-                break;
-            }
-            Glyph glyph{*code, CodeBytes(*code, composite ? 2 : 1)};
+            const std::optional<std::uint32_t> found = code(QString::fromUcs4(&c, 1));
+            if (!found)
+                return false;
+            Glyph glyph{*found, CodeBytes(*found, composite ? 2 : 1)};
             const std::optional<double> width = CodeAdvance(text, glyph, c);
-            if (!width) {
-                all = false;
-                break;
-            }
-            chosen.advance += *width + spacing
-                + (text.metrics.IsWordSpace(*code) && state.size != 0.0 ? state.wordSpacing * 1000.0 / state.size : 0.0);
+            if (!width)
+                return false;
+            const double advance = *width + spacing
+                + (text.metrics.IsWordSpace(*found) && state.size != 0.0 ? state.wordSpacing * 1000.0 / state.size : 0.0);
+            chosen.advance += advance;
+            chosen.widths.push_back(advance);
             chosen.glyphs.push_back(std::move(glyph));
         }
-        if (all)
+        return true;
+    };
+    if (!fallbackOnly && !text.metrics.Type3()) {
+        // The font's own map back to Unicode names codes its glyphs have (the check of the saved
+        // page sees any that draws blank); else a simple font's codes are learnt by reading them.
+        if (inOwnFont([&](const QString& c) { return text.metrics.CodeFor(c); }))
+            return PageRefusal::None;
+        if (!composite && FontDraws(font, wanted)
+            && inOwnFont([&](const QString& c) { return m_codes.CodeOf(m_page, font, c); }))
             return PageRefusal::None;
     }
     chosen = {};
@@ -796,8 +801,35 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     sweep.bottom = float(std::min(box.bottom, float(box.bottom + end.y)));
     sweep.top = float(std::max(box.top, float(box.top + end.y)));
     m_changed.push_back(sweep);
-    if (OpOf(text).text.render != 3 && !run.text.trimmed().isEmpty())
-        m_added.push_back(sweep);
+    // New text must draw ink where it stands: each glyph in the original font (whose code may lack
+    // a glyph), the whole of it in a fallback (whose glyphs are known).
+    if (OpOf(text).text.render != 3 && !run.text.trimmed().isEmpty()) {
+        const QList<uint> characters = run.text.toUcs4();
+        if (chosen.widths.size() == chosen.glyphs.size() && qsizetype(chosen.glyphs.size()) == characters.size()) {
+            const double scale = needed / std::max(chosen.advance, 1e-9);
+            double along = 0.0;
+            for (qsizetype k = 0; k < characters.size(); ++k) {
+                const double width = chosen.widths[std::size_t(k)] * scale;
+                const Point from = unit * along;
+                const Point to = unit * (along + width);
+                along += width;
+                if (QChar::isSpace(characters.at(k)) || std::abs(width) < 1.0)
+                    continue;
+                // Along the line the glyph's own stretch, across it the old character's extent.
+                FS_RECTF glyph = box;
+                if (std::abs(unit.x) >= std::abs(unit.y)) {
+                    glyph.left = float(box.left + std::min(from.x, to.x));
+                    glyph.right = float(box.left + std::max(from.x, to.x));
+                } else {
+                    glyph.top = float(box.top + std::max(from.y, to.y));
+                    glyph.bottom = float(box.top + std::min(from.y, to.y));
+                }
+                m_added.push_back(glyph);
+            }
+        } else {
+            m_added.push_back(sweep);
+        }
+    }
     span->text = std::move(chosen);
     return PageRefusal::None;
 }
