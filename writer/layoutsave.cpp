@@ -346,6 +346,8 @@ std::vector<SourceLine> PageLines(const SourceDocument& source, int page)
 // much the document's own; a text that is neither is another document's, or the document read in
 // another order, and would wreck its pages.
 constexpr double kLeastKeptShare = 0.5;
+// Below this many characters one changed word is half of a document: too little text to tell.
+constexpr qsizetype kFewestToJudge = 200;
 
 // Whether the edited text keeps enough of the document's characters (white space aside): those
 // of its unchanged lines, and the common start and end of each changed one.
@@ -360,7 +362,7 @@ bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
     qsizetype after = 0;
     for (const QString& line : edited)
         after += count(line);
-    if (before == 0 || after == 0)
+    if (before < kFewestToJudge || after == 0)
         return true;
     qsizetype kept = 0;
     for (const LineStep& step : AlignWithSource(source, edited)) {

@@ -22,12 +22,14 @@ export build out KANJI
 printf '%s\0' "$@" | xargs -0 -n 1 -P "${JOBS:-$(nproc)}" bash -c 'one "$0"' > "$out/unordered.txt"
 for f in "$@"; do grep -F -m 1 "$f " "$out/unordered.txt"; done | tee "$out/results.txt"
 rm -f "$out/unordered.txt"
-awk '/status=(Saved|Refused)/ {
+awk '/status=(Saved|Refused|NotAnEdit)/ {
        for (i = 1; i <= NF; ++i) {
          if ($i ~ /^changed=/) c = substr($i, 9)
          if ($i ~ /^refused=/) r = substr($i, 9)
        }
-       pages += c; if (r != "-") bad += split(r, a, ",")
+       pages += c
+       if ($0 ~ /status=NotAnEdit/) bad += c  # the whole edit refused
+       else if (r != "-") bad += split(r, a, ",")
        files++
      }
      END { printf "%d files, %d changed pages, %d passed (%.1f %%)\n", files, pages, pages - bad, 100 * (pages - bad) / pages }' \

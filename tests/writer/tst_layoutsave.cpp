@@ -904,6 +904,9 @@ void TestLayoutSave::aTextOfAnotherDocumentIsRefused()
     QCOMPARE(result.status, LayoutSaveStatus::NotAnEdit);
     QVERIFY(saved.isEmpty());
     QVERIFY(LayoutSaveMessage(result).contains(QStringLiteral("名前を付けて保存")));
+    // A page of one word is too little to tell: the word written backwards is an edit of it.
+    const QByteArray word = rawpdf::TextPage("BT /F1 14 Tf 72 700 Td (Hello) Tj ET");
+    QCOMPARE(Save(word, QStringLiteral("olleH"), saved).status, LayoutSaveStatus::Saved);
 }
 
 // The places of the page's characters that a content stream drew (not those the text page
