@@ -1,7 +1,5 @@
 #include "document/confinedload.h"
 
-#include "contentedit/qpdfdocument.h"
-
 #include "document/documentpassword.h"
 #include "document/pdffile.h"
 #include "document/readerworker.h"
@@ -102,27 +100,6 @@ bool TakePassedArguments(int& argc, char** argv)
     return true;
 }
 
-namespace {
-
-// A file that asks for a password without being given one may have none for its owner: then it
-// is read decrypted (by qpdf, in memory, in the confined process), as other viewers open it.
-ScopedPdfDocument LoadWithEmptyOwnerPassword(const PdfFile& file, OpenFailure& failure)
-{
-    failure = file.Failure();
-    if (failure != OpenFailure::Password || PassedPassword().IsSet())
-        return {};
-    // The document reads these bytes for as long as the process lives.
-    static QByteArray decrypted;
-    if (!DecryptWithEmptyOwnerPassword(file.ReadAll(), decrypted))
-        return {};
-    ScopedPdfDocument document(FPDF_LoadMemDocument64(decrypted.constData(), std::size_t(decrypted.size()), nullptr));
-    if (document)
-        failure = OpenFailure::Unknown;
-    return document;
-}
-
-}  // namespace
-
 ScopedPdfDocument ConfineAndLoad(PdfFile& file, const ConfinedLoad& load, OpenFailure& failure)
 {
     ScopedPdfDocument document;
@@ -137,7 +114,7 @@ ScopedPdfDocument ConfineAndLoad(PdfFile& file, const ConfinedLoad& load, OpenFa
         if (!Confine(load) && !UnconfinedAllowed())
             failure = OpenFailure::Unconfined;
         else if (!(document = file.LoadDocument(PassedPassword().Data())))
-            document = LoadWithEmptyOwnerPassword(file, failure);
+            failure = file.Failure();
     }
     if (load.keptPassword)
         *load.keptPassword = PassedPassword();

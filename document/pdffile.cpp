@@ -1,5 +1,7 @@
 #include "document/pdffile.h"
 
+#include "contentedit/qpdfdocument.h"
+
 #include "document/filename.h"
 
 #include <cerrno>
@@ -72,6 +74,14 @@ ScopedPdfDocument PdfFile::LoadDocument(const char* password)
     if (!document) {
         m_failure = m_readError != 0 ? OpenFailureOfErrno(m_readError)
                                      : OpenFailureOfPdfium(FPDF_GetLastError(), password != nullptr);
+    }
+    // PDFium tries an empty password as the user's only: a file whose owner password is empty,
+    // which other viewers open without a question, is read decrypted by qpdf in memory.
+    if (!document && m_failure == OpenFailure::Password && !password
+        && DecryptWithEmptyOwnerPassword(ReadAll(), m_decrypted)) {
+        document.reset(FPDF_LoadMemDocument64(m_decrypted.constData(), std::size_t(m_decrypted.size()), nullptr));
+        if (document)
+            m_failure = OpenFailure::Unknown;
     }
     return document;
 }

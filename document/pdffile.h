@@ -39,5 +39,6 @@ private:
     int m_descriptor = -1;
     FPDF_FILEACCESS m_access{};
     OpenFailure m_failure = OpenFailure::Unknown;
+    QByteArray m_decrypted;  // what a document read decrypted reads, for as long as it is open
     int m_readError = 0;  // errno of the last read that failed
 };

@@ -153,9 +153,10 @@ void TestPasswordOpen::emptyPasswords_data()
     QTest::newRow("RC4, empty user password") << Cipher::Rc4 << "" << "owner" << false;
     QTest::newRow("AES-128, empty user password") << Cipher::Aes128 << "" << "owner" << false;
     QTest::newRow("AES-256, empty user password") << Cipher::Aes256 << "" << "owner" << false;
-    // PDFium tries an empty password as the user's only, so an empty owner password opens nothing.
+    // The empty password is the owner's: the file opens without a question, as in other viewers.
+    // Not so in RC4, whose owner key is made from the user's password when the owner's is empty.
     QTest::newRow("RC4, empty owner password") << Cipher::Rc4 << "user" << "" << true;
-    QTest::newRow("AES-256, empty owner password") << Cipher::Aes256 << "user" << "" << true;
+    QTest::newRow("AES-256, empty owner password") << Cipher::Aes256 << "user" << "" << false;
 }
 
 void TestPasswordOpen::emptyPasswords()

@@ -241,9 +241,9 @@ void TestKorvatelleText::passwordFile_data()
     QTest::newRow("AES-256, right, standard input") << aes256 << "user" << "owner" << QByteArray("user\n") << true << QString();
     QTest::newRow("AES-256, wrong") << aes256 << "user" << "owner" << QByteArray("user\n\n") << false << wrong;
     QTest::newRow("AES-256, empty file") << aes256 << "user" << "owner" << QByteArray("") << false << wrong;
-    // An empty user password opens it without one; an empty owner password alone does not.
+    // An empty user password opens it without one, and so does an empty owner password.
     QTest::newRow("AES-256, empty user password") << aes256 << "" << "owner" << QByteArray() << false << QString();
-    QTest::newRow("AES-256, empty owner password") << aes256 << "user" << "" << QByteArray() << false << needed;
+    QTest::newRow("AES-256, empty owner password") << aes256 << "user" << "" << QByteArray() << false << QString();
     QTest::newRow("AES-256, empty owner password, the user's") << aes256 << "user" << "" << QByteArray("user") << false << QString();
 }
 
