@@ -99,13 +99,14 @@ bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, c
 bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect)
 {
     constexpr int kInkLevels = 64;
-    constexpr int kInkPixels = 3;
+    constexpr int kInkPixels = 2;
     const PixelBox box = ToPixels(page, look, rect);
     std::map<quint32, int> colours;
     std::vector<quint32> pixels;
     const auto* bytes = reinterpret_cast<const uchar*>(look.pixels.constData());
-    for (int y = std::max(box.top + kMargin, 0); y <= std::min(box.bottom - kMargin, look.height - 1); ++y) {
-        for (int x = std::max(box.left + kMargin, 0); x <= std::min(box.right - kMargin, look.width - 1); ++x) {
+    // The box as the margin widened it: a small glyph's ink reaches its edges.
+    for (int y = std::max(box.top, 0); y <= std::min(box.bottom, look.height - 1); ++y) {
+        for (int x = std::max(box.left, 0); x <= std::min(box.right, look.width - 1); ++x) {
             const uchar* p = bytes + 4 * (std::size_t(y) * std::size_t(look.width) + std::size_t(x));
             const quint32 colour = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16;
             pixels.push_back(colour);
