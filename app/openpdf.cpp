@@ -50,6 +50,7 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
     if (!ReadIntoWindow(path))
         return false;
     DropRecoveryCopy();
+    AddRecentFile(path);
     return true;
 }
 
@@ -130,6 +131,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     } else {
         WaitCursor wait;
         FillEditor(text);
+        MarkPdfPages(m_pageStarts);
     }
     UpdateLayout();
     m_filePath = path;
@@ -269,6 +271,7 @@ void CKorvatelleDlg::ClosePdf()
     m_splitView = false;
     m_imageMode = false;
     m_scanPageMarks.clear();
+    m_pdfPageMarks.clear();
     m_scanLayout.clear();
     m_document.reset();
     m_documentPassword.Clear();
@@ -282,6 +285,7 @@ void CKorvatelleDlg::ClosePdf()
 
 void CKorvatelleDlg::UpdatePageIndex(const QString& text)
 {
+    m_pdfPageMarks.clear();  // the text's own pages, as a save writes them
     m_pageStarts = TextPageStarts(text);
     m_pageCount = int(m_pageStarts.size());
 }

@@ -107,6 +107,7 @@ bool CKorvatelleDlg::SavePdfToPath(const QString& path, bool a4Layout)
     m_askBeforeReplacing = false;
     m_modified = false;
     DropRecoveryCopy();
+    AddRecentFile(path);
     UpdatePageIndex(text);
     UpdateTitle();
     return true;

@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 
+class QScrollBar;
+
 // Shows one page of the window's document as a picture fitted to the view, with zoom about the
-// pointer, panning by dragging or, zoomed in, by the arrow keys, and page turning with the wheel
-// and the paging keys. It borrows the document's drawing client: the drawing process draws the
+// pointer, panning by dragging, by the scroll bars or, zoomed in, by the arrow keys and the wheel,
+// and page turning with the wheel and the paging keys. It borrows the document's drawing client: the drawing process draws the
 // pages, and the view paints them from the memory they were drawn in.
 class CPdfImageView : public QWidget {
     Q_OBJECT
@@ -23,7 +25,13 @@ public:
     explicit CPdfImageView(QWidget* parent = nullptr);
     ~CPdfImageView() override;
 
+    // Page: the whole page in the view (zoom 1). Width: the page as wide as the view. Either holds
+    // through resizes and page turns until the zoom is changed otherwise.
+    enum class Fit { None, Page, Width };
+
     void SetDocument(DrawingClient* document);
+    void SetFit(Fit fit);
+    Fit FitMode() const { return m_fit; }
     void SetPage(int index);
     void SetZoom(double zoom, QPoint anchor);
     void ResetZoom();
@@ -47,6 +55,8 @@ public:
     int PageCount() const { return m_numPages; }
     QPoint PanOffset() const { return m_panOffset; }
     QSize BitmapSize() const;
+    QScrollBar* HorizontalBar() const { return m_horizontalBar; }
+    QScrollBar* VerticalBar() const { return m_verticalBar; }
     // A re-rendering waits for its timer or for the drawing process.
     bool RenderPending() const;
 
@@ -54,6 +64,8 @@ signals:
     // The 1-based page shown and the page count: after every page change and when the view is
     // given a document.
     void pageChanged(int page, int count);
+    // The zoom changed, or the fit mode did.
+    void zoomChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +82,12 @@ private:
 
     void OnPageDrawn();
     void Borrow(DrawingClient* document);
+    void ChangeZoom(double zoom);
+    // Once a page's size is known: the fit mode's zoom, and the edge a turn by the wheel shows.
+    void ApplyPageSize();
+    bool WheelScroll(int delta);
+    void SyncScrollBars();
+    void OnScrollBar();
 
     // Borrowed; holds the cached bitmap. No bitmap: the next paint renders.
     DrawingClient* m_document = nullptr;
@@ -79,6 +97,11 @@ private:
     QPoint m_panOffset;
     QPoint m_lastMouse;
     bool m_dragging = false;
+    Fit m_fit = Fit::None;
+    enum class Edge { None, Top, Bottom };
+    Edge m_showEdge = Edge::None;  // of the page turned to by the wheel, once it is drawn
+    QScrollBar* m_horizontalBar = nullptr;
+    QScrollBar* m_verticalBar = nullptr;
 
     QTimer m_renderTimer;
 };

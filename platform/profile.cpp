@@ -12,6 +12,7 @@ namespace {
 const char kPlacementKey[] = "Window/Placement";
 const char kLastFolderKey[] = "Dialogs/LastFolder";
 const char kVerticalColumnsKey[] = "View/VerticalColumns";
+const char kRecentFilesKey[] = "Files/Recent";
 
 // Asked of the bytes the name stands for: QFileInfo cannot find a folder whose name is not UTF-8.
 bool IsFolder(const QString& name)
@@ -55,6 +56,25 @@ void WriteProfileVerticalColumns(bool on)
 {
     QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     profile.setValue(kVerticalColumnsKey, on);
+}
+
+// Kept as byte arrays: a name that is not UTF-8 keeps its bytes.
+QList<QByteArray> ReadProfileRecentFiles()
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    QList<QByteArray> names;
+    for (const QVariant& name : profile.value(kRecentFilesKey).toList())
+        names.append(name.toByteArray());
+    return names;
+}
+
+void WriteProfileRecentFiles(const QList<QByteArray>& names)
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    QVariantList list;
+    for (const QByteArray& name : names)
+        list.append(name);
+    profile.setValue(kRecentFilesKey, list);
 }
 
 QString DialogStartFolder(const QString& documentFolder, const QString& lastFolder)

@@ -1,8 +1,9 @@
-// The application profile: the window placement, the folder a file dialog last chose from and
-// the reading of vertical pages.
+// The application profile: the window placement, the folder a file dialog last chose from, the
+// reading of vertical pages and the recent files.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 QByteArray ReadProfilePlacement();
@@ -15,6 +16,10 @@ void WriteProfileLastFolder(const QString& folder);
 // False when none is stored.
 bool ReadProfileVerticalColumns();
 void WriteProfileVerticalColumns(bool on);
+
+// The recent files' name bytes, newest first; empty when none are stored.
+QList<QByteArray> ReadProfileRecentFiles();
+void WriteProfileRecentFiles(const QList<QByteArray>& names);
 
 // Where a file dialog starts: the document's folder, else the folder last chosen from, else the
 // home folder. A folder that is gone is passed over.

@@ -19,6 +19,10 @@ public:
     void WritePlacement(const QByteArray& bytes) override;
     bool ReadVerticalColumns() override;
     void WriteVerticalColumns(bool on) override;
+    QList<QByteArray> ReadRecentFiles() override;
+    void WriteRecentFiles(const QList<QByteArray>& names) override;
+    bool AskPageNumber(QWidget* owner, int current, int count, int& page) override;
+    void ShowInformation(QWidget* owner, const QString& title, const InfoRows& rows) override;
     void RegisterOpenWith() override;
     int LogicalDpi() const override;
 };

@@ -16,6 +16,8 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::SaveDialog: return QStringLiteral("save dialog");
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
     case ScriptedPlatform::Kind::Password: return QStringLiteral("password question");
+    case ScriptedPlatform::Kind::PageNumber: return QStringLiteral("page-number box");
+    case ScriptedPlatform::Kind::Information: return QStringLiteral("information window");
     }
     return {};
 }
@@ -62,6 +64,16 @@ void ScriptedPlatform::ExpectOverwrite(const QString& path, bool replace)
 void ScriptedPlatform::ExpectPassword(const QString& text, const QString& password)
 {
     m_queue.append({Kind::Password, text, password.isNull() ? Answer::Cancel : Answer::Ok, password});
+}
+
+void ScriptedPlatform::ExpectPageNumber(int page)
+{
+    m_queue.append({Kind::PageNumber, {}, page > 0 ? Answer::Ok : Answer::Cancel, QString::number(page)});
+}
+
+void ScriptedPlatform::ExpectInformation(const QString& title)
+{
+    m_queue.append({Kind::Information, {}, Answer::Ok, title});
 }
 
 bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out, const QString& folder)
@@ -127,6 +139,27 @@ bool ScriptedPlatform::AskPassword(QWidget*, const QString& text, QString& passw
     return true;
 }
 
+bool ScriptedPlatform::AskPageNumber(QWidget*, int current, int count, int& page)
+{
+    Expected expected;
+    if (!Take(Kind::PageNumber, QStringLiteral("%1/%2").arg(current).arg(count), expected)
+        || expected.answer != Answer::Ok)
+        return false;
+    page = expected.path.toInt();
+    return true;
+}
+
+void ScriptedPlatform::ShowInformation(QWidget*, const QString& title, const InfoRows& rows)
+{
+    QStringList lines;
+    for (const auto& [label, value] : rows)
+        lines.append(label + QStringLiteral(": ") + value);
+    Expected expected;
+    if (Take(Kind::Information, lines.join(QLatin1Char('\n')), expected) && expected.path != title)
+        m_failures.append(QStringLiteral("expected information window \"%1\", got \"%2\"").arg(expected.path, title));
+    m_records.last().caption = title;
+}
+
 QString ScriptedPlatform::Verify() const
 {
     QStringList problems = m_failures;
@@ -141,6 +174,7 @@ void ScriptedPlatform::Reset()
     m_records.clear();
     m_failures.clear();
     placement.clear();
+    recentFiles.clear();
     openWithCalls = 0;
     dpi = kDefaultDpi;
 }

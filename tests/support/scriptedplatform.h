@@ -12,12 +12,14 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, YesNoQuestion, OpenDialog, SaveDialog, Overwrite, Password };
+    enum class Kind { Warning, Question, YesNoQuestion, OpenDialog, SaveDialog, Overwrite, Password, PageNumber, Information };
 
     struct Record {
         Kind kind;
         QString caption;
-        QString text;    // message text, the suggested name of a save dialog, or the path asked about
+        // message text, the suggested name of a save dialog, the path asked about, "current/count"
+        // of the page-number box, or an information window's rows as "label: value" lines
+        QString text;
         QString folder;  // the document folder a file dialog was given
     };
 
@@ -32,6 +34,11 @@ public:
     // The password question with its text, answered by typing password; a null one cancels.
     void ExpectPassword(const QString& text, const QString& password);
 
+    // The page-number box, answered with page; 0 cancels it.
+    void ExpectPageNumber(int page);
+    // An information window titled title.
+    void ExpectInformation(const QString& title);
+
     // Empty when every expected prompt came, in order, and nothing else; else what went wrong.
     QString Verify() const;
     // Back to a new platform's state: no script, no records, no placement, the default DPI.
@@ -45,6 +52,7 @@ public:
     bool verticalColumns = false;
     int openWithCalls = 0;
     int dpi = kDefaultDpi;
+    QList<QByteArray> recentFiles;
 
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
@@ -57,6 +65,10 @@ public:
     void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
     bool ReadVerticalColumns() override { return verticalColumns; }
     void WriteVerticalColumns(bool on) override { verticalColumns = on; }
+    QList<QByteArray> ReadRecentFiles() override { return recentFiles; }
+    void WriteRecentFiles(const QList<QByteArray>& names) override { recentFiles = names; }
+    bool AskPageNumber(QWidget* owner, int current, int count, int& page) override;
+    void ShowInformation(QWidget* owner, const QString& title, const InfoRows& rows) override;
     void RegisterOpenWith() override { ++openWithCalls; }
     int LogicalDpi() const override { return dpi; }
 
