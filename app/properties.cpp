@@ -22,8 +22,7 @@ QString Or(const QString& value, const QString& absent = QStringLiteral("(なし
 
 QString FileSize(qint64 bytes)
 {
-    const QLocale c = QLocale::c();
-    const QString exact = QStringLiteral("%1 バイト").arg(c.toString(bytes));
+    const QString exact = QStringLiteral("%1 バイト").arg(QLocale(QLocale::Japanese, QLocale::Japan).toString(bytes));
     if (bytes < 1024)
         return exact;
     const double kb = bytes / 1024.0;
