@@ -26,7 +26,7 @@ void CKorvatelleDlg::OnViewLastPage()
 void CKorvatelleDlg::OnViewGotoPage()
 {
     const bool view = PageViewShown();
-    const bool editor = m_editor && (m_splitView || !(m_imageOnly || m_imageMode)) && !m_pageStarts.isEmpty();
+    const bool editor = m_editor && (m_splitView || !(m_imageOnly || m_imageMode));
     if (!view && !editor)
         return;
     const int count = view ? m_imageView->PageCount() : m_pageCount;
@@ -37,9 +37,10 @@ void CKorvatelleDlg::OnViewGotoPage()
     page = std::clamp(page, 1, count);
     if (view)
         m_imageView->SetPage(page - 1);
-    if (editor && page <= m_pageStarts.size()) {
+    // A text without an index yet (nothing typed) is its first page.
+    if (editor && (page == 1 || page <= m_pageStarts.size())) {
         QTextCursor cursor = m_editor->textCursor();
-        cursor.setPosition(m_editor->ToPosition(m_pageStarts.at(page - 1)));
+        cursor.setPosition(m_editor->ToPosition(page <= m_pageStarts.size() ? m_pageStarts.at(page - 1) : 0));
         m_editor->setTextCursor(cursor);
         m_editor->centerCursor();
     }

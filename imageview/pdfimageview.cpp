@@ -110,8 +110,11 @@ void CPdfImageView::ApplyPageSize()
         const double fitted = PageRenderer::FitScale(size(), pw, ph, 1.0);
         const double z = std::clamp(width() / pw / fitted, kMinZoom, kMaxZoom);
         if (std::abs(z - m_zoom) >= kLeastZoomChange) {
+            // The part of the page at the view's centre stays there, as a zoom about the centre
+            // keeps it, and the page still covers the view from edge to edge.
+            m_panOffset = QPoint(0, int(m_panOffset.y() * (z / m_zoom)));
             ChangeZoom(z);
-            m_panOffset.setX(0);
+            KeepPageOverView();
             RestartRenderTimer();
         }
     }
@@ -278,6 +281,7 @@ void CPdfImageView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (Document()) {
         ApplyPageSize();
+        SyncScrollBars();
         update();
         RestartRenderTimer();
     }
@@ -306,6 +310,19 @@ void CPdfImageView::wheelEvent(QWheelEvent* event)
         m_showEdge = delta < 0 ? Edge::Top : Edge::Bottom;
         ApplyPageSize();
     }
+}
+
+// A page taller than the view leaves no background above or below it; a shorter one is centred.
+void CPdfImageView::KeepPageOverView()
+{
+    const QRect page = PageRect();
+    if (page.isEmpty())
+        return;
+    const int base = page.y() - m_panOffset.y();
+    if (page.height() <= height())
+        m_panOffset.setY(0);
+    else
+        m_panOffset.setY(std::clamp(page.y(), height() - page.height(), 0) - base);
 }
 
 // A page taller than the view scrolls until its edge is in view; true when it moved.

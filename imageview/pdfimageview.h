@@ -86,6 +86,7 @@ private:
     // Once a page's size is known: the fit mode's zoom, and the edge a turn by the wheel shows.
     void ApplyPageSize();
     bool WheelScroll(int delta);
+    void KeepPageOverView();
     void SyncScrollBars();
     void OnScrollBar();
 

@@ -4,6 +4,7 @@
 #include "document/filename.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
+#include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/scriptedplatform.h"
@@ -51,6 +52,7 @@ private slots:
     void closeCancelledKeepsTheDocument();
     void propertiesComeFromTheReadingProcess();
     void propertiesSayTheFileCarriesItsText();
+    void propertiesOfAnEncryptedFileUseItsPassword();
     void aboutNamesTheVersionAndTheLibraries();
 
 private:
@@ -248,6 +250,25 @@ void TestFileCommands::propertiesSayTheFileCarriesItsText()
     m_platform.ExpectInformation(QStringLiteral("文書のプロパティ"));
     Trigger(QStringLiteral("actionFileProperties"));
     QVERIFY(m_platform.LastRecord().text.split(QLatin1Char('\n')).contains(QStringLiteral("Korvatelleのテキスト: あり")));
+}
+
+// The reading process gets the password the file was opened with, as every reading does.
+void TestFileCommands::propertiesOfAnEncryptedFileUseItsPassword()
+{
+    if (!encryptedpdf::Available())
+        QSKIP("qpdf is not installed");
+    const QByteArray locked = encryptedpdf::Encrypt(fixtures::TextPdf(), QStringLiteral("secret"), QStringLiteral("owner"),
+                                                    encryptedpdf::Cipher::Aes256);
+    QVERIFY(!locked.isEmpty());
+    m_platform.ExpectPassword(QStringLiteral("このPDFはパスワードで保護されています。パスワードを入力してください。"),
+                              QStringLiteral("secret"));
+    QVERIFY(m_window->OpenPdf(Write(QStringLiteral("locked.pdf"), locked)));
+    m_platform.ExpectInformation(QStringLiteral("文書のプロパティ"));
+    Trigger(QStringLiteral("actionFileProperties"));
+    const QStringList rows = m_platform.LastRecord().text.split(QLatin1Char('\n'));
+    QVERIFY2(rows.contains(QStringLiteral("暗号化: あり (標準セキュリティ、リビジョン 6)")), qPrintable(rows.join(QLatin1Char('|'))));
+    QVERIFY(rows.contains(QStringLiteral("権限: 印刷: 可、内容の変更: 可、コピー: 可、注釈: 可、フォーム入力: 可、ページの組み立て: 可")));
+    QVERIFY(rows.contains(QStringLiteral("ページ数: 2")));
 }
 
 void TestFileCommands::aboutNamesTheVersionAndTheLibraries()

@@ -192,6 +192,18 @@ void TestPageNavigation::fitWidthHoldsThroughResizesAndPageTurns()
     WaitForPage();
     QVERIFY(qAbs(View()->PageRect().width() - View()->width()) <= 1);
     QCOMPARE(View()->FitMode(), CPdfImageView::Fit::Width);
+
+    // Scrolled to its bottom, a narrower window shows less zoom and still no background below.
+    m_window->resize(800, 500);
+    QTRY_VERIFY(qAbs(View()->PageRect().width() - View()->width()) <= 1);
+    WaitForPage();
+    View()->VerticalBar()->setValue(View()->VerticalBar()->maximum());
+    QCOMPARE(View()->PageRect().bottom() + 1, View()->height());
+    m_window->resize(640, 500);
+    QTRY_VERIFY(qAbs(View()->PageRect().width() - View()->width()) <= 1);
+    QVERIFY(View()->PageRect().height() > View()->height());
+    QVERIFY(View()->PageRect().top() <= 0);
+    QVERIFY(View()->PageRect().bottom() + 1 >= View()->height());
 }
 
 void TestPageNavigation::fitPageAndOtherZoomsEndTheFit()

@@ -18,7 +18,7 @@ MAKESAMPLE = harness.executable(os.path.join("tests", "support", "makesample"))
 MAKESCANS = harness.executable(os.path.join("tests", "support", "makescans"))
 
 TITLE = r"^(.+) - (\d+) / (\d+) ページ - (\d+)%( \*)?"
-WINDOW = r" / \d+ ページ - \d+%"  # the main window's title, whatever file it names
+WINDOW = r" / [0-9]+ ページ - [0-9]+%"  # the main window's title, whatever file it names
 
 
 def title_parts(title):
@@ -123,7 +123,14 @@ class EndToEnd(unittest.TestCase):
         app.key("alt+v")
         app.key("i")                                # 拡大(&I): 1.15 x 1.25 = 1.4375
         self.assertEqual(title_parts(app.wait_title(r"144%"))[2], 144)
-        app.wheel(*centre, up=False)                 # the next page
+        # Zoomed in, the page is taller than the view: the wheel scrolls it to its bottom edge first,
+        # and the next notch turns the page.
+        app.wheel(*centre, up=False)
+        self.assertEqual(title_parts(app.title())[0], 1)
+        for _ in range(30):
+            if title_parts(app.title())[0] == 2:
+                break
+            app.wheel(*centre, up=False)
         self.assertEqual(title_parts(app.wait_title(r"2 / 3"))[0], 2)
         time.sleep(0.5)
         png = self.shot(app, "3-image-page-2.png")
@@ -635,7 +642,7 @@ class EndToEnd(unittest.TestCase):
         app.key("Home")
         self.assertEqual(title_parts(app.wait_title(r"1 / 3"))[0], 1)
         app.key("ctrl+2")                            # 幅に合わせる: the page as wide as the view
-        zoom = title_parts(app.wait_title(r"- (1[0-9][0-9]|[2-9][0-9][0-9])%"))[2]
+        zoom = title_parts(app.wait_title(r"- (10[1-9]|1[1-9][0-9]|[2-9][0-9][0-9])%"))[2]
         self.assertGreater(zoom, 100)
         time.sleep(0.5)
         png = self.shot(app, "19-fit-width.png")
