@@ -51,7 +51,7 @@ CPdfImageView::CPdfImageView(QWidget* parent) : QWidget(parent)
         bar->setFocusPolicy(Qt::NoFocus);
         bar->setCursor(Qt::ArrowCursor);
         bar->hide();
-        connect(bar, &QScrollBar::valueChanged, this, &CPdfImageView::OnScrollBar);
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { OnScrollBar(bar->orientation(), value); });
     }
 }
 
@@ -369,15 +369,16 @@ void CPdfImageView::SyncScrollBars()
     m_verticalBar->setVisible(down);
 }
 
-void CPdfImageView::OnScrollBar()
+// A bar's value is how far the view lies from the page's left or top edge.
+void CPdfImageView::OnScrollBar(Qt::Orientation orientation, int value)
 {
     const QRect page = PageRect();
     if (page.isEmpty())
         return;
-    if (m_horizontalBar->isVisible())
-        m_panOffset.setX(-m_horizontalBar->value() - (page.x() - m_panOffset.x()));
-    if (m_verticalBar->isVisible())
-        m_panOffset.setY(-m_verticalBar->value() - (page.y() - m_panOffset.y()));
+    if (orientation == Qt::Horizontal)
+        m_panOffset.setX(-value - (page.x() - m_panOffset.x()));
+    else
+        m_panOffset.setY(-value - (page.y() - m_panOffset.y()));
     update();
 }
 

@@ -88,7 +88,7 @@ private:
     bool WheelScroll(int delta);
     void KeepPageOverView();
     void SyncScrollBars();
-    void OnScrollBar();
+    void OnScrollBar(Qt::Orientation orientation, int value);
 
     // Borrowed; holds the cached bitmap. No bitmap: the next paint renders.
     DrawingClient* m_document = nullptr;

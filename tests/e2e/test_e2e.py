@@ -157,6 +157,7 @@ class EndToEnd(unittest.TestCase):
     def test_4_split_layout_bar_follows_the_pointer(self):
         app = self.start(self.pdfs["sample"])
         app.wait_title(TITLE)
+        app.xdotool("windowmove", "--sync", app.window, 0, 0)  # the first window is centred: room below
         app.xdotool("windowsize", "--sync", app.window, 900, 760)
         wait_until(lambda: app.geometry()[2:] == (900, 760), what="the new window size")
         time.sleep(1.0)
@@ -164,7 +165,7 @@ class EndToEnd(unittest.TestCase):
         column_x = x + w // 2
         top, bottom = self.bar_rows(self.shot(app, "4-split.png"), column_x, y, y + h)
         middle = (top + bottom) // 2
-        target = middle + 150
+        target = middle - 150  # the first window is large: the bar starts low, near its lowest place
         app.drag(column_x, middle, column_x, target)
         top, bottom = self.bar_rows(self.shot(app, "4-split-dragged.png"), column_x, y, y + h)
         self.assertLessEqual(abs((top + bottom) // 2 - target), 1, (top, bottom, target, middle, y))
