@@ -22,9 +22,13 @@ constexpr int kCollectWaits = 200;          // of a tenth of the poll each: two 
 
 }  // namespace
 
+// argv: the program, kReaderArgument, kPropertiesArgument, and for a test kSandboxProbeArgument
+// with what to try once confined.
 bool IsPropertiesWorker(int argc, char** argv)
 {
-    return argc == 3 && std::strcmp(argv[1], kReaderArgument) == 0 && std::strcmp(argv[2], kPropertiesArgument) == 0;
+    const bool probe = argc == 5 && std::strcmp(argv[3], kSandboxProbeArgument) == 0;
+    return (argc == 3 || probe) && std::strcmp(argv[1], kReaderArgument) == 0
+           && std::strcmp(argv[2], kPropertiesArgument) == 0;
 }
 
 int PropertiesWorkerMain(int argc, char** argv)
@@ -40,6 +44,8 @@ int PropertiesWorkerMain(int argc, char** argv)
         return 1;
     // From here on the file's content is parsed: the process may do little else.
     EnterReadingSandbox(out);
+    if (argc == 5)
+        return ProbeSandbox(argv[4]) ? 3 : 4;
     return WriteAll(out, EncodeProperties(ReadDocumentProperties(document.get()))) ? 0 : 1;
 }
 
