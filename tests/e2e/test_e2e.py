@@ -655,8 +655,9 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(title_parts(app.wait_title(r"^.+ - [23] / 3"))[2], zoom)
         x0, y0, w0, h0 = app.geometry()
         app.xdotool("windowsize", "--sync", app.window, w0 - 200, h0)
-        time.sleep(0.8)
-        self.assertLess(title_parts(app.title())[2], zoom)  # the fit holds: a narrower window, less zoom
+        # The fit holds: a narrower window, less zoom.
+        wait_until(lambda: title_parts(app.title())[2] < zoom, what="the zoom of the narrower window")
+        time.sleep(0.5)
         self.shot(app, "19-narrower.png")
 
     # 20 -----------------------------------------------------------------------------------
