@@ -5,6 +5,8 @@
 #include "document/propertiesworker.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -97,12 +99,19 @@ void CKorvatelleDlg::OnFileProperties()
 {
     if (!m_document || !m_documentFile)
         return;
+    if (m_opening || m_saving)
+        return;
     DocumentProperties p;
     bool read = false;
     {
+        // The window repaints while it waits; closing it or dropping a file waits, as during an open.
         WaitCursor wait;
+        m_opening = true;
         const ProcessLimits limits{m_readLimits.addressSpaceBytes, m_readLimits.cpuSeconds};
-        read = RunPropertiesReading(m_documentFile->Descriptor(), m_documentPassword, limits, p);
+        read = RunPropertiesReading(m_documentFile->Descriptor(), m_documentPassword, limits, p, [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        });
+        m_opening = false;
     }
     if (!read) {
         m_platform.ShowWarning(this, kPropertiesFailed);

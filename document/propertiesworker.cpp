@@ -51,7 +51,7 @@ int PropertiesWorkerMain(int argc, char** argv)
 
 // A process silent for twice its CPU limit and ten seconds is stuck, as for a reading.
 bool RunPropertiesReading(int descriptor, const DocumentPassword& password, const ProcessLimits& limits,
-                          DocumentProperties& properties)
+                          DocumentProperties& properties, const std::function<void()>& waiting)
 {
     ReaderProcess process;
     if (!StartReaderProcess(descriptor, {kReaderArgument, kPropertiesArgument}, limits, process, password))
@@ -74,6 +74,8 @@ bool RunPropertiesReading(int descriptor, const DocumentPassword& password, cons
                 broken = true;
                 break;
             }
+            if (waiting)
+                waiting();
             continue;
         }
         const ssize_t got = ::read(process.pipe, chunk, sizeof chunk);

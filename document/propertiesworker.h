@@ -6,6 +6,8 @@
 #include "document/documentproperties.h"
 #include "document/readerprocess.h"
 
+#include <functional>
+
 inline constexpr char kPropertiesArgument[] = "--properties";
 
 bool IsPropertiesWorker(int argc, char** argv);
@@ -13,5 +15,7 @@ int PropertiesWorkerMain(int argc, char** argv);
 
 // Reads the properties of the PDF open on descriptor (borrowed) in a reading process; false when
 // it cannot start, the document does not load, or the process fails or outlives its limits.
+// waiting, when given, is called about ten times a second while the answer has not come, so that
+// a caller can repaint.
 bool RunPropertiesReading(int descriptor, const DocumentPassword& password, const ProcessLimits& limits,
-                          DocumentProperties& properties);
+                          DocumentProperties& properties, const std::function<void()>& waiting = {});
