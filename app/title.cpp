@@ -7,8 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
