@@ -185,7 +185,9 @@ private:
     void OnRecentFile(const QByteArray& name);
     void OnPageViewZoom();
     void MarkPdfPages(const QList<int>& pageStarts);
-    QList<int> PdfPageStarts() const;
+    void CountPdfPageBlocks();
+    void OnPdfPagesChange(int position, int removed, int added);
+    QList<int> PdfPageStarts();
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
     void LeaveImageModeForSearch();
@@ -257,6 +259,8 @@ private:
     // Where each page of the open PDF begins in the editor's text, moving with its edits: the
     // title counts the PDF's pages while the PDF is open. Empty for a text of no PDF.
     QList<QTextCursor> m_pdfPageMarks;
+    QList<int> m_pdfPageBlocks;   // the line of each mark
+    int m_pdfPageBlockCount = 0;  // the document's lines when they were counted
     QMenu* m_recentMenu = nullptr;  // ファイル > 最近使ったファイル
     QList<ScanPage> m_scanLayout;                    // where recognition found the scan's lines
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();

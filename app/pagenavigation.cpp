@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -65,6 +66,7 @@ void CKorvatelleDlg::ConnectPageNavigation()
         m_imageView->addAction(item);
     }
     connect(m_imageView, &CPdfImageView::zoomChanged, this, &CKorvatelleDlg::OnPageViewZoom);
+    connect(m_editor->document(), &QTextDocument::contentsChange, this, &CKorvatelleDlg::OnPdfPagesChange);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         if (from == m_imageView || to == m_imageView)
             OnPageViewZoom();

@@ -35,6 +35,17 @@ QByteArray TextPages(int pages, int lines)
     return pdf.Bytes();
 }
 
+// Where the lines "p1 l1", "p2 l1" and "p3 l1" begin in the window text.
+QList<int> StartsOfPages(const QString& text)
+{
+    QList<int> starts;
+    for (int page = 1; page <= 3; ++page) {
+        const QString first = QStringLiteral("p%1 l1\r\n").arg(page);
+        starts.append(text.startsWith(first) ? 0 : int(text.indexOf(QStringLiteral("\r\n") + first)) + 2);
+    }
+    return starts;
+}
+
 }  // namespace
 
 class TestFileCommands : public QObject {
@@ -114,7 +125,26 @@ void TestFileCommands::titleNamesTheFileAndCountsThePdfsPagesThroughEdits()
     editor->setTextCursor(editor->document()->find(QStringLiteral("p3 l1")));
     QCOMPARE(m_window->CurrentPage(), 3);
     QCOMPARE(m_window->PageCount(), 3);
-    QCOMPARE(m_window->PageStarts().size(), 3);
+    QCOMPARE(m_window->PageStarts(), StartsOfPages(editor->WindowText()));
+
+    // Line breaks typed and lines deleted before, inside and across a page's start: every page
+    // still starts at its first line, wherever that has moved.
+    QTextCursor edit = editor->document()->find(QStringLiteral("p1 l7"));
+    edit.insertText(QStringLiteral("\n\n"));
+    QCOMPARE(m_window->PageStarts(), StartsOfPages(editor->WindowText()));
+    edit = editor->document()->find(QStringLiteral("p2 l49"));
+    edit.movePosition(QTextCursor::StartOfBlock);
+    edit.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);  // p2 l49 and l50
+    edit.removeSelectedText();
+    QCOMPARE(m_window->PageStarts(), StartsOfPages(editor->WindowText()));
+    edit = editor->document()->find(QStringLiteral("p3 l1"));
+    edit.movePosition(QTextCursor::StartOfBlock);
+    edit.insertText(QStringLiteral("inserted\nlines\n"));  // before the page's start: it moves on
+    QCOMPARE(m_window->PageStarts(), StartsOfPages(editor->WindowText()));
+    for (int i = 0; i < 3; ++i)
+        Trigger(QStringLiteral("actionEditUndo"));
+    QCOMPARE(m_window->PageStarts(), StartsOfPages(editor->WindowText()));
+    QCOMPARE(m_window->PageCount(), 3);
 
     // An untitled text counts its own pages of 41 lines.
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
