@@ -27,9 +27,11 @@ struct Window {
     std::unique_ptr<CKorvatelleDlg> dialog;
 };
 
+// Made once for each case, and closed before the application goes.
+std::map<std::pair<int, bool>, Window> windows;
+
 CKorvatelleDlg* WindowWith(int pages, bool pdf)
 {
-    static std::map<std::pair<int, bool>, Window> windows;
     Window& window = windows[{pages, pdf}];
     if (!window.dialog) {
         window.dialog = std::make_unique<CKorvatelleDlg>(window.platform);
@@ -103,5 +105,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    windows.clear();
     return 0;
 }
