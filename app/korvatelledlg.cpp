@@ -238,6 +238,7 @@ void CKorvatelleDlg::closeEvent(QCloseEvent* event)
 void CKorvatelleDlg::OnDestroy()
 {
     m_ending = true;  // the children's last notices, as the window is taken down, find no window
+    disconnect(m_focusTracking);
     if (m_pdfium)  // set-up reached the library: the window has a placement worth keeping
         StorePlacement();
     if (m_findDialog)

@@ -262,6 +262,9 @@ private:
     QList<int> m_pdfPageBlocks;   // the line of each mark
     int m_pdfPageBlockCount = 0;  // the document's lines when they were counted
     QMenu* m_recentMenu = nullptr;  // ファイル > 最近使ったファイル
+    // The title follows the focus to and from the page view; ended before the window's widgets
+    // go, whose last focus changes would find no window.
+    QMetaObject::Connection m_focusTracking;
     QList<ScanPage> m_scanLayout;                    // where recognition found the scan's lines
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
     DrawingClient::Limits m_drawLimits;

@@ -67,7 +67,7 @@ void CKorvatelleDlg::ConnectPageNavigation()
     }
     connect(m_imageView, &CPdfImageView::zoomChanged, this, &CKorvatelleDlg::OnPageViewZoom);
     connect(m_editor->document(), &QTextDocument::contentsChange, this, &CKorvatelleDlg::OnPdfPagesChange);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    m_focusTracking = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         if (from == m_imageView || to == m_imageView)
             OnPageViewZoom();
     });
