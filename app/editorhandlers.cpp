@@ -89,10 +89,14 @@ void CKorvatelleDlg::OnEditorChange()
     m_modified = true;
     ScheduleRecoveryCopy();
     PageFollowEdited();
-    // The index UpdatePageIndex(GetEditorText()) builds, taken from the editor's lines without
-    // copying the whole text at every keystroke.
-    m_pageStarts = m_editor->LineStartsEvery(kLinesPerPage);
-    m_pageCount = std::max(1, int(m_pageStarts.size()));
+    if (!m_pdfPageMarks.isEmpty()) {
+        m_pageStarts = PdfPageStarts();
+    } else {
+        // The index UpdatePageIndex(GetEditorText()) builds, taken from the editor's lines without
+        // copying the whole text at every keystroke.
+        m_pageStarts = m_editor->LineStartsEvery(kLinesPerPage);
+        m_pageCount = std::max(1, int(m_pageStarts.size()));
+    }
     emit textPageDue();
     UpdateTitle();
 }

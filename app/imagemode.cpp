@@ -84,7 +84,7 @@ void CKorvatelleDlg::OnZoomOut()
 void CKorvatelleDlg::StepZoom(bool in)
 {
     const auto step = [in](double zoom) { return in ? zoom * kZoomStep : zoom / kZoomStep; };
-    if (m_imageOnly || m_imageMode) {
+    if (PageViewZoomed()) {
         m_imageView->SetZoom(step(m_imageView->Zoom()), Centre(*m_imageView));
     } else {
         m_textZoom = std::clamp(step(m_textZoom), CPdfImageView::kMinZoom, CPdfImageView::kMaxZoom);
@@ -95,7 +95,7 @@ void CKorvatelleDlg::StepZoom(bool in)
 
 void CKorvatelleDlg::OnZoom100()
 {
-    if (m_imageOnly || m_imageMode) {
+    if (PageViewZoomed()) {
         m_imageView->ResetZoom();
     } else {
         m_textZoom = 1.0;

@@ -152,13 +152,18 @@ void CKorvatelleDlg::ConnectChildWindows()
     connect(m_splitter, &SplitterBar::released, this, &CKorvatelleDlg::OnSplitterRelease);
     ConnectPageFollow();
     ConnectCommandMenuItems();
+    ConnectPageNavigation();
+    BuildRecentFilesMenu();
 }
 
 void CKorvatelleDlg::RestorePlacement()
 {
     WindowPlacement placement;
-    if (!DecodePlacement(m_platform.ReadPlacement(), placement))
+    if (!DecodePlacement(m_platform.ReadPlacement(), placement)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(FirstPlacement(screen->availableGeometry()));
         return;
+    }
     if (placement.showCmd == WindowPlacement::kShowMinimized)
         placement.showCmd = WindowPlacement::kShowNormal;
     QList<QRect> areas;
@@ -239,6 +244,8 @@ void CKorvatelleDlg::closeEvent(QCloseEvent* event)
 
 void CKorvatelleDlg::OnDestroy()
 {
+    m_ending = true;  // the children's last notices, as the window is taken down, find no window
+    disconnect(m_focusTracking);
     if (m_pdfium)  // set-up reached the library: the window has a placement worth keeping
         StorePlacement();
     if (m_findDialog)

@@ -32,6 +32,7 @@ class InfoBar;
 class OpenProgressDialog;
 class Platform;
 class QAction;
+class QMenu;
 class QTimer;
 class RecognitionRun;
 class RecoveryStore;
@@ -106,6 +107,14 @@ public slots:
     void OnZoom100();
     void OnViewNextPage();
     void OnViewPrevPage();
+    void OnViewFirstPage();
+    void OnViewLastPage();
+    void OnViewGotoPage();
+    void OnViewFitPage();
+    void OnViewFitWidth();
+    void OnFileClose();
+    void OnFileProperties();
+    void OnHelpAbout();
     void OnEditUndo();
     void OnEditRedo();
     void OnEditCut();
@@ -198,6 +207,18 @@ private:
     void OnMouseWheel(QWheelEvent* event);
     void ConnectCommandMenuItems();
     bool PageViewShown() const;
+    bool PageViewZoomed() const;
+    void ConnectPageNavigation();
+    // Recent files (app/recentfiles.cpp)
+    void BuildRecentFilesMenu();
+    void RefreshRecentFilesMenu();
+    void AddRecentFile(const QString& path);
+    void OnRecentFile(const QByteArray& name);
+    void OnPageViewZoom();
+    void MarkPdfPages(const QList<int>& pageStarts);
+    void CountPdfPageBlocks();
+    void OnPdfPagesChange(int position, int removed, int added);
+    QList<int> PdfPageStarts();
     void StepZoom(bool in);
     void OpenFindDialog(FindReplaceDialog::Kind kind);
     void LeaveImageModeForSearch();
@@ -278,6 +299,15 @@ private:
     WriterFont m_writerFont = MinchoFont();
     std::unique_ptr<RecognitionRun> m_recognition;  // while character recognition runs
     QList<QTextCursor> m_scanPageMarks;              // where each recognised page's text begins
+    // Where each page of the open PDF begins in the editor's text, moving with its edits: the
+    // title counts the PDF's pages while the PDF is open. Empty for a text of no PDF.
+    QList<QTextCursor> m_pdfPageMarks;
+    QList<int> m_pdfPageBlocks;   // the line of each mark
+    int m_pdfPageBlockCount = 0;  // the document's lines when they were counted
+    QMenu* m_recentMenu = nullptr;  // ファイル > 最近使ったファイル
+    // The title follows the focus to and from the page view; ended before the window's widgets
+    // go, whose last focus changes would find no window.
+    QMetaObject::Connection m_focusTracking;
     QList<ScanPage> m_scanLayout;                    // where recognition found the scan's lines
     GuardedReader::Limits m_readLimits = GuardedReader::DefaultLimits();
     DrawingClient::Limits m_drawLimits;

@@ -75,6 +75,7 @@ void CKorvatelleDlg::ShowRecognizedText(const QString& text, const QList<int>& p
     m_pageStarts = pageStarts;
     m_pageCount = m_document->PageCount();
     m_currentPage = 1;
+    MarkPdfPages(pageStarts);
     for (const int start : pageStarts) {
         QTextCursor mark(m_editor->document());
         mark.setPosition(m_editor->ToPosition(start));

@@ -51,6 +51,7 @@ bool CKorvatelleDlg::OpenPdf(const QString& path)
     if (!ReadIntoWindow(path))
         return false;
     DropRecoveryCopy();
+    AddRecentFile(path);
     return true;
 }
 
@@ -134,6 +135,7 @@ bool CKorvatelleDlg::ReadIntoWindow(const QString& path, const DocumentPassword&
     } else {
         WaitCursor wait;
         FillEditor(text);
+        MarkPdfPages(m_pageStarts);
     }
     UpdateLayout();
     m_filePath = path;
@@ -278,6 +280,7 @@ void CKorvatelleDlg::ClosePdf()
     m_imageMode = false;
     m_imagesAndText = false;
     m_scanPageMarks.clear();
+    m_pdfPageMarks.clear();
     m_scanLayout.clear();
     m_document.reset();
     m_documentPassword.Clear();
@@ -294,6 +297,7 @@ void CKorvatelleDlg::ClosePdf()
 
 void CKorvatelleDlg::UpdatePageIndex(const QString& text)
 {
+    m_pdfPageMarks.clear();  // the text's own pages, as a save writes them
     m_pageStarts = TextPageStarts(text);
     m_pageCount = int(m_pageStarts.size());
 }

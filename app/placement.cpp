@@ -98,3 +98,10 @@ QRect FitPlacement(const WindowPlacement& p, const QList<QRect>& areas)
     const std::int64_t top = Within(rect.top, height, a.top, a.bottom);
     return QRect(int(left), int(top), int(width), int(height));
 }
+
+QRect FirstPlacement(const QRect& area)
+{
+    const int width = area.width() * 2 / 3;
+    const int height = area.height() * 2 / 3;
+    return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
+}

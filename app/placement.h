@@ -34,3 +34,7 @@ bool DecodePlacement(const QByteArray& bytes, WindowPlacement& placement);
 // overlaps most, or the nearest when it overlaps none, shrunk to fit that area. Null when the
 // stored rectangle is empty or inverted, or there is no area: the window then keeps its size.
 QRect FitPlacement(const WindowPlacement& placement, const QList<QRect>& areas);
+
+// The first window's rectangle, before the user has placed it: two thirds of the area each way,
+// centred on it.
+QRect FirstPlacement(const QRect& area);

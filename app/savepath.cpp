@@ -75,6 +75,7 @@ void CKorvatelleDlg::AdoptSavedFile(const QString& path, const QString& savedTex
     const QString now = GetEditorText();
     m_modified = now != savedText;
     DropRecoveryCopy();  // and the file's stamp is the new file's
+    AddRecentFile(path);
     if (m_modified)
         ScheduleRecoveryCopy();
     if (kind != SaveKind::Layout)  // the layout-keeping save keeps the PDF's pages

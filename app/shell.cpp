@@ -9,11 +9,19 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 
 namespace {
 
 const QString kDropPdf = QStringLiteral("PDFファイルをドロップしてください。");
+
+QString OthersNotOpened(const QString& opened, qsizetype others)
+{
+    return QStringLiteral("%1 を開きました。ほかの %2 個のファイルは開いていません。一度に開けるのは1つのファイルだけです。")
+        .arg(QFileInfo(opened).fileName())
+        .arg(others);
+}
 
 }  // namespace
 
@@ -22,7 +30,8 @@ void CKorvatelleDlg::RegisterOpenWith()
     m_platform.RegisterOpenWith();
 }
 
-// Only the name counts: the first one ending in ".pdf", in any letter case, is opened.
+// Only the name counts: the first one ending in ".pdf", in any letter case, is opened; when more
+// files came with it, the user is told they were not.
 void CKorvatelleDlg::OnDropFiles(const QStringList& names)
 {
     if (m_saving)  // a drop while a save runs is passed over, as one while an open runs
@@ -38,7 +47,8 @@ void CKorvatelleDlg::OnDropFiles(const QStringList& names)
         m_platform.ShowWarning(this, kDropPdf);
         return;
     }
-    OpenPdf(chosen);
+    if (OpenPdf(chosen) && names.size() > 1)
+        m_platform.ShowWarning(this, OthersNotOpened(chosen, names.size() - 1));
 }
 
 void CKorvatelleDlg::OnFileNew()

@@ -6,7 +6,9 @@
 #include "res/resource.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -14,23 +16,38 @@
 
 namespace {
 
-QString FormatTitle(int page, int count, double zoom)
+// The file's name first, so that a task bar of several windows tells them apart.
+QString FormatTitle(const QString& name, int page, int count, double zoom)
 {
     char percent[64];
     std::snprintf(percent, sizeof percent, "%.0f", zoom * 100.0);  // the C library's rounding
-    return QStringLiteral("Korvatelle  -  %1 / %2 ページ  -  %3%").arg(page).arg(count).arg(QLatin1String(percent));
+    return QStringLiteral("%1 - %2 / %3 ページ - %4%").arg(name).arg(page).arg(count).arg(QLatin1String(percent));
 }
+
+const QString kUntitled = QStringLiteral("無題");
 
 }  // namespace
 
 void CKorvatelleDlg::UpdateTitle()
 {
     KeepCurrentPageInIndex();
-    const double zoom = m_imageOnly && m_imageView ? m_imageView->Zoom() : m_textZoom;
-    QString title = FormatTitle(m_currentPage, m_pageCount, zoom);
+    const double zoom = PageViewZoomed() ? m_imageView->Zoom() : m_textZoom;
+    const QString name = m_filePath.isEmpty() ? kUntitled : QFileInfo(m_filePath).fileName();
+    QString title = FormatTitle(name, m_currentPage, m_pageCount, zoom);
     if (m_modified)
         title += QStringLiteral(" *");
     setWindowTitle(title);
+}
+
+// The zoom commands and the title's zoom are the page view's when it is the pane in front: shown
+// alone, or holding the focus beside the editor.
+bool CKorvatelleDlg::PageViewZoomed() const
+{
+    if (!m_imageView)
+        return false;
+    if (m_imageOnly)
+        return true;
+    return PageViewShown() && (m_imageMode || QApplication::focusWidget() == m_imageView);
 }
 
 // A page index counted anew (a save counts the text in pages of 41 lines, however many pages
@@ -82,8 +99,9 @@ void CKorvatelleDlg::RefreshCommandMenuItems()
     enable(ID_EDIT_COPY, selection);
     enable(ID_EDIT_PASTE, editable && m_editor->canPaste());
     enable(ID_EDIT_SELECT_ALL, shown && !m_editor->document()->isEmpty());
-    enable(ID_VIEW_NEXT_PAGE, PageViewShown());
-    enable(ID_VIEW_PREV_PAGE, PageViewShown());
+    for (int id : {ID_VIEW_NEXT_PAGE, ID_VIEW_PREV_PAGE, ID_VIEW_FIRST_PAGE, ID_VIEW_LAST_PAGE, ID_VIEW_FIT_PAGE, ID_VIEW_FIT_WIDTH})
+        enable(id, PageViewShown());
+    enable(ID_FILE_PROPERTIES, m_document != nullptr);
 }
 
 void CKorvatelleDlg::ConnectCommandMenuItems()

@@ -97,6 +97,17 @@ bool HasLayoutSaveMark(FPDF_DOCUMENT document)
     return false;
 }
 
+bool HasEditTextAttachment(FPDF_DOCUMENT document)
+{
+    const int count = FPDFDoc_GetAttachmentCount(document);
+    for (int i = 0; i < count; ++i) {
+        FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, i);
+        if (attachment && HasEditTextName(attachment))
+            return true;
+    }
+    return false;
+}
+
 bool RemoveEditTextAttachments(FPDF_DOCUMENT document)
 {
     for (int i = FPDFDoc_GetAttachmentCount(document) - 1; i >= 0; --i) {

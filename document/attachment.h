@@ -15,6 +15,8 @@ bool WriteEditTextAttachment(FPDF_DOCUMENT document, const QString& text);
 inline constexpr char16_t kLayoutSaveMarkName[] = u"Korvatelle-layout-v1.txt";
 
 bool WriteLayoutSaveMark(FPDF_DOCUMENT document);
+// Whether an attachment of the edited text's name is there, without unpacking it.
+bool HasEditTextAttachment(FPDF_DOCUMENT document);
 bool HasLayoutSaveMark(FPDF_DOCUMENT document);
 
 // Removes every attachment of that name, so that a new one can take its place.

@@ -5,6 +5,7 @@
 #include "document/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
+#include "document/propertiesworker.h"
 #include "document/readermessages.h"
 #include "document/readingplan.h"
 #include "document/sandbox.h"
@@ -137,6 +138,8 @@ int ReaderWorkerMain(int argc, char** argv)
         return LayoutSaveWorkerMain(argc, argv);
     if (IsDrawingWorker(argc, argv))
         return DrawingWorkerMain(argc, argv);
+    if (IsPropertiesWorker(argc, argv))
+        return PropertiesWorkerMain(argc, argv);
     // The messages get a descriptor of their own; whatever a library prints goes to stderr.
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ constexpr double kLeastZoomChange = 0.0001;
 constexpr double kWheelZoomStep = 1.15;  // per notch of 120 units
 constexpr double kWheelNotch = 120.0;
 constexpr int kArrowPanStep = 40;  // pixels, about three lines of text at the fitted size
+constexpr int kWheelScrollStep = 3 * kArrowPanStep;  // per notch, as a text view scrolls three lines
 
 }  // namespace
 
@@ -43,6 +46,17 @@ CPdfImageView::CPdfImageView(QWidget* parent) : QWidget(parent)
     m_renderTimer.setTimerType(Qt::PreciseTimer);
     m_renderTimer.setInterval(kRenderDelayMs);
     connect(&m_renderTimer, &QTimer::timeout, this, &CPdfImageView::OnRenderTimer);
+    // The bars lie over the page's edges, so that they take nothing from the size the page is
+    // fitted to.
+    m_horizontalBar = new QScrollBar(Qt::Horizontal, this);
+    m_verticalBar = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {m_horizontalBar, m_verticalBar}) {
+        bar->setObjectName(bar == m_horizontalBar ? QStringLiteral("pageHorizontalBar") : QStringLiteral("pageVerticalBar"));
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setCursor(Qt::ArrowCursor);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { OnScrollBar(bar->orientation(), value); });
+    }
 }
 
 CPdfImageView::~CPdfImageView() = default;
@@ -62,7 +76,59 @@ void CPdfImageView::OnRenderTimer()
 
 void CPdfImageView::OnPageDrawn()
 {
+    ApplyPageSize();
     update();
+}
+
+void CPdfImageView::ChangeZoom(double zoom)
+{
+    m_zoom = zoom;
+    emit zoomChanged();
+}
+
+void CPdfImageView::SetFit(Fit fit)
+{
+    m_fit = fit;
+    m_panOffset = QPoint();
+    if (fit == Fit::Page && std::abs(m_zoom - 1.0) >= kLeastZoomChange) {
+        ChangeZoom(1.0);
+        if (Document())
+            RestartRenderTimer();
+    }
+    if (fit == Fit::Width)
+        m_showEdge = Edge::Top;
+    ApplyPageSize();
+    update();
+    emit zoomChanged();
+}
+
+void CPdfImageView::ApplyPageSize()
+{
+    if (!m_document || !m_document->HasPicture())
+        return;
+    const double pw = m_document->CachedPicture().pageWidth;
+    const double ph = m_document->CachedPicture().pageHeight;
+    if (!PageRenderer::UsablePageSize(pw, ph) || width() <= 0 || height() <= 0)
+        return;
+    if (m_fit == Fit::Width) {
+        const double fitted = PageRenderer::FitScale(size(), pw, ph, 1.0);
+        const double z = std::clamp(width() / pw / fitted, kMinZoom, kMaxZoom);
+        if (std::abs(z - m_zoom) >= kLeastZoomChange) {
+            // The part of the page at the view's centre stays there, as a zoom about the centre
+            // keeps it, and the page still covers the view from edge to edge.
+            m_panOffset = QPoint(0, int(m_panOffset.y() * (z / m_zoom)));
+            ChangeZoom(z);
+            KeepPageOverView();
+            RestartRenderTimer();
+        }
+    }
+    if (m_showEdge == Edge::None)
+        return;
+    const QRect page = PageRect();
+    const int base = page.y() - m_panOffset.y();
+    if (page.height() > height())
+        m_panOffset.setY(m_showEdge == Edge::Top ? -base : height() - page.height() - base);
+    m_showEdge = Edge::None;
 }
 
 void CPdfImageView::Borrow(DrawingClient* document)
@@ -83,11 +149,13 @@ void CPdfImageView::SetDocument(DrawingClient* document)
     Borrow(document);
     m_numPages = document ? document->PageCount() : 0;
     m_pageIndex = 0;
-    m_zoom = 1.0;
     m_panOffset = QPoint();
     m_dragging = false;
     m_lineMarks.clear();
     m_foundMarks.clear();
+    m_fit = Fit::None;
+    m_showEdge = Edge::None;
+    ChangeZoom(1.0);
     emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
 }
@@ -106,6 +174,7 @@ void CPdfImageView::SetPage(int index)
     m_panOffset = QPoint();
     m_lineMarks.clear();
     m_foundMarks.clear();
+    m_showEdge = Edge::None;
     emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
     RestartRenderTimer();
@@ -123,7 +192,8 @@ void CPdfImageView::SetZoom(double zoom, QPoint anchor)
     // The page point under the anchor stays under it.
     m_panOffset.setX(int((anchor.x() - cx) - (anchor.x() - m_panOffset.x() - cx) * ratio));
     m_panOffset.setY(int((anchor.y() - cy) - (anchor.y() - m_panOffset.y() - cy) * ratio));
-    m_zoom = z;
+    m_fit = Fit::None;
+    ChangeZoom(z);
     update();
     if (Document())
         RestartRenderTimer();
@@ -131,7 +201,8 @@ void CPdfImageView::SetZoom(double zoom, QPoint anchor)
 
 void CPdfImageView::ResetZoom()
 {
-    m_zoom = 1.0;
+    m_fit = Fit::None;
+    ChangeZoom(1.0);
     m_panOffset = QPoint();
     update();
     if (Document())
@@ -143,6 +214,9 @@ void CPdfImageView::ClearView()
     Borrow(nullptr);
     m_pageIndex = 0;
     m_numPages = 0;
+    m_showEdge = Edge::None;
+    m_horizontalBar->hide();
+    m_verticalBar->hide();
     m_panOffset = QPoint();
     m_dragging = false;
     m_lineMarks.clear();
@@ -210,10 +284,15 @@ void CPdfImageView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), kBackground);
-    if (!Document())
+    if (!Document()) {
+        SyncScrollBars();
         return;
-    if (!m_document->HasPicture())
+    }
+    if (!m_document->HasPicture()) {
         RenderPage();
+        ApplyPageSize();
+    }
+    SyncScrollBars();
     const QRect target = PageRect();
     if (target.isEmpty())
         return;
@@ -236,6 +315,8 @@ void CPdfImageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (Document()) {
+        ApplyPageSize();
+        SyncScrollBars();
         update();
         RestartRenderTimer();
     }
@@ -251,11 +332,89 @@ void CPdfImageView::wheelEvent(QWheelEvent* event)
         SetZoom(std::pow(kWheelZoomStep, delta / kWheelNotch) * m_zoom, event->position().toPoint());
         return;
     }
-    // One page per event, however far the wheel turned.
+    if (WheelScroll(delta))
+        return;
+    // One page per event, however far the wheel turned; a page taller than the view is entered at
+    // the edge the wheel came from.
+    const int before = m_pageIndex;
     if (delta < 0)
         SetPage(m_pageIndex + 1);
     else if (delta > 0)
         SetPage(m_pageIndex - 1);
+    if (m_pageIndex != before) {
+        m_showEdge = delta < 0 ? Edge::Top : Edge::Bottom;
+        ApplyPageSize();
+    }
+}
+
+// A page taller than the view leaves no background above or below it; a shorter one is centred.
+void CPdfImageView::KeepPageOverView()
+{
+    const QRect page = PageRect();
+    if (page.isEmpty())
+        return;
+    const int base = page.y() - m_panOffset.y();
+    if (page.height() <= height())
+        m_panOffset.setY(0);
+    else
+        m_panOffset.setY(std::clamp(page.y(), height() - page.height(), 0) - base);
+}
+
+// A page taller than the view scrolls until its edge is in view; true when it moved.
+bool CPdfImageView::WheelScroll(int delta)
+{
+    const QRect page = PageRect();
+    if (page.isEmpty() || page.height() <= height() || delta == 0)
+        return false;
+    const int step = std::max(1, int(std::abs(delta) * kWheelScrollStep / kWheelNotch));
+    const int room = delta < 0 ? page.y() + page.height() - height() : -page.y();
+    if (room <= 0)
+        return false;
+    m_panOffset.ry() += delta < 0 ? -std::min(step, room) : std::min(step, room);
+    update();
+    return true;
+}
+
+// The bars show where the view lies on a page larger than it; a page dragged beyond its edge
+// shows the bar at its end.
+void CPdfImageView::SyncScrollBars()
+{
+    const QRect page = PageRect();
+    const bool across = !page.isEmpty() && page.width() > width();
+    const bool down = !page.isEmpty() && page.height() > height();
+    const int thickness = m_verticalBar->sizeHint().width();
+    const int breadth = m_horizontalBar->sizeHint().height();
+    const QSignalBlocker blockAcross(m_horizontalBar);
+    const QSignalBlocker blockDown(m_verticalBar);
+    if (across) {
+        m_horizontalBar->setGeometry(0, height() - breadth, width() - (down ? thickness : 0), breadth);
+        m_horizontalBar->setRange(0, page.width() - width());
+        m_horizontalBar->setPageStep(width());
+        m_horizontalBar->setSingleStep(kArrowPanStep);
+        m_horizontalBar->setValue(-page.x());
+    }
+    if (down) {
+        m_verticalBar->setGeometry(width() - thickness, 0, thickness, height() - (across ? breadth : 0));
+        m_verticalBar->setRange(0, page.height() - height());
+        m_verticalBar->setPageStep(height());
+        m_verticalBar->setSingleStep(kArrowPanStep);
+        m_verticalBar->setValue(-page.y());
+    }
+    m_horizontalBar->setVisible(across);
+    m_verticalBar->setVisible(down);
+}
+
+// A bar's value is how far the view lies from the page's left or top edge.
+void CPdfImageView::OnScrollBar(Qt::Orientation orientation, int value)
+{
+    const QRect page = PageRect();
+    if (page.isEmpty())
+        return;
+    if (orientation == Qt::Horizontal)
+        m_panOffset.setX(-value - (page.x() - m_panOffset.x()));
+    else
+        m_panOffset.setY(-value - (page.y() - m_panOffset.y()));
+    update();
 }
 
 // At fit the Up and Down keys turn pages as the paging keys do; zoomed in, the arrow keys move

@@ -11,10 +11,11 @@
 #include <QWidget>
 
 #include <optional>
+class QScrollBar;
 
 // Shows one page of the window's document as a picture fitted to the view, with zoom about the
-// pointer, panning by dragging or, zoomed in, by the arrow keys, and page turning with the wheel
-// and the paging keys. It borrows the document's drawing client: the drawing process draws the
+// pointer, panning by dragging, by the scroll bars or, zoomed in, by the arrow keys and the wheel,
+// and page turning with the wheel and the paging keys. It borrows the document's drawing client: the drawing process draws the
 // pages, and the view paints them from the memory they were drawn in.
 class CPdfImageView : public QWidget {
     Q_OBJECT
@@ -27,7 +28,13 @@ public:
     explicit CPdfImageView(QWidget* parent = nullptr);
     ~CPdfImageView() override;
 
+    // Page: the whole page in the view (zoom 1). Width: the page as wide as the view. Either holds
+    // through resizes and page turns until the zoom is changed otherwise.
+    enum class Fit { None, Page, Width };
+
     void SetDocument(DrawingClient* document);
+    void SetFit(Fit fit);
+    Fit FitMode() const { return m_fit; }
     void SetPage(int index);
     void SetZoom(double zoom, QPoint anchor);
     void ResetZoom();
@@ -59,6 +66,8 @@ public:
     int PageCount() const { return m_numPages; }
     QPoint PanOffset() const { return m_panOffset; }
     QSize BitmapSize() const;
+    QScrollBar* HorizontalBar() const { return m_horizontalBar; }
+    QScrollBar* VerticalBar() const { return m_verticalBar; }
     // A re-rendering waits for its timer or for the drawing process.
     bool RenderPending() const;
 
@@ -68,6 +77,8 @@ signals:
     void pageChanged(int page, int count);
     // A click on the page that moved it not, at this point of the page (PagePoint).
     void pageClicked(QPointF pagePoint);
+    // The zoom changed, or the fit mode did.
+    void zoomChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,6 +95,13 @@ private:
 
     void OnPageDrawn();
     void Borrow(DrawingClient* document);
+    void ChangeZoom(double zoom);
+    // Once a page's size is known: the fit mode's zoom, and the edge a turn by the wheel shows.
+    void ApplyPageSize();
+    bool WheelScroll(int delta);
+    void KeepPageOverView();
+    void SyncScrollBars();
+    void OnScrollBar(Qt::Orientation orientation, int value);
 
     // Borrowed; holds the cached bitmap. No bitmap: the next paint renders.
     DrawingClient* m_document = nullptr;
@@ -96,6 +114,11 @@ private:
     QPoint m_pressedAt;  // where the drag began: a release there is a click
     QList<QRectF> m_lineMarks;
     QList<QRectF> m_foundMarks;
+    Fit m_fit = Fit::None;
+    enum class Edge { None, Top, Bottom };
+    Edge m_showEdge = Edge::None;  // of the page turned to by the wheel, once it is drawn
+    QScrollBar* m_horizontalBar = nullptr;
+    QScrollBar* m_verticalBar = nullptr;
 
     QTimer m_renderTimer;
 };

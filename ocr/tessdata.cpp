@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <tesseract/capi.h>
+
 bool HasTrainedData(const QString& folder, const QString& language)
 {
     const QFileInfo file(folder + QLatin1Char('/') + language + QLatin1String(".traineddata"));
@@ -24,4 +26,9 @@ QString FindTessdataFolder()
             return folder;
     }
     return {};
+}
+
+QString RecognitionEngineVersion()
+{
+    return QString::fromLatin1(TessVersion());
 }

@@ -10,3 +10,6 @@ QString FindTessdataFolder();
 
 // True when folder holds a non-empty language.traineddata.
 bool HasTrainedData(const QString& folder, const QString& language);
+
+// The version of the recognition engine linked in.
+QString RecognitionEngineVersion();

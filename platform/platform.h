@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +67,18 @@ public:
     // The page's share of the split layout's pane height as the user last left it; 0 when none is stored.
     virtual double ReadSplitShare() = 0;
     virtual void WriteSplitShare(double share) = 0;
+
+    // The files opened last, newest first, as the bytes of their names; empty when none are stored.
+    virtual QList<QByteArray> ReadRecentFiles() = 0;
+    virtual void WriteRecentFiles(const QList<QByteArray>& names) = 0;
+
+    // The page-number box: 1 .. count, starting at current. False when cancelled.
+    virtual bool AskPageNumber(QWidget* owner, int current, int count, int& page) = 0;
+
+    // A window of labelled facts titled title, with a close button: the document's properties,
+    // the program's version and libraries. Each row's value is plain text.
+    using InfoRows = QList<QPair<QString, QString>>;
+    virtual void ShowInformation(QWidget* owner, const QString& title, const InfoRows& rows) = 0;
 
     // Registers the program as a handler for PDF files of this user. Silent on failure.
     virtual void RegisterOpenWith() = 0;

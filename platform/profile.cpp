@@ -14,6 +14,7 @@ const char kLastFolderKey[] = "Dialogs/LastFolder";
 const char kVerticalColumnsKey[] = "View/VerticalColumns";
 const char kPageBesideKey[] = "View/PageBeside";
 const char kSplitShareKey[] = "View/SplitShare";
+const char kRecentFilesKey[] = "Files/Recent";
 
 // Asked of the bytes the name stands for: QFileInfo cannot find a folder whose name is not UTF-8.
 bool IsFolder(const QString& name)
@@ -83,6 +84,25 @@ void WriteProfileSplitShare(double share)
 {
     QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     profile.setValue(kSplitShareKey, share);
+}
+
+// Kept as byte arrays: a name that is not UTF-8 keeps its bytes.
+QList<QByteArray> ReadProfileRecentFiles()
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    QList<QByteArray> names;
+    for (const QVariant& name : profile.value(kRecentFilesKey).toList())
+        names.append(name.toByteArray());
+    return names;
+}
+
+void WriteProfileRecentFiles(const QList<QByteArray>& names)
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    QVariantList list;
+    for (const QByteArray& name : names)
+        list.append(name);
+    profile.setValue(kRecentFilesKey, list);
 }
 
 QString DialogStartFolder(const QString& documentFolder, const QString& lastFolder)

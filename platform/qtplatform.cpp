@@ -5,6 +5,7 @@
 #include "platform/caption.h"
 #include "platform/dialogfolder.h"
 #include "platform/openwith.h"
+#include "platform/infodialog.h"
 #include "platform/passworddialog.h"
 #include "platform/profile.h"
 #include "platform/uifont.h"
@@ -193,6 +194,26 @@ double QtPlatform::ReadSplitShare()
 void QtPlatform::WriteSplitShare(double share)
 {
     WriteProfileSplitShare(share);
+}
+
+QList<QByteArray> QtPlatform::ReadRecentFiles()
+{
+    return ReadProfileRecentFiles();
+}
+
+void QtPlatform::WriteRecentFiles(const QList<QByteArray>& names)
+{
+    WriteProfileRecentFiles(names);
+}
+
+bool QtPlatform::AskPageNumber(QWidget* owner, int current, int count, int& page)
+{
+    return AskPageNumberDialog(owner, current, count, page);
+}
+
+void QtPlatform::ShowInformation(QWidget* owner, const QString& title, const InfoRows& rows)
+{
+    ShowInformationDialog(owner, title, rows);
 }
 
 void QtPlatform::RegisterOpenWith()

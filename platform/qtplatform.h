@@ -27,6 +27,10 @@ public:
     void WritePageBeside(bool on) override;
     double ReadSplitShare() override;
     void WriteSplitShare(double share) override;
+    QList<QByteArray> ReadRecentFiles() override;
+    void WriteRecentFiles(const QList<QByteArray>& names) override;
+    bool AskPageNumber(QWidget* owner, int current, int count, int& page) override;
+    void ShowInformation(QWidget* owner, const QString& title, const InfoRows& rows) override;
     void RegisterOpenWith() override;
     int LogicalDpi() const override;
 };

@@ -30,6 +30,15 @@ enum MenuCommand {
     ID_VIEW_PAGE_BESIDE = 40115,
     ID_VIEW_NEXT_PAGE = 40131,
     ID_VIEW_PREV_PAGE = 40132,
+    ID_VIEW_GOTO_PAGE = 40133,
+    ID_VIEW_FIRST_PAGE = 40134,
+    ID_VIEW_LAST_PAGE = 40135,
+    ID_VIEW_FIT_PAGE = 40136,
+    ID_VIEW_FIT_WIDTH = 40137,
+    ID_FILE_CLOSE = 40007,
+    ID_FILE_PROPERTIES = 40008,
+    ID_FILE_RECENT_FIRST = 40010,  // 最近使ったファイル: ids 40010 to 40019, newest first
+    ID_HELP_ABOUT = 40201,
 };
 
 // The window template: 320 x 200 dialog units at a 9-point UI font, whose base units are 6 x 12

@@ -118,7 +118,7 @@ void TestColumnsItem::switchingReadsTheDocumentAgain()
     QCOMPARE(m_window->FilePath(), m_vertical);
     QCOMPARE(m_window->PageStarts(), QList<int>{0});
     QCoreApplication::processEvents();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("縦書き.pdf - 1 / 1 ページ - 100%"));
 
     // Off again: the line rebuild, exactly as before.
     Click();

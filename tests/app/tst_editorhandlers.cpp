@@ -141,7 +141,7 @@ void TestEditorHandlers::typingMarksModifiedAndRebuildsThePages()
 {
     QTest::keyClicks(m_editor, QStringLiteral("a"));
     QVERIFY(m_window->IsModified());
-    QCOMPARE(Title(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100% *"));
+    QCOMPARE(Title(), QStringLiteral("無題 - 1 / 1 ページ - 100% *"));
     Type(QStringLiteral("\r\n") + Lines(41));  // 42 lines in all
     QCOMPARE(m_window->PageStarts(), (QList<int>{0, 3 + 40 * 9}));
     QCOMPARE(m_window->PageCount(), 2);
@@ -149,7 +149,7 @@ void TestEditorHandlers::typingMarksModifiedAndRebuildsThePages()
     for (int i = 0; i < 8; ++i)  // the last line and its break
         QTest::keyClick(m_editor, Qt::Key_Backspace);
     QCOMPARE(m_window->PageCount(), 1);
-    QTRY_VERIFY(Title().startsWith(QStringLiteral("Korvatelle  -  1 / 1 ページ")));
+    QTRY_VERIFY(Title().startsWith(QStringLiteral("無題 - 1 / 1 ページ")));
 }
 
 // The editor is filled while change tracking is suppressed: the PDF's own pages stay in force.
@@ -196,7 +196,7 @@ void TestEditorHandlers::onlyCommittedCompositionIsAnEdit()
     send({}, QStringLiteral("仮名"));
     QVERIFY(m_window->IsModified());
     QCOMPARE(m_editor->WindowText(), QStringLiteral("仮名") + text);
-    QCOMPARE(Title(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100% *"));
+    QCOMPARE(Title(), QStringLiteral("text.pdf - 1 / 2 ページ - 100% *"));
 }
 
 void TestEditorHandlers::caretPageCountsLineBreaksAsTheIndexDoes_data()
@@ -224,7 +224,7 @@ void TestEditorHandlers::caretPageCountsLineBreaksAsTheIndexDoes()
     PutCaret(line == 0 ? 1 : 0);
     PutCaret(m_editor->document()->findBlockByNumber(line).position() + column);
     QCOMPARE(m_window->CurrentPage(), page);
-    QVERIFY(Title().startsWith(QStringLiteral("Korvatelle  -  %1 / 3 ページ").arg(page)));
+    QVERIFY(Title().startsWith(QStringLiteral("無題 - %1 / 3 ページ").arg(page)));
 }
 
 void TestEditorHandlers::selectionStartDecidesThePage()
@@ -247,7 +247,7 @@ void TestEditorHandlers::scrollingSetsThePageLater()
     bar->setValue(bar->maximum());
     QCOMPARE(m_window->CurrentPage(), 1);  // posted: not yet
     QTRY_COMPARE(m_window->CurrentPage(), 3);
-    QVERIFY(Title().startsWith(QStringLiteral("Korvatelle  -  3 / 3 ページ")));
+    QVERIFY(Title().startsWith(QStringLiteral("無題 - 3 / 3 ページ")));
     bar->setValue(0);
     QTRY_COMPARE(m_window->CurrentPage(), 1);
     // The next caret movement takes over again.
@@ -264,7 +264,7 @@ void TestEditorHandlers::singlePageTextShowsPageOne()
     QCoreApplication::processEvents();
     QCOMPARE(m_window->PageCount(), 1);
     QCOMPARE(m_window->CurrentPage(), 1);
-    QVERIFY(Title().startsWith(QStringLiteral("Korvatelle  -  1 / 1 ページ")));
+    QVERIFY(Title().startsWith(QStringLiteral("無題 - 1 / 1 ページ")));
 }
 
 void TestEditorHandlers::editorFontAndWrapping()

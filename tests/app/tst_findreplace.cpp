@@ -324,7 +324,7 @@ void TestFindReplace::replaceAllFindingNothingChangesNothing()
     QVERIFY(m_window->OpenPdf(path));
     QCoreApplication::processEvents();
     const QString title = m_window->windowTitle();
-    QCOMPARE(title, QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QCOMPARE(title, QStringLiteral("text.pdf - 1 / 2 ページ - 100%"));
     Open(FindReplaceDialog::Kind::Replace);
     Fill(QStringLiteral("absent"), QStringLiteral("x"));
     m_platform.ExpectWarning(QStringLiteral("0 件置き換えました。"));

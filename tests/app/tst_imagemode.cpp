@@ -20,9 +20,11 @@ namespace {
 
 const QString kOpenFirst = QStringLiteral("先にPDFファイルを開いてください。");
 
-QString Title(int page, int count, int percent)
+// The title of the window's file (無題 without one) at this page and zoom.
+QString Title(const CKorvatelleDlg& window, int page, int count, int percent)
 {
-    return QStringLiteral("Korvatelle  -  %1 / %2 ページ  -  %3%").arg(page).arg(count).arg(percent);
+    const QString name = window.FilePath().isEmpty() ? QStringLiteral("無題") : QFileInfo(window.FilePath()).fileName();
+    return QStringLiteral("%1 - %2 / %3 ページ - %4%").arg(name).arg(page).arg(count).arg(percent);
 }
 
 // A wheel event as the mouse gives it: one the receiver leaves unused goes on to its parents.
@@ -56,7 +58,7 @@ private slots:
     void switchingOnKeepsViewOnFirstPage();
     void switchingOnFromAnotherPageShowsFirstPage();
     void imagePdfCannotLeaveImageMode();
-    void wheelZoomReachesTitleOnlyAtNextRefresh();
+    void wheelZoomReachesTitleAtOnce();
     void editorZoomSteps_data();
     void editorZoomSteps();
     void titleShowsRoundedEditorZoom_data();
@@ -177,13 +179,13 @@ void TestImageMode::switchingOnFromAnotherPageShowsFirstPage()
     Open(fixtures::SplitPdf());
     SendWheel(View(), QPoint(100, 100), -120);
     QCOMPARE(View()->PageIndex(), 1);
-    QTRY_COMPARE(m_window->windowTitle(), Title(2, 2, 100));
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 2, 2, 100));
     Drag(View(), QPoint(100, 100), QPoint(120, 90));
 
     Trigger(QStringLiteral("actionViewImageMode"));
     QCOMPARE(View()->PageIndex(), 0);
     QCOMPARE(View()->PanOffset(), QPoint(0, 0));
-    QTRY_COMPARE(m_window->windowTitle(), Title(1, 2, 100));
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 100));
 }
 
 void TestImageMode::imagePdfCannotLeaveImageMode()
@@ -202,21 +204,21 @@ void TestImageMode::imagePdfCannotLeaveImageMode()
     // The zoom commands zoom the page, and the title follows the view's zoom.
     Trigger(QStringLiteral("actionViewZoomIn"));
     QCOMPARE(View()->Zoom(), 1.25);
-    QCOMPARE(m_window->windowTitle(), Title(1, 2, 125));
+    QCOMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 125));
     QCOMPARE(m_window->TextZoom(), 1.0);
     Trigger(QStringLiteral("actionViewZoom100"));
     QCOMPARE(View()->Zoom(), 1.0);
-    QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));
+    QCOMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 100));
 }
 
-void TestImageMode::wheelZoomReachesTitleOnlyAtNextRefresh()
+void TestImageMode::wheelZoomReachesTitleAtOnce()
 {
     Open(fixtures::ImagePdf());
     SendWheel(View(), QPoint(View()->width() / 2, View()->height() / 2), 120, Qt::ControlModifier);
     QCOMPARE(View()->Zoom(), 1.15);
-    QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));
+    QCOMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 115));
     Trigger(QStringLiteral("actionViewZoomIn"));  // 1.15 x 1.25 = 1.4375
-    QCOMPARE(m_window->windowTitle(), Title(1, 2, 144));
+    QCOMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 144));
 }
 
 void TestImageMode::editorZoomSteps_data()
@@ -263,7 +265,7 @@ void TestImageMode::titleShowsRoundedEditorZoom()
     QFETCH(int, percent);
     for (int i = 0; i < steps; ++i)
         Trigger(command);
-    QCOMPARE(m_window->windowTitle(), Title(1, 1, percent));
+    QCOMPARE(m_window->windowTitle(), Title(*m_window, 1, 1, percent));
 }
 
 void TestImageMode::zoomInImageModeZoomsViewOnly()
@@ -279,7 +281,7 @@ void TestImageMode::zoomInImageModeZoomsViewOnly()
     QCOMPARE(View()->PanOffset(), QPoint(50, -12));
     QVERIFY(View()->RenderPending());
     QCOMPARE(m_window->TextZoom(), 1.0);
-    QCOMPARE(m_window->windowTitle(), Title(1, 2, 100));  // the title shows the editor's zoom
+    QCOMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 125));  // the view in front: its zoom
 
     Trigger(QStringLiteral("actionViewZoom100"));
     QCOMPARE(View()->Zoom(), 1.0);
@@ -291,7 +293,7 @@ void TestImageMode::wheelOverWindowTurnsImagePdfPages()
     Open(fixtures::ImagePdf());
     SendWheel(m_window->Client(), QPoint(5, 5), -120);  // over the margin
     QCOMPARE(View()->PageIndex(), 1);
-    QTRY_COMPARE(m_window->windowTitle(), Title(2, 2, 100));
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 2, 2, 100));
     SendWheel(m_window->Client(), QPoint(5, 5), -120);
     QCOMPARE(View()->PageIndex(), 1);
 }
@@ -324,7 +326,8 @@ void TestImageMode::scanOpenedAfterAScrolledTextCountsFromItsFirstPage()
     Open(fixtures::SplitPdf());
     Editor()->SetWindowText(lines.join(QStringLiteral("\r\n")));
     QTest::keyClick(Editor(), Qt::Key_End, Qt::ControlModifier);
-    QTRY_COMPARE(m_window->windowTitle(), Title(8, 8, 100) + QStringLiteral(" *"));
+    // The title goes on counting the PDF's two pages, whatever the text became.
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 2, 2, 100) + QStringLiteral(" *"));
 
     m_platform.ExpectQuestion(QStringLiteral("変更があります。保存しますか？"), Platform::Answer::No);
     const QList<QImage> pages(18, QImage(QSize(60, 80), QImage::Format_Grayscale8));
@@ -333,7 +336,7 @@ void TestImageMode::scanOpenedAfterAScrolledTextCountsFromItsFirstPage()
     QTRY_VERIFY(!View()->RenderPending());
     QCoreApplication::processEvents();
     QCOMPARE(View()->PageIndex(), 0);
-    QCOMPARE(m_window->windowTitle(), Title(1, 18, 100));
+    QCOMPARE(m_window->windowTitle(), Title(*m_window, 1, 18, 100));
 }
 
 void TestImageMode::pagingItemsNeedThePageView_data()
@@ -376,10 +379,10 @@ void TestImageMode::pagingItemsAndKeysTurnPages()
     Open(fixtures::ImagePdf());
     Trigger(QStringLiteral("actionViewNextPage"));
     QCOMPARE(View()->PageIndex(), 1);
-    QTRY_COMPARE(m_window->windowTitle(), Title(2, 2, 100));
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 2, 2, 100));
     Trigger(QStringLiteral("actionViewPrevPage"));
     QCOMPARE(View()->PageIndex(), 0);
-    QTRY_COMPARE(m_window->windowTitle(), Title(1, 2, 100));
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 100));
 
     View()->setFocus();
     QTest::keyClick(View(), Qt::Key_PageDown);
@@ -390,14 +393,14 @@ void TestImageMode::pagingItemsAndKeysTurnPages()
     View()->clearFocus();
     QTest::keyClick(m_window.get(), Qt::Key_End);
     QCOMPARE(View()->PageIndex(), 1);
-    QTRY_COMPARE(m_window->windowTitle(), Title(2, 2, 100));
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 2, 2, 100));
     QTest::keyClick(m_window.get(), Qt::Key_Up);
     QCOMPARE(View()->PageIndex(), 0);
     QTest::keyClick(m_window.get(), Qt::Key_PageDown);
     QCOMPARE(View()->PageIndex(), 1);
     QTest::keyClick(m_window.get(), Qt::Key_Home);
     QCOMPARE(View()->PageIndex(), 0);
-    QTRY_COMPARE(m_window->windowTitle(), Title(1, 2, 100));
+    QTRY_COMPARE(m_window->windowTitle(), Title(*m_window, 1, 2, 100));
 }
 
 // Beside the page view the editor keeps its own paging keys.

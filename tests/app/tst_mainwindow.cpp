@@ -88,8 +88,9 @@ void TestMainWindow::cleanup()
 void TestMainWindow::firstStart()
 {
     auto window = Start();
-    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
-    QCOMPARE(window->Client()->size(), QSize(480, 300));
+    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - 1 / 1 ページ - 100%"));
+    // Two thirds of the 800 x 800 offscreen screen each way, centred on it.
+    QCOMPARE(window->geometry(), QRect(133, 133, 533, 533));
     QVERIFY(!window->IsModified());
     QCOMPARE(m_platform.openWithCalls, 1);
     // Nothing refreshes the image item before the first open or close.
@@ -119,9 +120,12 @@ void TestMainWindow::menuTable()
     }
     const QStringList expected = {
         QStringLiteral("ファイル(&F)"), QStringLiteral("40001 新規作成(&N) Ctrl+N"),
-        QStringLiteral("40002 PDFを開く(&O)... Ctrl+O"), QStringLiteral("40003 上書き保存(&S) Ctrl+S"),
+        QStringLiteral("40002 PDFを開く(&O)... Ctrl+O"), QStringLiteral("0 最近使ったファイル(&R)"),
+        QStringLiteral("40003 上書き保存(&S) Ctrl+S"),
         QStringLiteral("40004 名前を付けて保存(&A)... Ctrl+Shift+S"), QStringLiteral("-"),
-        QStringLiteral("32780 A4で保存"), QStringLiteral("40006 元のレイアウトで保存(&L)..."), QStringLiteral("-"),
+        QStringLiteral("32780 A4で保存"), QStringLiteral("40006 元のレイアウトで保存(&L)..."),
+        QStringLiteral("40007 閉じる(&C) Ctrl+W"), QStringLiteral("-"),
+        QStringLiteral("40008 文書のプロパティ(&I)..."), QStringLiteral("-"),
         QStringLiteral("57607 印刷(&P)... Ctrl+P"), QStringLiteral("40005 終了(&X) Ctrl+Q"),
         QStringLiteral("編集(&E)"), QStringLiteral("57643 元に戻す(&U) Ctrl+Z"),
         QStringLiteral("57644 やり直し(&Y) Ctrl+Y; Ctrl+Shift+Z"), QStringLiteral("-"),
@@ -135,6 +139,10 @@ void TestMainWindow::menuTable()
         QStringLiteral("40101 拡大(&I) Ctrl++; Ctrl+="), QStringLiteral("40102 縮小(&O) Ctrl+-"),
         QStringLiteral("40103 100%(&1) Ctrl+0"), QStringLiteral("-"),
         QStringLiteral("40131 次のページ(&N) PgDown"), QStringLiteral("40132 前のページ(&P) PgUp"),
+        QStringLiteral("40134 最初のページ(&B) Home"), QStringLiteral("40135 最後のページ(&E) End"),
+        QStringLiteral("40133 ページ指定(&G)... Ctrl+G"), QStringLiteral("-"),
+        QStringLiteral("40136 ページ全体(&W) Ctrl+1"), QStringLiteral("40137 幅に合わせる(&D) Ctrl+2"),
+        QStringLiteral("ヘルプ(&H)"), QStringLiteral("40201 Korvatelleについて(&A)..."),
     };
     QCOMPARE(texts, expected);
     // Within a menu a letter picks one item only: a shared one would merely move the highlight.
@@ -178,7 +186,7 @@ void TestMainWindow::keysTakeTheMenuPath()
     QCOMPARE(window->TextZoom(), 1.25);
     QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(window->TextZoom(), 1.0);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100% *"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - 1 / 1 ページ - 100% *"));
 
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
@@ -300,7 +308,7 @@ void TestMainWindow::placementRestored()
     if (applied)
         QCOMPARE(window->normalGeometry().size(), QSize(700, 500));
     else
-        QCOMPARE(window->Client()->size(), QSize(480, 300));
+        QCOMPARE(window->geometry(), QRect(133, 133, 533, 533));  // as at the first start
 }
 
 void TestMainWindow::placementStoredOnClose()
@@ -371,7 +379,7 @@ void TestMainWindow::commandLineOpensFirstArgumentOnly()
     auto window = Start({first, second});
     QCOMPARE(window->FilePath(), first);
     QVERIFY(!window->IsImageOnly());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("first.pdf - 1 / 2 ページ - 100%"));
 }
 
 void TestMainWindow::commandLineFileThatCannotBeOpened()
@@ -381,7 +389,7 @@ void TestMainWindow::commandLineFileThatCannotBeOpened()
     QVERIFY(window->FilePath().isEmpty());
     QVERIFY(window->Editor()->WindowText().isEmpty());
     QVERIFY(!window->IsModified());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("無題 - 1 / 1 ページ - 100%"));
 }
 
 void TestMainWindow::closingRequests_data()

@@ -117,7 +117,7 @@ void TestOcrCommand::scanBecomesModifiedTextBelowItsPages()
     QVERIFY(m_window->IsModified());
     QCOMPARE(m_window->FilePath(), path);
     QCOMPARE(m_window->PageStarts(), QList<int>({0, int(pages.at(0).size()) + 4}));
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100% *"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("scan.pdf - 1 / 2 ページ - 100% *"));
     QVERIFY(m_window->ImageView()->isVisible());
     QVERIFY(m_window->Editor()->isVisible());
     QVERIFY(!m_window->Editor()->isReadOnly());
@@ -165,12 +165,12 @@ void TestOcrCommand::savingCountsTextPagesFromTheCaret()
     QTest::keyClick(m_window->Editor(), Qt::Key_End, Qt::ControlModifier);
     QTRY_COMPARE(m_window->ImageView()->PageIndex(), 2);
     QCoreApplication::processEvents();  // the page view's report
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  3 / 3 ページ  -  100% *"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("scan.pdf - 3 / 3 ページ - 100% *"));
 
     m_platform.ExpectSaveDialog(m_dir->filePath(QStringLiteral("text.pdf")));
     TriggerAction(m_window.get(), QStringLiteral("actionFileSaveAs"));
     QCoreApplication::processEvents();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%  -  PDFを保存しました"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("text.pdf - 1 / 1 ページ - 100%  -  PDFを保存しました"));
     QCOMPARE(m_window->CurrentPage(), 1);
 }
 

@@ -79,7 +79,7 @@ void TestOpenPdf::textDocument()
     QVERIFY(!m_window->IsModified());
     QVERIFY(ImageItem()->isEnabled() && !ImageItem()->isChecked());
     QCoreApplication::processEvents();  // the view's page message is ignored for a text document
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("text.pdf - 1 / 2 ページ - 100%"));
     QVERIFY(m_window->Editor()->isVisible());
 }
 
@@ -94,7 +94,7 @@ void TestOpenPdf::imagePdf()
     QVERIFY(!m_window->Editor()->isVisible());
     QVERIFY(m_window->ImageView()->isVisible());
     QCoreApplication::processEvents();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("scan.pdf - 1 / 2 ページ - 100%"));
 }
 
 void TestOpenPdf::splitLayout()
@@ -121,7 +121,7 @@ void TestOpenPdf::attachmentGivesTextPages()
     QCOMPARE(m_window->PageCount(), 2);  // 46 lines; the lone CR does not end a line
     QCOMPARE(m_window->PageStarts(), (QList<int>{0, 41 * 5}));
     QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("line\r\n").repeated(45) + QStringLiteral("last\r\njoined"));
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("saved.pdf - 1 / 2 ページ - 100%"));
 }
 
 void TestOpenPdf::longestLineTheEditorTakes_data()
@@ -173,7 +173,8 @@ void TestOpenPdf::unreadableFiles()
     const QString previous = Fixture(QStringLiteral("previous.pdf"), fixtures::TextPdf());
     QVERIFY(m_window->OpenPdf(previous));
     m_window->Editor()->SetWindowText(QStringLiteral("typed"));  // counts as an edit
-    const QString title = m_window->windowTitle();
+    // The document closes whatever the outcome: its page count goes, the name and the text stay.
+    const QString title = QStringLiteral("previous.pdf - 1 / 1 ページ - 100% *");
 
     QString path = QDir(m_dir->path()).filePath(name);
     if (name == QLatin1String("folder.pdf"))
@@ -234,7 +235,7 @@ void TestOpenPdf::failedOpenShowsTheClosedState()
     QVERIFY(!m_window->Splitter()->isVisible());
     QCOMPARE(m_window->Editor()->geometry(), QRect(35, 15, m_window->Client()->width() - 70, m_window->Client()->height() - 30));
     QCOMPARE(m_window->Editor()->WindowText(), text);
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("previous.pdf - 1 / 1 ページ - 100%"));
 }
 
 void TestOpenPdf::pathsWithSpacesAndJapanese()

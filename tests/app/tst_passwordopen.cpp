@@ -113,7 +113,7 @@ void TestPasswordOpen::asksUntilThePasswordOpensIt()
     // The page view draws from the document the window opened with the same password.
     QVERIFY(m_window->Document());
     QTRY_VERIFY(m_window->ImageView()->isVisible());
-    QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("locked.pdf - 1 / 2 ページ - 100%"));
 }
 
 void TestPasswordOpen::cancelEndsTheOpenQuietly_data()
@@ -141,7 +141,7 @@ void TestPasswordOpen::cancelEndsTheOpenQuietly()
     QVERIFY(!m_window->Document());
     QCOMPARE(m_window->GetEditorText(), kText);
     QCOMPARE(m_window->FilePath(), previous);
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("previous.pdf - 1 / 1 ページ - 100%"));
 }
 
 void TestPasswordOpen::emptyPasswords_data()

@@ -101,7 +101,8 @@ private:
     void Command(const QString& action) { TriggerAction(m_window.get(), action); }
     QString BaseTitle(int page, int count) const
     {
-        return QStringLiteral("Korvatelle  -  %1 / %2 ページ  -  100%").arg(page).arg(count);
+        const QString name = m_window->FilePath().isEmpty() ? QStringLiteral("無題") : QFileInfo(m_window->FilePath()).fileName();
+        return QStringLiteral("%1 - %2 / %3 ページ - 100%").arg(name).arg(page).arg(count);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;

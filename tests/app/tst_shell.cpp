@@ -19,7 +19,7 @@
 
 namespace {
 const QString kDropMessage = QStringLiteral("PDFファイルをドロップしてください。");
-const QString kFirstTitle = QStringLiteral("Korvatelle  -  1 / 1 ページ  -  100%");
+const QString kFirstTitle = QStringLiteral("無題 - 1 / 1 ページ - 100%");
 const QString kQuestion = QStringLiteral("変更があります。保存しますか？");
 }  // namespace
 
@@ -96,8 +96,10 @@ void TestShell::dropOpensTheFirstPdf()
     Fixture(QStringLiteral("c.pdf"), fixtures::ImagePdf());
     m_window->Editor()->SetWindowText(QStringLiteral("typed"));
     m_platform.ExpectQuestion(kQuestion, Platform::Answer::No);
+    m_platform.ExpectWarning(
+        QStringLiteral("B.PDF を開きました。ほかの 2 個のファイルは開いていません。一度に開けるのは1つのファイルだけです。"));
     Drop({Path(QStringLiteral("a.txt")), upper, Path(QStringLiteral("c.pdf"))}, onEditor);
-    QCOMPARE(m_window->FilePath(), upper);
+    QTRY_COMPARE(m_window->FilePath(), upper);
     QVERIFY(!m_window->IsImageOnly());
     QCOMPARE(m_window->Editor()->WindowText(), QStringLiteral("First page\r\n日本語の行\r\n\r\nSecond page"));
 }

@@ -67,7 +67,7 @@ class App:
         self.env = env
         self.process = subprocess.Popen([executable, *args], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.window = self.find_window(r"^Korvatelle  -  ") if wait_window else None
+        self.window = self.find_window(r" / [0-9]+ ページ - [0-9]+%") if wait_window else None
 
     # --- windows -------------------------------------------------------------------------
     def xdotool(self, *args, check=True):

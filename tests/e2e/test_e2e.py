@@ -17,15 +17,24 @@ KORVATELLE_TEXT = harness.executable("korvatelle-text")
 MAKESAMPLE = harness.executable(os.path.join("tests", "support", "makesample"))
 MAKESCANS = harness.executable(os.path.join("tests", "support", "makescans"))
 
-TITLE = r"^Korvatelle  -  (\d+) / (\d+) ページ  -  (\d+)%( \*)?"
+TITLE = r"^(.+) - (\d+) / (\d+) ページ - (\d+)%( \*)?"
+WINDOW = r" / [0-9]+ ページ - [0-9]+%"  # the main window's title, whatever file it names
 
 
 def title_parts(title):
     match = re.match(TITLE, title)
     if not match:
         raise AssertionError(f"unexpected title {title!r}")
-    page, count, zoom, mark = match.groups()
+    _, page, count, zoom, mark = match.groups()
     return int(page), int(count), int(zoom), bool(mark)
+
+
+def tail(title):
+    """The title after the file's name: page, count, zoom and mark."""
+    match = re.match(TITLE, title)
+    if not match:
+        raise AssertionError(f"unexpected title {title!r}")
+    return title[len(match.group(1)) + 3:]
 
 
 @unittest.skipUnless(harness.have_tools(), "Xvfb, xdotool or ImageMagick missing")
@@ -69,7 +78,7 @@ class EndToEnd(unittest.TestCase):
     # 1 ------------------------------------------------------------------------------------
     def test_1_text_pdf_on_the_command_line(self):
         app = self.start(self.pdfs["text"])
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        self.assertEqual(app.wait_title(TITLE), "text.pdf - 1 / 3 ページ - 100%")
         png = self.shot(app, "1-text.png")
         self.assertGreater(harness.dark_fraction(png, *self.editor_region(app)), 0.005)
 
@@ -103,18 +112,25 @@ class EndToEnd(unittest.TestCase):
     # 3 ------------------------------------------------------------------------------------
     def test_3_image_pdf_zoom_and_page_turning(self):
         app = self.start(self.pdfs["image"])
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        self.assertEqual(tail(app.wait_title(TITLE)), "1 / 3 ページ - 100%")
         x, y, w, h = app.geometry()
         time.sleep(0.5)
         png = self.shot(app, "3-image.png")
         self.assertGreater(harness.colourful_fraction(png, x + w // 2 - 20, y + h // 2 - 20, 40, 40), 0.9)
         centre = (x + w // 2, y + h // 2)
-        app.wheel(*centre, up=True, ctrl=True)      # the view zooms by 1.15, the title is not told
-        self.assertEqual(title_parts(app.title())[2], 100)
+        app.wheel(*centre, up=True, ctrl=True)      # the view zooms by 1.15, and the title follows
+        self.assertEqual(title_parts(app.wait_title(r"115%"))[2], 115)
         app.key("alt+v")
         app.key("i")                                # 拡大(&I): 1.15 x 1.25 = 1.4375
         self.assertEqual(title_parts(app.wait_title(r"144%"))[2], 144)
-        app.wheel(*centre, up=False)                 # the next page
+        # Zoomed in, the page is taller than the view: the wheel scrolls it to its bottom edge first,
+        # and the next notch turns the page.
+        app.wheel(*centre, up=False)
+        self.assertEqual(title_parts(app.title())[0], 1)
+        for _ in range(30):
+            if title_parts(app.title())[0] == 2:
+                break
+            app.wheel(*centre, up=False)
         self.assertEqual(title_parts(app.wait_title(r"2 / 3"))[0], 2)
         time.sleep(0.5)
         png = self.shot(app, "3-image-page-2.png")
@@ -141,6 +157,7 @@ class EndToEnd(unittest.TestCase):
     def test_4_split_layout_bar_follows_the_pointer(self):
         app = self.start(self.pdfs["sample"])
         app.wait_title(TITLE)
+        app.xdotool("windowmove", "--sync", app.window, 0, 0)  # the first window is centred: room below
         app.xdotool("windowsize", "--sync", app.window, 900, 760)
         wait_until(lambda: app.geometry()[2:] == (900, 760), what="the new window size")
         time.sleep(1.0)
@@ -148,7 +165,7 @@ class EndToEnd(unittest.TestCase):
         column_x = x + w // 2
         top, bottom = self.bar_rows(self.shot(app, "4-split.png"), column_x, y, y + h)
         middle = (top + bottom) // 2
-        target = middle + 150
+        target = middle - 150  # the first window is large: the bar starts low, near its lowest place
         app.drag(column_x, middle, column_x, target)
         top, bottom = self.bar_rows(self.shot(app, "4-split-dragged.png"), column_x, y, y + h)
         self.assertLessEqual(abs((top + bottom) // 2 - target), 1, (top, bottom, target, middle, y))
@@ -227,7 +244,13 @@ class EndToEnd(unittest.TestCase):
             f.write("not a pdf")
         x, y, w, h = app.geometry()
         self.assertTrue(harness.drop_files(self.server, app.window, [note, upper], x + w // 2, y + h // 2))
-        self.assertEqual(app.wait_title(r"1 / 3"), "Korvatelle  -  1 / 3 ページ  -  100%")
+        self.assertEqual(app.wait_title(r"1 / 3"), "B.PDF - 1 / 3 ページ - 100%")
+        # The other file was not opened, and the window says so.
+        note_box = app.find_window(r"^Korvatelle$")
+        self.shot(app, "7-not-opened.png")
+        self.assertIn("開いていません", app.read_window(note_box, skip_left=60, skip_bottom=50, languages="jpn+eng"))
+        app.key("Return", window=note_box)
+        wait_until(lambda: not app.windows_named(r"^Korvatelle$"), what="the note to close")
         png = self.shot(app, "7-dropped.png")
         self.assertGreater(harness.dark_fraction(png, *self.editor_region(app)), 0.005)
 
@@ -314,7 +337,7 @@ class EndToEnd(unittest.TestCase):
     # 10 -----------------------------------------------------------------------------------
     def test_10_second_file_on_the_command_line(self):
         app = self.start(self.pdfs["text"], self.pdfs["image"])
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        self.assertEqual(tail(app.wait_title(TITLE)), "1 / 3 ページ - 100%")
         app.kill()
         note = app.process.stderr.read().decode()
         self.assertIn("開くのは最初のファイルだけです", note)
@@ -385,7 +408,7 @@ class EndToEnd(unittest.TestCase):
         with open(os.path.join(self.dir, "scan.txt"), encoding="utf-8") as f:
             source = f.read()
         app = self.start(scan)
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 2 ページ  -  100%")
+        self.assertEqual(tail(app.wait_title(TITLE)), "1 / 2 ページ - 100%")
         app.key("alt+e")
         app.key("Up")      # 文字認識(&O), the last item
         app.key("Return")
@@ -423,7 +446,7 @@ class EndToEnd(unittest.TestCase):
             self.skipTest("the Mincho font file of the fixtures is not installed")
         home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
         app = self.start(path, home=home)
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        self.assertEqual(tail(app.wait_title(TITLE)), "1 / 3 ページ - 100%")
         app.key("ctrl+a", "ctrl+c")
         lines = app.clipboard_text().replace("\r\n", "\n")
         self.assertTrue(lines.startswith("四季の随筆\n\n\n冬秋夏春\n"), lines[:40])  # a character per line
@@ -466,7 +489,7 @@ class EndToEnd(unittest.TestCase):
         path = os.path.join(os.fsencode(self.dir), b"\x82\xa0\x82\xa2.pdf")
         shutil.copyfile(self.pdfs["text"], path)
         app = self.start(path)
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 3 ページ  -  100%")
+        self.assertEqual(tail(app.wait_title(TITLE)), "1 / 3 ページ - 100%")
         app.key("ctrl+a", "ctrl+c")
         expected = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
                                   check=True).stdout.decode().replace("\r\n", "\n")
@@ -494,7 +517,7 @@ class EndToEnd(unittest.TestCase):
         self.shot(again, "16-recover-question.png")
         self.assertIn("復元しますか", again.read_window(question, 50, 35))
         again.key("alt+y", window=question)  # はい(&Y)
-        again.window = again.find_window(r"^Korvatelle  -  ")
+        again.window = again.find_window(WINDOW)
         self.assertTrue(title_parts(again.wait_title(TITLE))[3])
         again.key("ctrl+a", "ctrl+c")
         self.assertEqual(again.clipboard_text(), "lost and found  \n\nthird line")
@@ -526,8 +549,8 @@ class EndToEnd(unittest.TestCase):
         question = app.find_window(r"^Korvatelle$")
         app.type("open sesame", window=question)
         app.key("Return", window=question)
-        app.window = app.find_window(r"^Korvatelle  -  ")
-        self.assertEqual(app.wait_title(TITLE), "Korvatelle  -  1 / 4 ページ  -  100%")
+        app.window = app.find_window(WINDOW)
+        self.assertEqual(tail(app.wait_title(TITLE)), "1 / 4 ページ - 100%")
         x, y, w, h = app.geometry()
         app.click(x + w // 2, y + 80)                  # the page view above the text takes the keys
         app.key("Next")
@@ -827,6 +850,81 @@ class EndToEnd(unittest.TestCase):
         original = subprocess.run([KORVATELLE_TEXT, "extract", self.pdfs["text"]], capture_output=True,
                                   check=True).stdout.decode()
         self.assertEqual(text.clipboard_text().replace("\r\n", "\n"), original.replace("\r\n", "\n"))
+
+    # 23 -----------------------------------------------------------------------------------
+    def test_23_go_to_a_page_fit_its_width_and_scroll_it(self):
+        app = self.start(self.pdfs["image"])
+        self.assertEqual(app.wait_title(TITLE), "image.pdf - 1 / 3 ページ - 100%")
+        app.key("ctrl+g")
+        box = app.find_window(r"^ページ指定$")
+        app.key("ctrl+a", "3", "Return", window=box)
+        self.assertEqual(title_parts(app.wait_title(r"3 / 3"))[0], 3)
+        app.key("Home")
+        self.assertEqual(title_parts(app.wait_title(r"1 / 3"))[0], 1)
+        app.key("ctrl+2")                            # 幅に合わせる: the page as wide as the view
+        zoom = title_parts(app.wait_title(r"- (10[1-9]|1[1-9][0-9]|[2-9][0-9][0-9])%"))[2]
+        self.assertGreater(zoom, 100)
+        time.sleep(0.5)
+        png = self.shot(app, "23-fit-width.png")
+        x, y, w, h = app.geometry()
+        # The wheel first scrolls the page, then turns it at its edge.
+        app.wheel(x + w // 2, y + h // 2, up=False)
+        self.assertEqual(title_parts(app.title())[0], 1)
+        app.wheel(x + w // 2, y + h // 2, up=False, notches=40)
+        self.assertEqual(title_parts(app.wait_title(r"^.+ - [23] / 3"))[2], zoom)
+        x0, y0, w0, h0 = app.geometry()
+        app.xdotool("windowsize", "--sync", app.window, w0 - 200, h0)
+        # The fit holds: a narrower window, less zoom.
+        wait_until(lambda: title_parts(app.title())[2] < zoom, what="the zoom of the narrower window")
+        time.sleep(0.5)
+        self.shot(app, "23-narrower.png")
+
+    # 24 -----------------------------------------------------------------------------------
+    def test_24_recent_file_close_properties_and_the_page_count_of_an_edit(self):
+        home = tempfile.mkdtemp(prefix="korvatelle-home-", dir=self.dir)
+        app = self.start(self.pdfs["text"], home=home)
+        self.assertEqual(app.wait_title(TITLE), "text.pdf - 1 / 3 ページ - 100%")
+        app.type("x")
+        self.assertEqual(app.wait_title(r" \*$"), "text.pdf - 1 / 3 ページ - 100% *")  # still the PDF's pages
+        app.key("ctrl+z")                            # undone: the same pages, the text still counts as changed
+        time.sleep(0.3)
+        self.assertEqual(app.title(), "text.pdf - 1 / 3 ページ - 100% *")
+        app.key("alt+f", "i")                        # 文書のプロパティ
+        properties = app.find_window(r"^文書のプロパティ$")
+        time.sleep(0.5)
+        self.shot(app, "24-properties.png")
+        text = app.read_window(properties, languages="jpn+eng")
+        self.assertIn("text.pdf", text)
+        self.assertIn("ページ数", text)
+        app.key("Escape", window=properties)
+        wait_until(lambda: not app.windows_named(r"^文書のプロパティ$"), what="the properties to close")
+        app.key("ctrl+w")                            # 閉じる: the question, then the empty window
+        question = app.find_window(r"^Korvatelle$")
+        app.key("alt+n", window=question)
+        self.assertEqual(app.wait_title(r"^無題"), "無題 - 1 / 1 ページ - 100%")
+        self.shot(app, "24-closed.png")
+        app.key("alt+f", "r", "1")                   # 最近使ったファイル > 1
+        self.assertEqual(app.wait_title(r"^text\.pdf"), "text.pdf - 1 / 3 ページ - 100%")
+        self.shot(app, "24-reopened.png")
+
+    # 25 -----------------------------------------------------------------------------------
+    def test_25_first_window_and_the_about_window(self):
+        app = self.start()
+        app.wait_title(TITLE)
+        x, y, w, h = app.geometry()
+        # Two thirds of the 1280 x 1024 screen, centred (the frame of a bare server adds nothing).
+        self.assertLess(abs(w - 853), 12)
+        self.assertLess(abs(h - 682), 40)
+        self.assertLess(abs(x + w // 2 - 640), 12)
+        self.shot(app, "25-first-window.png")
+        app.key("alt+h", "a")
+        about = app.find_window(r"^Korvatelleについて$")
+        time.sleep(0.5)
+        self.shot(app, "25-about.png")
+        text = app.read_window(about, languages="jpn+eng")
+        for name in ("PDFium", "Tesseract", "Apache"):
+            self.assertIn(name, text)
+        app.key("Escape", window=about)
 
 
 def error_rate(reference, recognised):

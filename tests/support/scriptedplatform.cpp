@@ -20,6 +20,8 @@ QString KindName(ScriptedPlatform::Kind kind)
     case ScriptedPlatform::Kind::Overwrite: return QStringLiteral("overwrite question");
     case ScriptedPlatform::Kind::Password: return QStringLiteral("password question");
     case ScriptedPlatform::Kind::PrintDialog: return QStringLiteral("print dialog");
+    case ScriptedPlatform::Kind::PageNumber: return QStringLiteral("page-number box");
+    case ScriptedPlatform::Kind::Information: return QStringLiteral("information window");
     }
     return {};
 }
@@ -88,6 +90,16 @@ void ScriptedPlatform::ExpectPrintDialog(int pageCount, const QString& printerNa
     const bool cancelled = printerName.isEmpty() && outputPath.isEmpty();
     m_queue.append({Kind::PrintDialog, QString::number(pageCount), cancelled ? Answer::Cancel : Answer::Ok, outputPath,
                     printerName, fromPage, toPage});
+}
+
+void ScriptedPlatform::ExpectPageNumber(int page)
+{
+    m_queue.append({Kind::PageNumber, {}, page > 0 ? Answer::Ok : Answer::Cancel, QString::number(page)});
+}
+
+void ScriptedPlatform::ExpectInformation(const QString& title)
+{
+    m_queue.append({Kind::Information, {}, Answer::Ok, title});
 }
 
 bool ScriptedPlatform::Take(Kind kind, const QString& text, Expected& out, const QString& folder)
@@ -189,6 +201,27 @@ bool ScriptedPlatform::AskPrint(QWidget*, QPrinter& printer, int pageCount)
     return true;
 }
 
+bool ScriptedPlatform::AskPageNumber(QWidget*, int current, int count, int& page)
+{
+    Expected expected;
+    if (!Take(Kind::PageNumber, QStringLiteral("%1/%2").arg(current).arg(count), expected)
+        || expected.answer != Answer::Ok)
+        return false;
+    page = expected.path.toInt();
+    return true;
+}
+
+void ScriptedPlatform::ShowInformation(QWidget*, const QString& title, const InfoRows& rows)
+{
+    QStringList lines;
+    for (const auto& [label, value] : rows)
+        lines.append(label + QStringLiteral(": ") + value);
+    Expected expected;
+    if (Take(Kind::Information, lines.join(QLatin1Char('\n')), expected) && expected.path != title)
+        m_failures.append(QStringLiteral("expected information window \"%1\", got \"%2\"").arg(expected.path, title));
+    m_records.last().caption = title;
+}
+
 QString ScriptedPlatform::Verify() const
 {
     QStringList problems = m_failures;
@@ -203,6 +236,7 @@ void ScriptedPlatform::Reset()
     m_records.clear();
     m_failures.clear();
     placement.clear();
+    recentFiles.clear();
     openWithCalls = 0;
     pageBeside = false;
     splitShare = 0.0;

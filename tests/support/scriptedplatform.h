@@ -12,12 +12,17 @@
 
 class ScriptedPlatform : public Platform {
 public:
-    enum class Kind { Warning, Question, YesNoQuestion, YesNoDefaultNoQuestion, Choice, OpenDialog, SaveDialog, Overwrite, Password, PrintDialog };
+    enum class Kind {
+        Warning, Question, YesNoQuestion, YesNoDefaultNoQuestion, Choice, OpenDialog, SaveDialog, Overwrite, Password,
+        PrintDialog, PageNumber, Information
+    };
 
     struct Record {
         Kind kind;
-        QString caption;  // of a message box, or a save dialog's title
-        QString text;    // message text, the suggested name of a save dialog, or the path asked about
+        QString caption;  // of a message box, a save dialog's title, or an information window's title
+        // message text, the suggested name of a save dialog, the path asked about, "current/count"
+        // of the page-number box, or an information window's rows as "label: value" lines
+        QString text;
         QString folder;  // the document folder a file dialog was given
         QStringList buttons;     // of a choice
         int defaultButton = -1;  // of a choice
@@ -42,6 +47,10 @@ public:
     // and the pages fromPage to toPage (0, 0: all). Both empty: cancelled.
     void ExpectPrintDialog(int pageCount, const QString& printerName, const QString& outputPath = {}, int fromPage = 0,
                            int toPage = 0);
+    // The page-number box, answered with page; 0 cancels it.
+    void ExpectPageNumber(int page);
+    // An information window titled title.
+    void ExpectInformation(const QString& title);
 
     // Empty when every expected prompt came, in order, and nothing else; else what went wrong.
     QString Verify() const;
@@ -58,6 +67,7 @@ public:
     double splitShare = 0.0;
     int openWithCalls = 0;
     int dpi = kDefaultDpi;
+    QList<QByteArray> recentFiles;
 
     void ShowWarning(QWidget* owner, const QString& text) override;
     Answer AskYesNoCancel(QWidget* owner, const QString& text) override;
@@ -78,6 +88,10 @@ public:
     void WritePageBeside(bool on) override { pageBeside = on; }
     double ReadSplitShare() override { return splitShare; }
     void WriteSplitShare(double share) override { splitShare = share; }
+    QList<QByteArray> ReadRecentFiles() override { return recentFiles; }
+    void WriteRecentFiles(const QList<QByteArray>& names) override { recentFiles = names; }
+    bool AskPageNumber(QWidget* owner, int current, int count, int& page) override;
+    void ShowInformation(QWidget* owner, const QString& title, const InfoRows& rows) override;
     void RegisterOpenWith() override { ++openWithCalls; }
     int LogicalDpi() const override { return dpi; }
 
