@@ -6,12 +6,16 @@
 
 #include <QtGlobal>
 
+#include <qpdf/QPDF.hh>
+
 void CKorvatelleDlg::OnHelpAbout()
 {
     const Platform::InfoRows rows = {
         {QStringLiteral("Korvatelle"), QStringLiteral("バージョン %1\nPDFの文字を編集するデスクトップアプリケーション").arg(QStringLiteral(KORVATELLE_VERSION))},
         {QStringLiteral("PDFium"), QStringLiteral("PDFの読み込みと描画。BSD 3-Clause License (一部 Apache License 2.0)")},
         {QStringLiteral("Qt"), QStringLiteral("%1。ウィンドウと画面表示。GNU LGPL v3").arg(QLatin1String(qVersion()))},
+        {QStringLiteral("qpdf"), QStringLiteral("%1。元のレイアウトで保存するPDFの読み書き。Apache License 2.0")
+                                     .arg(QString::fromStdString(QPDF::QPDFVersion()))},
         {QStringLiteral("Tesseract"), QStringLiteral("%1。文字認識。Apache License 2.0").arg(RecognitionEngineVersion())},
         {QStringLiteral("HarfBuzz"), QStringLiteral("保存するフォントの切り出し。MIT License")},
         {QStringLiteral("FreeType"), QStringLiteral("フォントの読み込み。FreeType License")},

@@ -1,5 +1,6 @@
 #include "document/propertiesworker.h"
 
+#include "document/confinedload.h"
 #include "document/pdffile.h"
 #include "document/readerworker.h"
 #include "document/sandbox.h"
@@ -37,15 +38,15 @@ int PropertiesWorkerMain(int argc, char** argv)
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0 || !IsPropertiesWorker(argc, argv))
         return 1;
+    const int parent = int(::getppid());
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
-    ScopedPdfDocument document = LoadInputDocument(file);
+    OpenFailure failure = OpenFailure::Unknown;
+    ScopedPdfDocument document = ConfineAndLoad(file, ConfinedLoad{Confinement::Reading, out}, failure);
     if (!document)
         return 1;
-    // From here on the file's content is parsed: the process may do little else.
-    EnterReadingSandbox(out);
     if (argc == 5)
-        return ProbeSandbox(argv[4]) ? 3 : 4;
+        return ProbeSandbox(argv[4], parent, out) ? 3 : 4;
     return WriteAll(out, EncodeProperties(ReadDocumentProperties(document.get()))) ? 0 : 1;
 }
 
