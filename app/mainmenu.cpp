@@ -51,7 +51,7 @@ const std::initializer_list<Menu> kMainMenu = {
          kSeparator,
          {ID_VIEW_NEXT_PAGE, "actionViewNextPage", "次のページ(&N)", &CKorvatelleDlg::OnViewNextPage, "PgDown"},
          {ID_VIEW_PREV_PAGE, "actionViewPrevPage", "前のページ(&P)", &CKorvatelleDlg::OnViewPrevPage, "PgUp"},
-         {ID_VIEW_FIRST_PAGE, "actionViewFirstPage", "最初のページ(&B)", &CKorvatelleDlg::OnViewFirstPage, "Home"},
+         {ID_VIEW_FIRST_PAGE, "actionViewFirstPage", "最初のページ(&F)", &CKorvatelleDlg::OnViewFirstPage, "Home"},
          {ID_VIEW_LAST_PAGE, "actionViewLastPage", "最後のページ(&E)", &CKorvatelleDlg::OnViewLastPage, "End"},
          {ID_VIEW_GOTO_PAGE, "actionViewGotoPage", "ページ指定(&G)...", &CKorvatelleDlg::OnViewGotoPage, "Ctrl+G"},
          kSeparator,

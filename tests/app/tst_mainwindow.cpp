@@ -139,7 +139,7 @@ void TestMainWindow::menuTable()
         QStringLiteral("40101 拡大(&I) Ctrl++; Ctrl+="), QStringLiteral("40102 縮小(&O) Ctrl+-"),
         QStringLiteral("40103 100%(&1) Ctrl+0"), QStringLiteral("-"),
         QStringLiteral("40131 次のページ(&N) PgDown"), QStringLiteral("40132 前のページ(&P) PgUp"),
-        QStringLiteral("40134 最初のページ(&B) Home"), QStringLiteral("40135 最後のページ(&E) End"),
+        QStringLiteral("40134 最初のページ(&F) Home"), QStringLiteral("40135 最後のページ(&E) End"),
         QStringLiteral("40133 ページ指定(&G)... Ctrl+G"), QStringLiteral("-"),
         QStringLiteral("40136 ページ全体(&W) Ctrl+1"), QStringLiteral("40137 幅に合わせる(&D) Ctrl+2"),
         QStringLiteral("ヘルプ(&H)"), QStringLiteral("40201 Korvatelleについて(&A)..."),

@@ -91,7 +91,7 @@ void TestPageBeside::switchingShowsThePageOfATextDocument()
     // The page takes more than half of the panes' 562 pixels at first: 80 %.
     QCOMPARE(m_window->ImageView()->height(), 449);
     QVERIFY(m_window->ImageView()->y() < m_window->Editor()->y());
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  1 / 2 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("doc2.pdf - 1 / 2 ページ - 100%"));
 
     TriggerAction(m_window.get(), QStringLiteral("actionViewPageBeside"));
     QVERIFY(!Item()->isChecked());

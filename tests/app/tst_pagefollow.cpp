@@ -131,7 +131,7 @@ void TestPageFollow::caretTurnsThePageAndMarksItsLine()
     QCOMPARE(View()->PageIndex(), 1);
     QCOMPARE(View()->LineMarks().size(), 7);
     QVERIFY(qAbs(Row(View()->LineMarks().at(0)) - Row(alpha.at(0)) - 20) < 1);
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvatelle  -  2 / 2 ページ  -  100%"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("lines.pdf - 2 / 2 ページ - 100%"));
 
     // The empty line between the pages belongs to the first and marks nothing.
     PutCaret(int(kText.indexOf(QStringLiteral("\r\n\r\n"))) + 2);

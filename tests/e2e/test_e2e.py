@@ -679,6 +679,7 @@ class EndToEnd(unittest.TestCase):
 
     # 22 -----------------------------------------------------------------------------------
     def sized(self, app, width=900, height=760):
+        app.xdotool("windowmove", "--sync", app.window, 0, 0)  # the first window is centred: room below
         app.xdotool("windowsize", "--sync", app.window, width, height)
         wait_until(lambda: app.geometry()[2:] == (width, height), what="the new window size")
         time.sleep(1.0)
