@@ -2,11 +2,10 @@
 
 #include "contentedit/contentstream.h"
 #include "contentedit/fontmetrics.h"
+#include "contentedit/qpdfdocument.h"
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -1026,22 +1025,11 @@ std::string PageEditor::Rewrite(const OpText& text) const
     return out;
 }
 
-QByteArray Compressed(const std::string& data)
-{
-    Pl_Buffer buffer("compressed content");
-    Pl_Flate flate("compress content", &buffer, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    flate.finish();
-    std::unique_ptr<Buffer> bytes(buffer.getBuffer());
-    return QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize()));
-}
-
 QPDFObjectHandle NewContentStream(QPDF& qpdf, const std::string& data)
 {
-    const QByteArray compressed = Compressed(data);
-    QPDFObjectHandle stream = qpdf.newStream(compressed.toStdString());
-    stream.replaceStreamData(compressed.toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
+    const std::string compressed = Compressed(data);
+    QPDFObjectHandle stream = qpdf.newStream(compressed);
+    stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     return stream;
 }
 

@@ -24,26 +24,22 @@ bool LoadOriginal(QPDF& qpdf, const QByteArray& bytes, const QByteArray& passwor
     }
 }
 
-namespace {
-
-std::string Compressed(const QByteArray& data)
+std::string Compressed(const std::string& data)
 {
-    Pl_Buffer buffer("compressed attachment");
-    Pl_Flate flate("compress attachment", &buffer, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()));
+    Pl_Buffer buffer("compressed");
+    Pl_Flate flate("compress", &buffer, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
     flate.finish();
     std::unique_ptr<Buffer> bytes(buffer.getBuffer());
     return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
 }
 
-}  // namespace
-
 bool HasAttachment(QPDF& qpdf, const QString& name)
 {
     try {
         QPDFEmbeddedFileDocumentHelper files(qpdf);
-        for (const auto& [key, spec] : files.getEmbeddedFiles()) {
-            if (QString::fromStdString(key) == name || QString::fromStdString(spec->getFilename()) == name)
+        for (const auto& [key, fileSpec] : files.getEmbeddedFiles()) {
+            if (QString::fromStdString(key) == name || QString::fromStdString(fileSpec->getFilename()) == name)
                 return true;
         }
         return false;
@@ -56,11 +52,11 @@ bool ReplaceAttachment(QPDF& qpdf, const QString& name, const QByteArray& data)
 {
     try {
         QPDFEmbeddedFileDocumentHelper files(qpdf);
-        for (const auto& [key, spec] : files.getEmbeddedFiles()) {
-            if (QString::fromStdString(key) == name || QString::fromStdString(spec->getFilename()) == name)
+        for (const auto& [key, fileSpec] : files.getEmbeddedFiles()) {
+            if (QString::fromStdString(key) == name || QString::fromStdString(fileSpec->getFilename()) == name)
                 files.removeEmbeddedFile(key);
         }
-        const std::string compressed = Compressed(data);
+        const std::string compressed = Compressed(data.toStdString());
         QPDFObjectHandle stream = qpdf.newStream(compressed);
         stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
         QPDFObjectHandle dict = stream.getDict();
@@ -69,14 +65,14 @@ bool ReplaceAttachment(QPDF& qpdf, const QString& name, const QByteArray& data)
         params.replaceKey("/Size", QPDFObjectHandle::newInteger(data.size()));
         dict.replaceKey("/Params", params);
         const std::string filename = name.toStdString();
-        QPDFObjectHandle spec = QPDFObjectHandle::newDictionary();
-        spec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
-        spec.replaceKey("/F", QPDFObjectHandle::newString(filename));
-        spec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(filename));
+        QPDFObjectHandle fileSpec = QPDFObjectHandle::newDictionary();
+        fileSpec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
+        fileSpec.replaceKey("/F", QPDFObjectHandle::newString(filename));
+        fileSpec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(filename));
         QPDFObjectHandle ef = QPDFObjectHandle::newDictionary();
         ef.replaceKey("/F", stream);
-        spec.replaceKey("/EF", ef);
-        files.replaceEmbeddedFile(filename, QPDFFileSpecObjectHelper(qpdf.makeIndirectObject(spec)));
+        fileSpec.replaceKey("/EF", ef);
+        files.replaceEmbeddedFile(filename, QPDFFileSpecObjectHelper(qpdf.makeIndirectObject(fileSpec)));
         return true;
     } catch (const std::exception&) {
         return false;

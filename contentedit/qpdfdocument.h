@@ -8,6 +8,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
+// data compressed as a FlateDecode stream holds it.
+std::string Compressed(const std::string& data);
+
 // Loads the file's bytes, which must outlive qpdf, with the password it was opened with.
 bool LoadOriginal(QPDF& qpdf, const QByteArray& bytes, const QByteArray& password);
 
