@@ -119,3 +119,8 @@ bool DecryptWithEmptyOwnerPassword(const QByteArray& bytes, QByteArray& decrypte
         return false;
     }
 }
+
+QString QpdfVersion()
+{
+    return QString::fromStdString(QPDF::QPDFVersion());
+}

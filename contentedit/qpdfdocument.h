@@ -3,6 +3,8 @@
 // streams with their filters and compressed bytes, the encryption it had).
 #pragma once
 
+#include "contentedit/qpdfbytes.h"
+
 #include <qpdf/QPDF.hh>
 
 #include <QByteArray>
@@ -23,7 +25,3 @@ bool HasAttachment(QPDF& qpdf, const QString& name);
 // The whole file, streams nobody changed kept byte for byte.
 bool WriteDocument(QPDF& qpdf, QByteArray& pdf);
 
-// The file written without its encryption when the empty password opens it as its owner's: PDFium
-// tries an empty password as the user's only, so such a file would ask for one that nobody set.
-// False when the file is not encrypted so, or does not read.
-bool DecryptWithEmptyOwnerPassword(const QByteArray& bytes, QByteArray& decrypted);

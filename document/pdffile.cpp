@@ -1,6 +1,6 @@
 #include "document/pdffile.h"
 
-#include "contentedit/qpdfdocument.h"
+#include "contentedit/qpdfbytes.h"
 
 #include "document/filename.h"
 
