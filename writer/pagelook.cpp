@@ -42,6 +42,9 @@ PixelBox ToPixels(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect)
             int dx = 0;
             int dy = 0;
             FPDF_PageToDevice(page, 0, 0, look.width, look.height, 0, x, y, &dx, &dy);
+            // A rectangle far off the page (or not a number) stays just outside it.
+            dx = std::clamp(dx, -1, look.width);
+            dy = std::clamp(dy, -1, look.height);
             box.left = std::min(box.left, dx);
             box.right = std::max(box.right, dx);
             box.top = std::min(box.top, dy);
