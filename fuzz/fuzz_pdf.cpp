@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(kind != DocumentKind::ImageOnly || hasImage);
 
-    // Column reading rearranges characters and line breaks, nothing else. It is compared with a
+    // Column reading rearranges characters, line breaks and spaces (a ruled table's cells are set
+    // apart by one), nothing else. It is compared with a
     // plain reading made just before it: a broken page tree (one page listed twice under a wrong
     // count) loads pages in PDFium on the second pass that the first could not.
     const DocumentText plain = ReadDocumentText(document.get(), false);
@@ -44,11 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(columns.pageStarts.size() == content.pageStarts.size());
     if (!content.fromAttachment) {
         auto characters = [](QString text) {
-            text.remove(u'\r').remove(u'\n');
+            text.remove(u'\r').remove(u'\n').remove(u' ');
             std::sort(text.begin(), text.end());
             return text;
         };
-        FUZZ_CHECK(characters(columns.text) == characters(plain.text));
+        // PDFium may load on one pass pages of such a tree that the pass before could not: the
+        // column reading then matches the plain reading made after it.
+        FUZZ_CHECK(characters(columns.text) == characters(plain.text)
+                   || characters(columns.text) == characters(ReadDocumentText(document.get(), false).text));
     }
 
     QString shown = NormalizeLineBreaks(content.text);
