@@ -1,8 +1,8 @@
 // The layout-keeping save: the editor text goes back into the pages of the PDF it was read from.
 #include "app/korvatelledlg.h"
 #include "app/saveprogressdialog.h"
-#include "document/layoutsaveworker.h"
-#include "document/savedpdfcheck.h"
+#include "engine/layoutsaveworker.h"
+#include "engine/savedpdfcheck.h"
 #include "editor/editorcontrol.h"
 #include "platform/platform.h"
 #include "writer/replacefile.h"

@@ -1,5 +1,5 @@
 #include "app/korvatelleapp.h"
-#include "document/readerworker.h"
+#include "engine/enginemain.h"
 #include "platform/qtplatform.h"
 
 #include <QApplication>

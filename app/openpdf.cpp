@@ -1,10 +1,10 @@
 // Opening a PDF into the window, and closing it again.
 #include "app/korvatelledlg.h"
 #include "app/waitcursor.h"
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 #include "document/editortext.h"
 #include "document/filename.h"
-#include "document/guardedreader.h"
+#include "engine/guardedreader.h"
 #include "document/openfailure.h"
 #include "app/openprogressdialog.h"
 #include "document/pageindex.h"

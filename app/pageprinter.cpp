@@ -1,6 +1,6 @@
 #include "app/pageprinter.h"
 
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 #include "platform/cupsjob.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "app/korvatelledlg.h"
 #include "app/pageprinter.h"
 #include "app/waitcursor.h"
-#include "document/writeall.h"
+#include "engine/writeall.h"
 #include "platform/caption.h"
 #include "platform/platform.h"
 #include "writer/writetextpdf.h"

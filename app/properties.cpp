@@ -2,7 +2,7 @@
 // process finds them; the window parses nothing of the file itself.
 #include "app/korvatelledlg.h"
 #include "app/waitcursor.h"
-#include "document/propertiesworker.h"
+#include "engine/propertiesworker.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/recognitionrun.h"
 
 #include "app/recognitionprogress.h"
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 #include "ocr/drawnpages.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "document/standardinput.h"
 
-#include "document/writeall.h"
+#include "engine/writeall.h"
 
 #include <QByteArray>
 

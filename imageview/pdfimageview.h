@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 
 #include <QList>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "ocr/drawnpages.h"
 
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 
 #include <algorithm>
 

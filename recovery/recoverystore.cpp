@@ -1,7 +1,7 @@
 #include "recovery/recoverystore.h"
 
 #include "document/filename.h"
-#include "document/writeall.h"
+#include "engine/writeall.h"
 #include "recovery/recoverykey.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 // The reading process on its own: the PDF library and Qt's core, nothing of the window or of
 // recognition, so that it starts in a quarter of the time of the program that asks for it
 // (readerworker.h). Started only by the program, with the reader's arguments.
-#include "document/readerworker.h"
+#include "engine/enginemain.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 #include "writer/replacefile.h"
 
 #include "document/filename.h"
-#include "document/writeall.h"
+#include "engine/writeall.h"
 
 #include <QFile>
 

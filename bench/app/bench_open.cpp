@@ -4,8 +4,8 @@
 // wall time as a counter.
 #include "app/korvatelledlg.h"
 #include "bench/document/longdocument.h"
-#include "document/guardedreader.h"
-#include "document/readerworker.h"
+#include "engine/guardedreader.h"
+#include "engine/enginemain.h"
 #include "editor/editorcontrol.h"
 #include "pdfium/library.h"
 #include "tests/support/scriptedplatform.h"

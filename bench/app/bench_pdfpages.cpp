@@ -4,8 +4,8 @@
 // range(0): pages of 50 lines; range(1): 1 with the PDF open, 0 untitled.
 #include "app/korvatelledlg.h"
 #include "bench/document/longdocument.h"
-#include "document/guardedreader.h"
-#include "document/readerworker.h"
+#include "engine/guardedreader.h"
+#include "engine/enginemain.h"
 #include "editor/editorcontrol.h"
 #include "pdfium/library.h"
 #include "tests/support/scriptedplatform.h"

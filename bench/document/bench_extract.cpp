@@ -8,10 +8,10 @@
 // side, for 300 and 1,000 pages: what the guard costs in work, whatever else the machine runs.
 #include "bench/document/longdocument.h"
 #include "document/extract.h"
-#include "document/guardedreader.h"
+#include "engine/guardedreader.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
-#include "document/readerworker.h"
+#include "engine/enginemain.h"
 #include "pdfium/library.h"
 #include "tests/support/japanesepdf.h"
 #include "tests/support/pdfbuilder.h"

@@ -7,9 +7,9 @@
 // Memory/drawingProcess): each reports the resident memory of the whole process.
 #include "bench/document/longdocument.h"
 #include "bench/imageview/benchpage.h"
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 #include "document/pdffile.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 #include "render/pagerenderer.h"
 #include "tests/support/drawnpdf.h"
 

@@ -2,7 +2,7 @@
 // drawing process, beside the same paint from the process's own memory; the rendering itself is
 // measured without widgets in bench_pagerenderer and bench_drawingprocess.
 #include "bench/imageview/benchpage.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 #include "imageview/pdfimageview.h"
 #include "tests/support/drawnpdf.h"
 

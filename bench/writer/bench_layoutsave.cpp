@@ -3,11 +3,11 @@
 // save as it runs without the opened text (every page read again). Peak memory is the largest
 // resident size of the reading processes (RUSAGE_CHILDREN).
 #include "bench/document/longdocument.h"
-#include "document/guardedreader.h"
-#include "document/layoutsaveworker.h"
+#include "engine/guardedreader.h"
+#include "engine/layoutsaveworker.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
-#include "document/readerworker.h"
+#include "engine/enginemain.h"
 #include "pdfium/library.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "app/korvatelledlg.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 #include "editor/editorcontrol.h"
 #include "imageview/pdfimageview.h"
 #include "tests/support/fixtures.h"

@@ -5,7 +5,7 @@
 #include "app/saveprogressdialog.h"
 #include "document/attachment.h"
 #include "document/filename.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 #include "recovery/recoverycopy.h"
 #include "editor/editorcontrol.h"
 #include "tests/support/fixtures.h"

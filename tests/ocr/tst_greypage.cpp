@@ -1,5 +1,5 @@
 #include "ocr/greypage.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 #include "pdfium/scoped.h"
 #include "tests/support/addressspace.h"
 #include "tests/support/fixtures.h"

@@ -1,5 +1,5 @@
 #include "render/pagerenderer.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 #include "tests/support/addressspace.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"

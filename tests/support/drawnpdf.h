@@ -2,7 +2,7 @@
 // opened document.
 #pragma once
 
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 
 #include <QByteArray>
 

@@ -4,9 +4,9 @@
 //   page 0: one row more than the block holds
 //   page 1: rows wider than the picture (the stride of the whole block)
 //   page 2: 46,341 x 46,341 pixels, beyond 32 bits of bytes
-#include "document/drawingprotocol.h"
-#include "document/readermessages.h"
-#include "document/writeall.h"
+#include "engine/drawingprotocol.h"
+#include "engine/readermessages.h"
+#include "engine/writeall.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 // Reads a started reading process's output to its end and collects it: its wait status.
 #pragma once
 
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 
 #include <cerrno>
 #include <poll.h>

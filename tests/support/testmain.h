@@ -2,7 +2,7 @@
 // captions every message box, is a known value.
 #pragma once
 
-#include "document/readerworker.h"
+#include "engine/enginemain.h"
 #include "pdfium/library.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "document/guardedreader.h"
+#include "engine/guardedreader.h"
 #include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilepdf.h"

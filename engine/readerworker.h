@@ -1,9 +1,7 @@
 // The reading process: the small reading program (tools/korvatelle_reader.cpp), or the program's
-// own executable, started with kReaderArgument reads the PDF on its standard input and reports on
-// its standard output (readermessages.h), so that a file that exhausts memory or time takes down
-// only this process. Every main() of the program, its tool and its tests begins with:
-//     if (IsReaderWorker(argc, argv))
-//         return ReaderWorkerMain(argc, argv);
+// own executable, started with kReaderArgument (enginemain.h) reads the PDF on its standard input
+// and reports on its standard output (readermessages.h), so that a file that exhausts memory or
+// time takes down only this process.
 #pragma once
 
 #include <cstddef>
@@ -22,4 +20,5 @@ inline constexpr char kMaxUnitsArgument[] = "--max-units";
 inline constexpr std::size_t kMaxPasswordBytes = 4096;
 
 bool IsReaderWorker(int argc, char** argv);
-int ReaderWorkerMain(int argc, char** argv);
+// The reading mode, once the handed arguments are taken.
+int ReadingWorkerMain(int argc, char** argv);

@@ -1,4 +1,4 @@
-#include "document/readermessages.h"
+#include "engine/readermessages.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "document/readingplan.h"
+#include "engine/readingplan.h"
 
 #include <QtTest>
 

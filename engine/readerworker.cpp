@@ -1,15 +1,12 @@
-#include "document/readerworker.h"
+#include "engine/readerworker.h"
 
-#include "document/confinedload.h"
-#include "document/drawingworker.h"
-#include "document/layoutsaveworker.h"
+#include "engine/confinedload.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
-#include "document/propertiesworker.h"
-#include "document/readermessages.h"
-#include "document/readingplan.h"
-#include "document/sandbox.h"
-#include "document/writeall.h"
+#include "engine/readermessages.h"
+#include "engine/readingplan.h"
+#include "engine/sandbox.h"
+#include "engine/writeall.h"
 #include "pdfium/library.h"
 
 #include <QtEndian>
@@ -130,16 +127,8 @@ void NarrowToShare(int parts)
 
 }  // namespace
 
-int ReaderWorkerMain(int argc, char** argv)
+int ReadingWorkerMain(int argc, char** argv)
 {
-    if (!TakePassedArguments(argc, argv))
-        return 1;
-    if (IsLayoutSaveWorker(argc, argv))
-        return LayoutSaveWorkerMain(argc, argv);
-    if (IsDrawingWorker(argc, argv))
-        return DrawingWorkerMain(argc, argv);
-    if (IsPropertiesWorker(argc, argv))
-        return PropertiesWorkerMain(argc, argv);
     // The messages get a descriptor of their own; whatever a library prints goes to stderr.
     const int out = ::dup(STDOUT_FILENO);
     if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)

@@ -1,6 +1,6 @@
-#include "document/guardedreader.h"
+#include "engine/guardedreader.h"
 
-#include "document/readerworker.h"
+#include "engine/readerworker.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

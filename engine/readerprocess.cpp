@@ -1,8 +1,8 @@
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 
-#include "document/confinedload.h"
-#include "document/readerworker.h"
-#include "document/sanitizerbuild.h"
+#include "engine/confinedload.h"
+#include "engine/readerworker.h"
+#include "engine/sanitizerbuild.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "document/drawingclient.h"
-#include "document/readerprocess.h"
+#include "engine/drawingclient.h"
+#include "engine/readerprocess.h"
 #include "tests/support/drawnpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"

@@ -1,4 +1,4 @@
-#include "document/sharedpixels.h"
+#include "engine/sharedpixels.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

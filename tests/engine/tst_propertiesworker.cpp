@@ -2,9 +2,9 @@
 // file that is no PDF, the sandbox, and the dates as they are shown.
 #include "document/documentproperties.h"
 #include "document/pdffile.h"
-#include "document/propertiesworker.h"
-#include "document/readerworker.h"
-#include "document/sandbox.h"
+#include "engine/propertiesworker.h"
+#include "engine/readerworker.h"
+#include "engine/sandbox.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/readerrun.h"

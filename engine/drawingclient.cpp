@@ -1,8 +1,8 @@
-#include "document/drawingclient.h"
+#include "engine/drawingclient.h"
 
-#include "document/drawingworker.h"
-#include "document/readermessages.h"
-#include "document/readerworker.h"
+#include "engine/drawingworker.h"
+#include "engine/readermessages.h"
+#include "engine/readerworker.h"
 #include "render/greylayout.h"
 #include "render/pagerenderer.h"
 

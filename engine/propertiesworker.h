@@ -4,7 +4,7 @@
 #pragma once
 
 #include "document/documentproperties.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "document/confinedload.h"
+#include "engine/confinedload.h"
 
 #include "document/documentpassword.h"
 #include "document/pdffile.h"
-#include "document/readerworker.h"
-#include "document/sandbox.h"
+#include "engine/readerworker.h"
+#include "engine/sandbox.h"
 
 #include <QByteArray>
 

@@ -9,9 +9,9 @@
 #include "document/documentpassword.h"
 #include "document/openfailure.h"
 #include "document/pdfreader.h"
-#include "document/readermessages.h"
-#include "document/readerprocess.h"
-#include "document/readingplan.h"
+#include "engine/readermessages.h"
+#include "engine/readerprocess.h"
+#include "engine/readingplan.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "document/writeall.h"
+#include "engine/writeall.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "document/sandbox.h"
+#include "engine/sandbox.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testmain.h"
 

@@ -1,6 +1,6 @@
-#include "document/sandbox.h"
+#include "engine/sandbox.h"
 
-#include "document/sanitizerbuild.h"
+#include "engine/sanitizerbuild.h"
 
 #include <seccomp.h>
 

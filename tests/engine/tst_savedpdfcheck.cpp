@@ -1,7 +1,7 @@
 // The checks a layout-keeping save's bytes pass before they replace a file: the frame in the bytes,
 // and a fresh reading process that finds the document's pages in them.
 #include "document/documentpassword.h"
-#include "document/savedpdfcheck.h"
+#include "engine/savedpdfcheck.h"
 #include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rawpdf.h"

@@ -1,8 +1,8 @@
-#include "document/savedpdfcheck.h"
+#include "engine/savedpdfcheck.h"
 
-#include "document/readermessages.h"
-#include "document/readerworker.h"
-#include "document/writeall.h"
+#include "engine/readermessages.h"
+#include "engine/readerworker.h"
+#include "engine/writeall.h"
 
 #include <QElapsedTimer>
 #include <QtEndian>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "document/documentpassword.h"
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 
 #include <QByteArray>
 

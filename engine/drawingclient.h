@@ -9,10 +9,10 @@
 #pragma once
 
 #include "document/documentpassword.h"
-#include "document/drawingprotocol.h"
+#include "engine/drawingprotocol.h"
 #include "document/pagecharacters.h"
-#include "document/readerprocess.h"
-#include "document/sharedpixels.h"
+#include "engine/readerprocess.h"
+#include "engine/sharedpixels.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -4,7 +4,7 @@
 // new file's bytes on its standard output. A hostile file fails the save, never the caller.
 #pragma once
 
-#include "document/readerprocess.h"
+#include "engine/readerprocess.h"
 #include "writer/layoutsave.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
-#include "document/propertiesworker.h"
+#include "engine/propertiesworker.h"
 
-#include "document/confinedload.h"
+#include "engine/confinedload.h"
 #include "document/pdffile.h"
-#include "document/readerworker.h"
-#include "document/sandbox.h"
-#include "document/writeall.h"
+#include "engine/readerworker.h"
+#include "engine/sandbox.h"
+#include "engine/writeall.h"
 #include "pdfium/library.h"
 
 #include <QElapsedTimer>

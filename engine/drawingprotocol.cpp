@@ -1,4 +1,4 @@
-#include "document/drawingprotocol.h"
+#include "engine/drawingprotocol.h"
 
 #include <cstring>
 
