@@ -209,7 +209,7 @@ private:
     double ItemAdvance(const OpText& text, const Item& item) const;
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
-    PageRefusal ChooseText(OpText& text, const QString& wanted, bool fallbackOnly, NewText& chosen);
+    PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen);
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
     static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
     PageRefusal PlanRun(const PageEdits::Run& run);
@@ -570,7 +570,7 @@ std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandl
 
 // New text in the operator's own font where it has a code for every character and draws it,
 // else in a fallback of the original's kind.
-PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, bool fallbackOnly, NewText& chosen)
+PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText& chosen)
 {
     const TextState& state = OpOf(text).text;
     const double spacing = state.size != 0.0 ? state.charSpacing * 1000.0 / state.size : 0.0;
@@ -597,7 +597,7 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, bool fal
         }
         return true;
     };
-    if (!fallbackOnly && !text.metrics.Type3()) {
+    if (!text.metrics.Type3()) {
         // The font's own map back to Unicode names codes its glyphs have (the check of the saved
         // page sees any that draws blank); else a simple font's codes are learnt by reading them.
         if (inOwnFont([&](const QString& c) { return text.metrics.CodeFor(c); }))
@@ -737,7 +737,7 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     if (!span)
         return PageRefusal::Mapping;
     NewText chosen;
-    PageRefusal refusal = ChooseText(text, run.text, false, chosen);
+    PageRefusal refusal = ChooseText(text, run.text, chosen);
     if (refusal != PageRefusal::None)
         return refusal;
 
@@ -896,7 +896,7 @@ PageRefusal PageEditor::PlanInsertion(const PageEdits::Insertion& insertion)
         const double offset = insertion.above ? step * (count - t) : -step * (t + 1);
         const Point origin = *anchor + up * offset;
         NewText chosen;
-        if (const PageRefusal r2 = ChooseText(*text, line, false, chosen); r2 != PageRefusal::None)
+        if (const PageRefusal r2 = ChooseText(*text, line, chosen); r2 != PageRefusal::None)
             return r2;
         if (origin.x < std::min(m_crop.left, m_crop.right) || origin.x > std::max(m_crop.left, m_crop.right)
             || origin.y < std::min(m_crop.bottom, m_crop.top) || origin.y > std::max(m_crop.bottom, m_crop.top)
@@ -1027,9 +1027,8 @@ std::string PageEditor::Rewrite(const OpText& text) const
 
 QPDFObjectHandle NewContentStream(QPDF& qpdf, const std::string& data)
 {
-    const std::string compressed = Compressed(data);
-    QPDFObjectHandle stream = qpdf.newStream(compressed);
-    stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle stream = qpdf.newStream();
+    stream.replaceStreamData(Compressed(data), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     return stream;
 }
 

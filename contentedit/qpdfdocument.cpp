@@ -56,9 +56,9 @@ bool ReplaceAttachment(QPDF& qpdf, const QString& name, const QByteArray& data)
             if (QString::fromStdString(key) == name || QString::fromStdString(fileSpec->getFilename()) == name)
                 files.removeEmbeddedFile(key);
         }
-        const std::string compressed = Compressed(data.toStdString());
-        QPDFObjectHandle stream = qpdf.newStream(compressed);
-        stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        QPDFObjectHandle stream = qpdf.newStream();
+        stream.replaceStreamData(Compressed(data.toStdString()), QPDFObjectHandle::newName("/FlateDecode"),
+                                 QPDFObjectHandle::newNull());
         QPDFObjectHandle dict = stream.getDict();
         dict.replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
         QPDFObjectHandle params = QPDFObjectHandle::newDictionary();
