@@ -52,8 +52,12 @@ set(CPACK_PACKAGE_DESCRIPTION "\
 Korvatelle opens a PDF, rebuilds the text of every page into lines and shows it in a
 plain-text editor with search and replace. The edited text is saved as a new A4 PDF
 in 12-point Mincho that also carries the text itself, so opening it again gives the
-text back exactly. Scanned PDFs open view-only as page images.
-korvatelle-text reads and writes PDFs the same way from the command line.")
+text back exactly, or into the original PDF with only the changed words written
+again and the rest of each page kept as it was. Scanned PDFs open as page images;
+character recognition reads their Japanese text, horizontal or vertical, to edit
+and save as a text layer. Pages set in columns can be read in reading order.
+korvatelle-text extracts, writes, recognises (ocr) and patches PDFs the same way
+from the command line.")
 set(KORVATELLE_MAINTAINER "Korvatelle developers <maintainers@korvatelle.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVATELLE_MAINTAINER}")
