@@ -20,6 +20,11 @@ const QColor kBackground(220, 220, 220);
 // Marks lie over the page's ink like a highlighter's: the caret's line pale, what was found strong.
 const QColor kLineMark(255, 214, 0, 70);
 const QColor kFoundMark(255, 120, 0, 120);
+// What the preview changed: a blue tint under a frame, apart from the highlighter's yellows.
+const QColor kChangedMark(0, 110, 255, 60);
+const QColor kChangedFrame(0, 90, 230);
+const QColor kNoticeBackground(255, 244, 206);
+const QColor kNoticeText(90, 60, 0);
 
 // Rendering waits until zoom steps, resizes and page turns have paused this long: longer than the
 // gap between the events of a spun wheel, a held key or a dragged window edge (tens of ms), so a
@@ -153,6 +158,7 @@ void CPdfImageView::SetDocument(DrawingClient* document)
     m_dragging = false;
     m_lineMarks.clear();
     m_foundMarks.clear();
+    ClearPreview();
     m_fit = Fit::None;
     m_showEdge = Edge::None;
     ChangeZoom(1.0);
@@ -174,6 +180,7 @@ void CPdfImageView::SetPage(int index)
     m_panOffset = QPoint();
     m_lineMarks.clear();
     m_foundMarks.clear();
+    ClearPreview();
     m_showEdge = Edge::None;
     emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
@@ -221,6 +228,7 @@ void CPdfImageView::ClearView()
     m_dragging = false;
     m_lineMarks.clear();
     m_foundMarks.clear();
+    ClearPreview();
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
     update();
@@ -269,6 +277,26 @@ void CPdfImageView::SetMarks(const QList<QRectF>& line, const QList<QRectF>& fou
     update();
 }
 
+void CPdfImageView::SetPreview(int page, const QImage& image, const QList<QRectF>& changed, const QString& notice)
+{
+    m_previewPage = page;
+    m_preview = image;
+    m_changedMarks = changed;
+    m_previewNotice = notice;
+    update();
+}
+
+void CPdfImageView::ClearPreview()
+{
+    if (m_preview.isNull() && m_changedMarks.isEmpty() && m_previewNotice.isEmpty())
+        return;
+    m_preview = QImage();
+    m_previewPage = -1;
+    m_changedMarks.clear();
+    m_previewNotice.clear();
+    update();
+}
+
 std::optional<QPointF> CPdfImageView::PagePoint(QPoint viewPoint) const
 {
     const QRect target = PageRect();
@@ -301,14 +329,39 @@ void CPdfImageView::paintEvent(QPaintEvent*)
     const DrawingClient::Picture& picture = m_document->CachedPicture();
     const QImage image(picture.pixels, picture.size.width(), picture.size.height(), picture.stride,
                        QImage::Format_RGB32);
-    painter.drawImage(target, image);
+    const bool preview = ShowsPreview();
+    painter.drawImage(target, preview ? m_preview : image);
     const double scale = target.width() / picture.pageWidth;
+    const auto onView = [&](const QRectF& mark) {
+        return QRectF(target.topLeft() + mark.topLeft() * scale, mark.size() * scale);
+    };
     painter.setPen(Qt::NoPen);
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     for (const auto& [marks, colour] : {std::pair{&m_lineMarks, kLineMark}, std::pair{&m_foundMarks, kFoundMark}}) {
         for (const QRectF& mark : *marks)
-            painter.fillRect(QRectF(target.topLeft() + mark.topLeft() * scale, mark.size() * scale), colour);
+            painter.fillRect(onView(mark), colour);
     }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (preview) {
+        painter.setPen(QPen(kChangedFrame, 1.5));
+        painter.setBrush(kChangedMark);
+        for (const QRectF& mark : m_changedMarks)
+            painter.drawRect(onView(mark).adjusted(-1, -1, 1, 1));
+    }
+    PaintNotice(painter);
+}
+
+// The preview's notice on a strip across the top of the view.
+void CPdfImageView::PaintNotice(QPainter& painter)
+{
+    if (m_previewNotice.isEmpty() || m_previewPage != m_pageIndex)
+        return;
+    const QRect strip(0, 0, width(), fontMetrics().height() * (1 + int(m_previewNotice.count(u'\n'))) + 12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kNoticeBackground);
+    painter.drawRect(strip);
+    painter.setPen(kNoticeText);
+    painter.drawText(strip.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_previewNotice);
 }
 
 void CPdfImageView::resizeEvent(QResizeEvent* event)

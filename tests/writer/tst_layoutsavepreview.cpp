@@ -81,7 +81,7 @@ LayoutSaveOptions Options(const QByteArray& pdf, const Opened& opened, bool hand
 
 }  // namespace
 
-class tst_LayoutPreview : public QObject {
+class tst_LayoutSavePreview : public QObject {
     Q_OBJECT
 
 private slots:
@@ -92,14 +92,14 @@ private slots:
     void oneDocumentPreviewsTextAfterText();
 };
 
-void tst_LayoutPreview::thePreviewDrawsThePageTheSaveWrites_data()
+void tst_LayoutSavePreview::thePreviewDrawsThePageTheSaveWrites_data()
 {
     QTest::addColumn<bool>("handOpened");
     QTest::newRow("opened text handed") << true;
     QTest::newRow("read from the pages") << false;
 }
 
-void tst_LayoutPreview::thePreviewDrawsThePageTheSaveWrites()
+void tst_LayoutSavePreview::thePreviewDrawsThePageTheSaveWrites()
 {
     QFETCH(bool, handOpened);
     const QByteArray pdf = TwoPages(kSimple);
@@ -134,7 +134,7 @@ void tst_LayoutPreview::thePreviewDrawsThePageTheSaveWrites()
     QVERIFY(!untouched.document);
 }
 
-void tst_LayoutPreview::aRefusedPageGivesTheSavesReason_data()
+void tst_LayoutSavePreview::aRefusedPageGivesTheSavesReason_data()
 {
     QTest::addColumn<QByteArray>("pdf");
     QTest::addColumn<QString>("from");
@@ -150,7 +150,7 @@ void tst_LayoutPreview::aRefusedPageGivesTheSavesReason_data()
         << TwoPages(kSimple) << "Untouched line below" << "Untouched line below" + many << "文字がページからはみ出す";
 }
 
-void tst_LayoutPreview::aRefusedPageGivesTheSavesReason()
+void tst_LayoutSavePreview::aRefusedPageGivesTheSavesReason()
 {
     QFETCH(QByteArray, pdf);
     QFETCH(QString, from);
@@ -176,7 +176,7 @@ void tst_LayoutPreview::aRefusedPageGivesTheSavesReason()
 }
 
 // The document is loaded once: each text's preview starts from the original again.
-void tst_LayoutPreview::oneDocumentPreviewsTextAfterText()
+void tst_LayoutSavePreview::oneDocumentPreviewsTextAfterText()
 {
     const QByteArray pdf = TwoPages(kSimple);
     const Opened opened = Extract(pdf);
@@ -193,5 +193,5 @@ void tst_LayoutPreview::oneDocumentPreviewsTextAfterText()
     QVERIFY(!back.changed);
 }
 
-KORVATELLE_CORE_TEST_MAIN(tst_LayoutPreview)
-#include "tst_layoutpreview.moc"
+KORVATELLE_CORE_TEST_MAIN(tst_LayoutSavePreview)
+#include "tst_layoutsavepreview.moc"
