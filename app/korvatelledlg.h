@@ -216,6 +216,7 @@ private:
     void OnLayoutPreviewed(const LayoutPreviewClient::Result& result);
     void OnLayoutPreviewFailed();
     LayoutSaveRequest LayoutRequest(const QString& text) const;
+    void ShowSavedLayoutFile(const QString& path);
     void OnPageClicked(QPointF pagePoint);
     const PageCharacters* CharactersOf(int page);
     QList<QRectF> BoxesOnPage(int page, int from, int to);
@@ -359,5 +360,9 @@ private:
     bool m_layoutPreview = false;  // the page view shows the page as the layout-keeping save would write it
     std::unique_ptr<LayoutPreviewClient> m_layoutPreviewClient;  // while the preview is shown
     QTimer* m_layoutPreviewTimer = nullptr;  // sends the text once typing pauses
+    // The file the layout-keeping save wrote last and its drawing, which the page view shows; the
+    // save goes on editing the opened file. The file is declared before the drawing that holds it.
+    std::unique_ptr<PdfFile> m_savedLayoutFile;
+    std::unique_ptr<DrawingClient> m_savedLayoutDrawing;
     int m_recoveryDelayMs = 2000;  // after the last change: typing goes on undisturbed
 };

@@ -2,6 +2,7 @@
 // the editor's text, made by a process of its own that holds the document (LayoutPreviewClient),
 // with the changed characters framed and, where the save would refuse the page, why.
 #include "app/korvatelledlg.h"
+#include "document/pdffile.h"
 #include "imageview/pdfimageview.h"
 #include "res/resource.h"
 
@@ -137,4 +138,21 @@ void CKorvatelleDlg::OnLayoutPreviewFailed()
 {
     if (LayoutPreviewShown())
         m_imageView->SetPreview(m_imageView->PageIndex(), {}, {}, kFailedNotice);
+}
+
+// After a layout-keeping save the page view draws the file written, at the page and zoom it had.
+// A file that cannot be drawn leaves the view on the pages it showed.
+void CKorvatelleDlg::ShowSavedLayoutFile(const QString& path)
+{
+    if (!m_document || !m_imageView)
+        return;
+    auto file = std::make_unique<PdfFile>();
+    auto drawing = std::make_unique<DrawingClient>();
+    DrawingClient::Limits limits = m_drawLimits;
+    limits.addressSpaceBytes = m_readLimits.addressSpaceBytes;
+    if (!file->Open(path) || !drawing->Start(file->Descriptor(), m_document->PageCount(), limits, m_documentPassword))
+        return;
+    m_imageView->ReplaceDocument(drawing.get());
+    m_savedLayoutDrawing = std::move(drawing);  // the one replaced is no longer borrowed
+    m_savedLayoutFile = std::move(file);
 }

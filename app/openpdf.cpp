@@ -276,6 +276,8 @@ void CKorvatelleDlg::ClosePdf()
     StopLayoutPreview();  // its process holds the document's file
     if (m_imageView)
         m_imageView->ClearView();
+    m_savedLayoutDrawing.reset();
+    m_savedLayoutFile.reset();
     m_imageOnly = false;
     m_splitView = false;
     m_imageMode = false;

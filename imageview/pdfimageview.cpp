@@ -166,6 +166,14 @@ void CPdfImageView::SetDocument(DrawingClient* document)
     update();
 }
 
+void CPdfImageView::ReplaceDocument(DrawingClient* document)
+{
+    Borrow(document);
+    update();
+    if (m_document)
+        RestartRenderTimer();
+}
+
 void CPdfImageView::SetPage(int index)
 {
     if (!Document() || m_numPages <= 0)

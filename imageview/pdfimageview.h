@@ -35,6 +35,8 @@ public:
     enum class Fit { None, Page, Width };
 
     void SetDocument(DrawingClient* document);
+    // Another drawing of the same pages (the file a save wrote): page, zoom and marks stay.
+    void ReplaceDocument(DrawingClient* document);
     void SetFit(Fit fit);
     Fit FitMode() const { return m_fit; }
     void SetPage(int index);

@@ -54,6 +54,7 @@ private slots:
     void theTextGoesOnceTypingPauses();
     void anAnswerForAnOlderTextIsDropped();
     void aRefusedPageSaysWhy();
+    void afterALayoutSaveTheViewDrawsTheSavedFile();
 
 private:
     void Open(bool pageBeside = true);
@@ -211,6 +212,36 @@ void TestLayoutPreview::aRefusedPageSaysWhy()
     m_window->OnLayoutPreviewDue();
     QTRY_VERIFY_WITH_TIMEOUT(!View()->PreviewNotice().isEmpty(), 20000);
     QCOMPARE(View()->PreviewNotice(), QStringLiteral("このページは元のレイアウトで保存できません: 文字がページからはみ出す"));
+}
+
+// The view draws the file written, at the page and zoom it showed; the window's own drawing of
+// the opened file, which the next save edits, stays.
+void TestLayoutPreview::afterALayoutSaveTheViewDrawsTheSavedFile()
+{
+    Open();
+    View()->SetZoom(1.5, QPoint());
+    Replace(QStringLiteral("Beta line"), QStringLiteral("Beta words"));
+    const QString target = m_dir->filePath(QStringLiteral("saved.pdf"));
+    m_platform.ExpectSaveDialog(target);
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
+    QCOMPARE(m_window->FilePath(), target);
+    DrawingClient* shown = View()->Document();
+    QVERIFY(shown && shown != m_window->Document());
+    QCOMPARE(View()->Zoom(), 1.5);
+    PageCharacters characters;
+    QVERIFY(shown->ReadCharacters(0, characters));
+    QVERIFY2(characters.text.contains(QStringLiteral("Beta words")), qPrintable(characters.text));
+    QVERIFY(m_window->Document()->ReadCharacters(0, characters));
+    QVERIFY(characters.text.contains(QStringLiteral("Beta line")));
+    QTRY_VERIFY(View()->Document()->HasPicture());
+
+    // A second save draws its own file.
+    Replace(QStringLiteral("Gamma line"), QStringLiteral("Gamma words"));
+    m_platform.ExpectSaveDialog(target);
+    TriggerAction(m_window.get(), QStringLiteral("actionFileSaveLayout"));
+    QVERIFY(View()->Document() != shown);
+    QVERIFY(View()->Document()->ReadCharacters(0, characters));
+    QVERIFY(characters.text.contains(QStringLiteral("Gamma words")));
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestLayoutPreview)
