@@ -21,7 +21,7 @@ const QColor kBackground(220, 220, 220);
 const QColor kLineMark(255, 214, 0, 70);
 const QColor kFoundMark(255, 120, 0, 120);
 // What the preview changed: a blue tint under a frame, apart from the highlighter's yellows.
-const QColor kChangedMark(0, 110, 255, 60);
+const QColor kChangedMark(0, 110, 255, 48);
 const QColor kChangedFrame(0, 90, 230);
 const QColor kNoticeBackground(255, 244, 206);
 const QColor kNoticeText(90, 60, 0);
@@ -285,11 +285,36 @@ void CPdfImageView::SetMarks(const QList<QRectF>& line, const QList<QRectF>& fou
     update();
 }
 
+namespace {
+
+// The characters' boxes of a changed stretch as one frame: boxes of one row that touch or overlap
+// join, so that a word is framed once and its letters stay readable.
+QList<QRectF> JoinedBoxes(QList<QRectF> boxes)
+{
+    constexpr double kTouching = 2.0;  // points between two boxes of one word
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    QList<QRectF> joined;
+    for (const QRectF& box : boxes) {
+        const auto sameRow = [&](const QRectF& other) {
+            const double shared = std::min(other.bottom(), box.bottom()) - std::max(other.top(), box.top());
+            return shared > std::min(other.height(), box.height()) / 2 && box.left() <= other.right() + kTouching;
+        };
+        const auto found = std::find_if(joined.begin(), joined.end(), sameRow);
+        if (found == joined.end())
+            joined.append(box);
+        else
+            *found = found->united(box);
+    }
+    return joined;
+}
+
+}  // namespace
+
 void CPdfImageView::SetPreview(int page, const QImage& image, const QList<QRectF>& changed, const QString& notice)
 {
     m_previewPage = page;
     m_preview = image;
-    m_changedMarks = changed;
+    m_changedMarks = JoinedBoxes(changed);
     m_previewNotice = notice;
     update();
 }
@@ -351,10 +376,10 @@ void CPdfImageView::paintEvent(QPaintEvent*)
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (preview) {
-        painter.setPen(QPen(kChangedFrame, 1.5));
+        painter.setPen(QPen(kChangedFrame, 1));
         painter.setBrush(kChangedMark);
         for (const QRectF& mark : m_changedMarks)
-            painter.drawRect(onView(mark).adjusted(-1, -1, 1, 1));
+            painter.drawRect(onView(mark).adjusted(-2, -2, 2, 2));
     }
     PaintNotice(painter);
 }
