@@ -63,7 +63,7 @@ bool CKorvatelleDlg::LayoutPreviewOffered() const
 
 bool CKorvatelleDlg::LayoutPreviewShown() const
 {
-    return m_layoutPreview && m_splitView && !m_imageMode && m_document && m_imageView;
+    return m_layoutPreview && PageViewShown();
 }
 
 // The check mark follows m_layoutPreview. The preview is drawn in the page view: a text
@@ -77,7 +77,7 @@ void CKorvatelleDlg::OnLayoutPreview()
     m_layoutPreview = true;
     if (QAction* item = MenuAction(ID_VIEW_LAYOUT_PREVIEW))
         item->setChecked(true);
-    if (!m_splitView && !m_pageBeside)
+    if (!PageViewShown() && !m_pageBeside)
         OnPageBeside();
     OnLayoutPreviewDue();
 }

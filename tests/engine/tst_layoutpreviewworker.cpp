@@ -9,6 +9,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/readerrun.h"
 #include "tests/support/testmain.h"
+#include "writer/writetextpdf.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ private slots:
     void thePreviewRunsConfined();
     void aPageIsDrawnAsTheSaveWouldWriteIt();
     void anAnswerThatANewerRequestFollowsIsDropped();
+    void aRareCharacterIsSetInItsFontWhileConfined();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
@@ -119,6 +121,24 @@ void TestLayoutPreviewWorker::anAnswerThatANewerRequestFollowsIsDropped()
     QCOMPARE(client.AnswersDropped(), 1);
     QCOMPARE(previewed.at(0).at(0).value<LayoutPreviewClient::Result>().page, 1);
     QVERIFY(failed.isEmpty());
+}
+
+// The font for characters beyond IPA Mincho is read from its font folder once a text needs it,
+// after the process is confined.
+void TestLayoutPreviewWorker::aRareCharacterIsSetInItsFontWhileConfined()
+{
+    if (!QFile::exists(MinchoFont().fallbackPath))
+        QSKIP("IPAmj Mincho is not installed");
+    LayoutPreviewClient client;
+    QVERIFY(Start(client));
+    QSignalSpy previewed(&client, &LayoutPreviewClient::previewed);
+    QSignalSpy failed(&client, &LayoutPreviewClient::failed);
+    client.Request(QString(m_opened).replace(QStringLiteral("draft"), QStringLiteral("𠮷野")), 0, QSize(300, 400), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!previewed.isEmpty() || !failed.isEmpty(), 20000);
+    QVERIFY(failed.isEmpty());
+    const auto result = previewed.at(0).at(0).value<LayoutPreviewClient::Result>();
+    QCOMPARE(result.status, LayoutSaveStatus::Saved);
+    QVERIFY(!result.changedBoxes.isEmpty());
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutPreviewWorker)
