@@ -360,6 +360,7 @@ private:
     bool m_layoutPreview = false;  // the page view shows the page as the layout-keeping save would write it
     std::unique_ptr<LayoutPreviewClient> m_layoutPreviewClient;  // while the preview is shown
     QTimer* m_layoutPreviewTimer = nullptr;  // sends the text once typing pauses
+    quint64 m_layoutPreviewEdits = 0;  // edits so far: a preview of a text edited since is not shown
     // The file the layout-keeping save wrote last and its drawing, which the page view shows; the
     // save goes on editing the opened file. The file is declared before the drawing that holds it.
     std::unique_ptr<PdfFile> m_savedLayoutFile;

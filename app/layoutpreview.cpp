@@ -96,6 +96,7 @@ void CKorvatelleDlg::StopLayoutPreview()
 
 void CKorvatelleDlg::LayoutPreviewEdited()
 {
+    ++m_layoutPreviewEdits;
     if (m_layoutPreview)
         m_layoutPreviewTimer->start();
 }
@@ -117,13 +118,15 @@ void CKorvatelleDlg::OnLayoutPreviewDue()
         }
         m_layoutPreviewClient = std::move(client);
     }
-    m_layoutPreviewClient->Request(GetEditorText(), m_imageView->PageIndex(), m_imageView->size(), m_imageView->Zoom());
+    m_layoutPreviewClient->Request(GetEditorText(), m_imageView->PageIndex(), m_imageView->size(), m_imageView->Zoom(),
+                                   m_layoutPreviewEdits);
 }
 
-// An answer for a page turned away from meanwhile is not shown: the page shown is asked for.
+// An answer for a page turned away from, or a text edited, meanwhile is not shown: the timer
+// asks for the page and text shown.
 void CKorvatelleDlg::OnLayoutPreviewed(const LayoutPreviewClient::Result& result)
 {
-    if (!LayoutPreviewShown() || result.page != m_imageView->PageIndex())
+    if (!LayoutPreviewShown() || result.page != m_imageView->PageIndex() || result.tag != m_layoutPreviewEdits)
         return;
     QImage image;
     if (!result.pixels.isEmpty()) {

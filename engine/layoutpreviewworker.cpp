@@ -325,9 +325,9 @@ void LayoutPreviewClient::StopProcess()
     m_ready = false;
 }
 
-void LayoutPreviewClient::Request(const QString& text, int page, QSize area, double zoom)
+void LayoutPreviewClient::Request(const QString& text, int page, QSize area, double zoom, quint64 tag)
 {
-    m_waiting = Asked{text, page, area, zoom};
+    m_waiting = Asked{text, page, area, zoom, tag};
     if (m_pid < 0 && !StartProcess()) {
         m_waiting.reset();
         emit failed();
@@ -442,6 +442,7 @@ void LayoutPreviewClient::OnAnswer(const QByteArray& payload)
         return;
     }
     Result result;
+    result.tag = asked.tag;
     result.page = asked.page;
     result.status = LayoutSaveStatus(answer.status);
     result.refusal = PageRefusal(answer.refusal);

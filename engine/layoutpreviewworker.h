@@ -72,6 +72,7 @@ class LayoutPreviewClient : public QObject {
 
 public:
     struct Result {
+        quint64 tag = 0;  // the request's
         int page = 0;
         LayoutSaveStatus status = LayoutSaveStatus::Failed;
         PageRefusal refusal = PageRefusal::None;
@@ -91,8 +92,9 @@ public:
     // Starts the process on setup's document (borrowed), with its password, opened text, reading
     // and fonts; editedText, the scan layout and progress are not used. False when it cannot start.
     bool Start(const LayoutSaveRequest& setup);
-    // Asks for page drawn fitted into area, times zoom, as the save would write it for text.
-    void Request(const QString& text, int page, QSize area, double zoom);
+    // Asks for page drawn fitted into area, times zoom, as the save would write it for text; the
+    // result carries tag back.
+    void Request(const QString& text, int page, QSize area, double zoom, quint64 tag = 0);
 
     // The process has loaded the document: a request now goes out at once.
     bool IsReady() const { return m_ready; }
@@ -114,6 +116,7 @@ private:
         int page = 0;
         QSize area;
         double zoom = 1.0;
+        quint64 tag = 0;
     };
 
     bool StartProcess();

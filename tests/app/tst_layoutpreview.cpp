@@ -53,6 +53,7 @@ private slots:
     void theItemShowsThePageAsSavedAndBack();
     void theTextGoesOnceTypingPauses();
     void anAnswerForAnOlderTextIsDropped();
+    void anAnswerForATextEditedSinceIsNotShown();
     void aRefusedPageSaysWhy();
     void afterALayoutSaveTheViewDrawsTheSavedFile();
 
@@ -195,6 +196,27 @@ void TestLayoutPreview::anAnswerForAnOlderTextIsDropped()
     QVERIFY(!rows.isEmpty());
     for (const double row : rows)
         QVERIFY2(std::abs(row - 182) < 8, qPrintable(QString::number(row)));
+}
+
+// Typing went on while the process worked: its answer waits for the text as it is once typing
+// pauses.
+void TestLayoutPreview::anAnswerForATextEditedSinceIsNotShown()
+{
+    Open();
+    TriggerAction(m_window.get(), QStringLiteral("actionViewLayoutPreview"));
+    WaitForPreview();
+    Replace(QStringLiteral("Alpha line"), QStringLiteral("Alpha words"));
+    m_window->OnLayoutPreviewDue();
+    Replace(QStringLiteral("Gamma line"), QStringLiteral("Gamma words"));
+    QVERIFY(Timer()->isActive());
+    Timer()->stop();
+    WaitForPreview();
+    QVERIFY(View()->ChangedMarks().isEmpty());  // still the unchanged page's
+    m_window->OnLayoutPreviewDue();
+    WaitForPreview();
+    const QList<double> rows = Rows(View()->ChangedMarks());
+    QVERIFY(std::any_of(rows.begin(), rows.end(), [](double row) { return std::abs(row - 142) < 8; }));
+    QVERIFY(std::any_of(rows.begin(), rows.end(), [](double row) { return std::abs(row - 182) < 8; }));
 }
 
 void TestLayoutPreview::aRefusedPageSaysWhy()
