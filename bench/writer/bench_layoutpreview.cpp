@@ -1,7 +1,8 @@
 // The preview of a one-word change on page 150 of a 300-page document, from the request to the
 // drawn page in the window's process, through the preview's own process as the window runs it:
 // with the process already holding the document (each request after the first), and from the
-// process's start.
+// process's start; for a text read from the pages (the opened text handed) and one from the
+// attachment (every page read once).
 #include "bench/document/longdocument.h"
 #include "document/pdffile.h"
 #include "document/pdfreader.h"
@@ -62,22 +63,26 @@ bool Preview(LayoutPreviewClient& client, const QString& text)
     return good;
 }
 
-LayoutSaveRequest Setup(const PdfFile& file, const Texts& texts)
+// handOpenedText: as the window previews a text read from the pages; else as for a text from the
+// attachment, every page read once, when the first preview is asked for.
+LayoutSaveRequest Setup(const PdfFile& file, const Texts& texts, bool handOpenedText = true)
 {
     LayoutSaveRequest setup;
     setup.pdfDescriptor = file.Descriptor();
-    setup.openedText = texts.opened;
-    setup.openedPageStarts = texts.pageStarts;
+    if (handOpenedText) {
+        setup.openedText = texts.opened;
+        setup.openedPageStarts = texts.pageStarts;
+    }
     return setup;
 }
 
-void BM_PreviewOneWord(benchmark::State& state)
+void PreviewOneWord(benchmark::State& state, bool handOpenedText)
 {
     PdfFile file;
     file.Open(benchdocument::LongDocumentPath(kPages));
     const Texts texts = ReadTexts();
     LayoutPreviewClient client;
-    if (!client.Start(Setup(file, texts)) || !Preview(client, texts.edited[1])) {
+    if (!client.Start(Setup(file, texts, handOpenedText)) || !Preview(client, texts.edited[1])) {
         state.SkipWithError("the preview failed");
         return;
     }
@@ -87,20 +92,45 @@ void BM_PreviewOneWord(benchmark::State& state)
             state.SkipWithError("the preview failed");
     }
 }
+
+void BM_PreviewOneWord(benchmark::State& state)
+{
+    PreviewOneWord(state, true);
+}
 BENCHMARK(BM_PreviewOneWord)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-void BM_PreviewFromTheProcessStart(benchmark::State& state)
+void BM_PreviewOneWordOfATextFromTheAttachment(benchmark::State& state)
+{
+    PreviewOneWord(state, false);
+}
+BENCHMARK(BM_PreviewOneWordOfATextFromTheAttachment)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void PreviewFromTheProcessStart(benchmark::State& state, bool handOpenedText)
 {
     PdfFile file;
     file.Open(benchdocument::LongDocumentPath(kPages));
     const Texts texts = ReadTexts();
     for (auto _ : state) {
         LayoutPreviewClient client;
-        if (!client.Start(Setup(file, texts)) || !Preview(client, texts.edited[0]))
+        if (!client.Start(Setup(file, texts, handOpenedText)) || !Preview(client, texts.edited[0]))
             state.SkipWithError("the preview failed");
     }
 }
+
+void BM_PreviewFromTheProcessStart(benchmark::State& state)
+{
+    PreviewFromTheProcessStart(state, true);
+}
 BENCHMARK(BM_PreviewFromTheProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_PreviewFromTheProcessStartOfATextFromTheAttachment(benchmark::State& state)
+{
+    PreviewFromTheProcessStart(state, false);
+}
+BENCHMARK(BM_PreviewFromTheProcessStartOfATextFromTheAttachment)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 }  // namespace
 
