@@ -7,7 +7,7 @@
 #include "document/pagecharacters.h"
 #include "engine/drawingclient.h"
 #include "engine/guardedreader.h"
-#include "engine/layoutpreviewworker.h"
+#include "engine/layoutpreviewclient.h"
 #include "document/pdffile.h"
 #include "recovery/recoverycopy.h"
 #include "editor/findreplacedialog.h"

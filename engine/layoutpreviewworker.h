@@ -1,29 +1,19 @@
 // The preview of the layout-keeping save (LayoutPreviewer, writer/layoutsave.h) in a process of
-// the reading program that holds the document for as long as the window previews it: each
-// request carries the editor text and a page, and the answer is that page drawn as the save
-// would write it, into memory both map (sharedpixels.h), with where it changed and why a page
-// would be refused. The process is confined before it parses, as every mode is.
+// the reading program that holds the document for as long as the window previews it
+// (layoutpreviewclient.h): each request carries the editor text and a page, and the answer is
+// that page drawn as the save would write it, into memory both map (sharedpixels.h), with where
+// it changed and why a page would be refused. The process is confined before it parses, as every
+// mode is.
 #pragma once
 
-#include "contentedit/refusal.h"
-#include "engine/layoutsaveworker.h"
-#include "engine/sharedpixels.h"
-
-#include <QByteArray>
-#include <QList>
-#include <QObject>
-#include <QRectF>
-#include <QSize>
-#include <QTemporaryFile>
-#include <QTimer>
-
-#include <chrono>
-#include <memory>
-#include <optional>
-
-class QSocketNotifier;
+#include <QtGlobal>
 
 inline constexpr char kLayoutPreviewArgument[] = "--layout-preview";
+// The worker's own arguments: the opened text's file (layoutsaveworker.h's OpenedTextFile) comes
+// first, then these.
+inline constexpr char kPreviewOpenedTextArgument[] = "--opened-text";
+inline constexpr char kPreviewFontArgument[] = "--font";  // followed by the fallback font's path
+inline constexpr char kPreviewSansFontArgument[] = "--sans-font";  // and the sans-serif fallback's
 
 // argv: the program, kReaderArgument, kLayoutPreviewArgument, then the worker's own arguments.
 bool IsLayoutPreviewWorker(int argc, char** argv);
@@ -34,6 +24,8 @@ namespace preview {
 // Besides the document on standard input and the messages on standard output.
 inline constexpr int kRequestDescriptor = 3;
 inline constexpr int kBlockDescriptor = 4;
+// An answer's boxes at most: a page of text holds a few thousand characters.
+inline constexpr quint32 kMaxBoxes = 200000;
 
 // Followed by textBytes of the editor text in UTF-8.
 struct Request {
@@ -64,82 +56,3 @@ struct Answer {
 
 }  // namespace preview
 
-// The window's side: one process for the window's document, started with what the save would be
-// started with. At most one request is in flight; a request made meanwhile waits, and a newer one
-// replaces it. The answer to a request that a waiting one follows is dropped.
-class LayoutPreviewClient : public QObject {
-    Q_OBJECT
-
-public:
-    struct Result {
-        quint64 tag = 0;  // the request's
-        int page = 0;
-        LayoutSaveStatus status = LayoutSaveStatus::Failed;
-        PageRefusal refusal = PageRefusal::None;
-        bool changed = false;
-        // The page drawn, rows of B, G, R, x from the top; empty when it was not drawn.
-        QByteArray pixels;
-        QSize size;
-        int stride = 0;
-        double pageWidth = 0;  // points
-        double pageHeight = 0;
-        QList<QRectF> changedBoxes;  // in points from the top left of the page as drawn
-    };
-
-    explicit LayoutPreviewClient(QObject* parent = nullptr);
-    ~LayoutPreviewClient() override;
-
-    // Starts the process on setup's document (borrowed), with its password, opened text, reading
-    // and fonts; editedText, the scan layout and progress are not used. False when it cannot start.
-    bool Start(const LayoutSaveRequest& setup);
-    // Asks for page drawn fitted into area, times zoom, as the save would write it for text; the
-    // result carries tag back.
-    void Request(const QString& text, int page, QSize area, double zoom, quint64 tag = 0);
-
-    // The process has loaded the document: a request now goes out at once.
-    bool IsReady() const { return m_ready; }
-    bool InFlight() const { return m_inFlight.has_value(); }
-    bool HasWaiting() const { return m_waiting.has_value(); }
-    int RequestsSent() const { return m_sent; }
-    int AnswersDropped() const { return m_dropped; }
-    // How long one request may take before the process is ended.
-    void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit.setInterval(int(limit.count())); }
-
-signals:
-    void previewed(const LayoutPreviewClient::Result& result);
-    // The process ended or took too long; it is started again for the next request.
-    void failed();
-
-private:
-    struct Asked {
-        QString text;
-        int page = 0;
-        QSize area;
-        double zoom = 1.0;
-        quint64 tag = 0;
-    };
-
-    bool StartProcess();
-    void StopProcess();
-    void SendWaiting();
-    bool Send(const Asked& asked);
-    void OnReadable();
-    void OnAnswer(const QByteArray& payload);
-    void Fail();
-
-    LayoutSaveRequest m_setup;
-    QTemporaryFile m_textFile;  // the opened text, read by the process before it is confined
-    SharedPixels m_block;
-    int m_pid = -1;
-    int m_pipe = -1;
-    int m_requests = -1;
-    QSocketNotifier* m_notifier = nullptr;
-    QByteArray m_buffer;
-    bool m_ready = false;
-    quint32 m_nextId = 1;
-    std::optional<std::pair<quint32, Asked>> m_inFlight;
-    std::optional<Asked> m_waiting;
-    int m_sent = 0;
-    int m_dropped = 0;
-    QTimer m_timeLimit;
-};

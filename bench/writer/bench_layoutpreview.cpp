@@ -8,7 +8,7 @@
 #include "document/pdfreader.h"
 #include "engine/enginemain.h"
 #include "engine/guardedreader.h"
-#include "engine/layoutpreviewworker.h"
+#include "engine/layoutpreviewclient.h"
 #include "engine/readerworker.h"
 #include "pdfium/library.h"
 

@@ -1,5 +1,6 @@
 #include "document/extract.h"
 #include "document/pdffile.h"
+#include "engine/layoutpreviewclient.h"
 #include "engine/layoutpreviewworker.h"
 #include "engine/readerprocess.h"
 #include "engine/readerworker.h"
