@@ -22,6 +22,7 @@ namespace {
 // A preview of a one-word change takes a fraction of a second; one that takes this long has a
 // document the process cannot handle.
 constexpr int kDefaultTimeLimitMs = 20000;
+constexpr int kFailuresToGiveUp = 2;
 
 }  // namespace
 
@@ -75,6 +76,7 @@ bool LayoutPreviewClient::StartProcess()
         ::close(ends[0]);
         return false;
     }
+    ++m_started;
     m_pid = process.pid;
     m_pipe = process.pipe;
     m_requests = ends[0];
@@ -107,7 +109,8 @@ void LayoutPreviewClient::StopProcess()
 void LayoutPreviewClient::Request(const QString& text, int page, QSize area, double zoom, quint64 tag)
 {
     m_waiting = Asked{text, page, area, zoom, tag};
-    if (m_pid < 0 && !StartProcess()) {
+    // A document that took its process down twice would take every process down.
+    if (m_pid < 0 && (m_failures >= kFailuresToGiveUp || !StartProcess())) {
         m_waiting.reset();
         emit failed();
         return;
@@ -220,6 +223,7 @@ void LayoutPreviewClient::OnAnswer(const QByteArray& payload)
             Fail();
         return;
     }
+    m_failures = 0;
     Result result;
     result.tag = asked.tag;
     result.page = asked.page;
@@ -245,6 +249,7 @@ void LayoutPreviewClient::OnAnswer(const QByteArray& payload)
 
 void LayoutPreviewClient::Fail()
 {
+    ++m_failures;
     StopProcess();
     m_inFlight.reset();
     m_waiting.reset();

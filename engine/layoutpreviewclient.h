@@ -56,13 +56,15 @@ public:
     bool InFlight() const { return m_inFlight.has_value(); }
     bool HasWaiting() const { return m_waiting.has_value(); }
     int RequestsSent() const { return m_sent; }
+    int ProcessesStarted() const { return m_started; }
     int AnswersDropped() const { return m_dropped; }
     // How long one request may take before the process is ended.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit.setInterval(int(limit.count())); }
 
 signals:
     void previewed(const LayoutPreviewClient::Result& result);
-    // The process ended or took too long; it is started again for the next request.
+    // The process ended or took too long; it is started again for the next request, unless it
+    // failed twice in a row: then every request fails for as long as the client lives.
     void failed();
 
 private:
@@ -96,5 +98,7 @@ private:
     std::optional<Asked> m_waiting;
     int m_sent = 0;
     int m_dropped = 0;
+    int m_started = 0;
+    int m_failures = 0;  // in a row
     QTimer m_timeLimit;
 };

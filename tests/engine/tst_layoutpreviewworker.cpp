@@ -30,6 +30,7 @@ private slots:
     void aPageIsDrawnAsTheSaveWouldWriteIt();
     void anAnswerThatANewerRequestFollowsIsDropped();
     void aRareCharacterIsSetInItsFontWhileConfined();
+    void aDocumentThatTakesItsProcessDownTwiceIsGivenUp();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
@@ -140,6 +141,29 @@ void TestLayoutPreviewWorker::aRareCharacterIsSetInItsFontWhileConfined()
     const auto result = previewed.at(0).at(0).value<LayoutPreviewClient::Result>();
     QCOMPARE(result.status, LayoutSaveStatus::Saved);
     QVERIFY(!result.changedBoxes.isEmpty());
+}
+
+// A process that runs out of room dies before it answers; a second one is started for the next
+// request, and after its death no third.
+void TestLayoutPreviewWorker::aDocumentThatTakesItsProcessDownTwiceIsGivenUp()
+{
+    if (SanitizerBuild())
+        QSKIP("the address-space limit does not apply under the sanitizers");
+    LayoutPreviewClient client;
+    LayoutSaveRequest setup;
+    setup.pdfDescriptor = m_file.Descriptor();
+    setup.openedText = m_opened;
+    setup.openedPageStarts = m_openedStarts;
+    setup.limits.addressSpaceBytes = quint64(16) << 20;  // too little to map the libraries
+    QVERIFY(client.Start(setup));
+    QSignalSpy failed(&client, &LayoutPreviewClient::failed);
+    QSignalSpy previewed(&client, &LayoutPreviewClient::previewed);
+    for (int round = 1; round <= 3; ++round) {
+        client.Request(m_opened, 0, QSize(300, 400), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), round, 20000);
+    }
+    QCOMPARE(client.ProcessesStarted(), 2);
+    QVERIFY(previewed.isEmpty());
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutPreviewWorker)
