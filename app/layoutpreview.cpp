@@ -46,13 +46,14 @@ void CKorvatelleDlg::ConnectLayoutPreview()
     m_layoutPreviewTimer->setSingleShot(true);
     m_layoutPreviewTimer->setInterval(kPreviewDelayMs);
     connect(m_layoutPreviewTimer, &QTimer::timeout, this, &CKorvatelleDlg::OnLayoutPreviewDue);
-    // A page turned to or drawn at another zoom is asked for again, as a text is.
+    // A page turned to, or drawn at another zoom or size, is asked for again, as a text is.
     const auto askAgain = [this] {
         if (m_layoutPreview)
             m_layoutPreviewTimer->start();
     };
     connect(m_imageView, &CPdfImageView::pageChanged, this, askAgain);
     connect(m_imageView, &CPdfImageView::zoomChanged, this, askAgain);
+    connect(m_imageView, &CPdfImageView::resized, this, askAgain);
 }
 
 // A scan's text goes in as an invisible layer: its pages would look as they do.

@@ -400,6 +400,7 @@ void CPdfImageView::PaintNotice(QPainter& painter)
 void CPdfImageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    emit resized();
     if (Document()) {
         ApplyPageSize();
         SyncScrollBars();

@@ -91,6 +91,8 @@ signals:
     void pageClicked(QPointF pagePoint);
     // The zoom changed, or the fit mode did.
     void zoomChanged();
+    // The view's size changed: the page is drawn again to fit it.
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -171,6 +171,9 @@ void TestLayoutPreview::theTextGoesOnceTypingPauses()
     QCOMPARE(m_window->LayoutPreview()->RequestsSent(), sent + 1);
     QTRY_VERIFY_WITH_TIMEOUT(!View()->ChangedMarks().isEmpty(), 20000);
     QVERIFY(!Timer()->isActive());
+    // A page view drawn at another size is asked for again once the resizing pauses.
+    m_window->resize(m_window->width() + 40, m_window->height() + 40);
+    QTRY_VERIFY(Timer()->isActive());
 }
 
 // The first text is in flight when the second is asked for: its answer is dropped and only the
