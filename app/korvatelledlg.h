@@ -213,6 +213,7 @@ private:
     bool LayoutPreviewShown() const;
     void LayoutPreviewEdited();
     void StopLayoutPreview();
+    void EndLayoutPreviewProcess();
     void OnLayoutPreviewed(const LayoutPreviewClient::Result& result);
     void OnLayoutPreviewFailed();
     LayoutSaveRequest LayoutRequest(const QString& text) const;

@@ -64,7 +64,7 @@ bool CKorvatelleDlg::LayoutPreviewOffered() const
 
 bool CKorvatelleDlg::LayoutPreviewShown() const
 {
-    return m_layoutPreview && PageViewShown();
+    return m_layoutPreview && LayoutPreviewOffered() && PageViewShown();
 }
 
 // The check mark follows m_layoutPreview. The preview is drawn in the page view: a text
@@ -88,6 +88,12 @@ void CKorvatelleDlg::StopLayoutPreview()
     m_layoutPreview = false;
     if (QAction* item = MenuAction(ID_VIEW_LAYOUT_PREVIEW))
         item->setChecked(false);
+    EndLayoutPreviewProcess();
+}
+
+// The item stays on for the next document, whose page view asks for its preview once shown.
+void CKorvatelleDlg::EndLayoutPreviewProcess()
+{
     if (m_layoutPreviewTimer)
         m_layoutPreviewTimer->stop();
     m_layoutPreviewClient.reset();

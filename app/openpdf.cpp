@@ -273,7 +273,7 @@ void CKorvatelleDlg::FillEditor(const QString& text)
 
 void CKorvatelleDlg::ClosePdf()
 {
-    StopLayoutPreview();  // its process holds the document's file
+    EndLayoutPreviewProcess();  // it holds the document's file
     if (m_imageView)
         m_imageView->ClearView();
     m_savedLayoutDrawing.reset();

@@ -56,6 +56,7 @@ private slots:
     void anAnswerForATextEditedSinceIsNotShown();
     void aRefusedPageSaysWhy();
     void afterALayoutSaveTheViewDrawsTheSavedFile();
+    void theItemStaysOnForTheNextDocument();
 
 private:
     void Open(bool pageBeside = true);
@@ -267,6 +268,29 @@ void TestLayoutPreview::afterALayoutSaveTheViewDrawsTheSavedFile()
     QVERIFY(View()->Document() != shown);
     QVERIFY(View()->Document()->ReadCharacters(0, characters));
     QVERIFY(characters.text.contains(QStringLiteral("Gamma words")));
+}
+
+// The next document's page is previewed once shown; a document the save cannot write leaves the
+// item on but greyed, and its page as it is.
+void TestLayoutPreview::theItemStaysOnForTheNextDocument()
+{
+    Open();
+    TriggerAction(m_window.get(), QStringLiteral("actionViewLayoutPreview"));
+    WaitForPreview();
+    QVERIFY(m_window->OpenPdf(fixtures::Write(m_dir->path(), QStringLiteral("report.pdf"), fixtures::ReportPdf())));
+    QVERIFY(Item()->isChecked());
+    QVERIFY(Item()->isEnabled());
+    QVERIFY(!m_window->LayoutPreview());  // the first document's process has ended
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->LayoutPreview(), 20000);
+    WaitForPreview();
+
+    QVERIFY(m_window->OpenPdf(fixtures::Write(m_dir->path(), QStringLiteral("scan.pdf"), fixtures::ImagePdf())));
+    QVERIFY(Item()->isChecked());
+    QVERIFY(!Item()->isEnabled());
+    QVERIFY(!m_window->LayoutPreview());
+    m_window->OnLayoutPreviewDue();
+    QVERIFY(!m_window->LayoutPreview());
+    QVERIFY(!View()->ShowsPreview());
 }
 
 KORVATELLE_GUI_TEST_MAIN(TestLayoutPreview)
