@@ -4,7 +4,6 @@
 #include "engine/readermessages.h"
 #include "engine/readerprocess.h"
 #include "engine/readerworker.h"
-#include "engine/writeall.h"
 #include "render/pagerenderer.h"
 
 #include <QFile>
@@ -23,6 +22,22 @@ namespace {
 // document the process cannot handle.
 constexpr int kDefaultTimeLimitMs = 20000;
 constexpr int kFailuresToGiveUp = 2;
+
+// Sends the whole request; a process that has died gives EPIPE, not a signal that would end the
+// window.
+bool SendAll(int socket, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(socket, bytes.constData() + done, std::size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        done += sent;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -149,7 +164,7 @@ bool LayoutPreviewClient::Send(const Asked& asked)
     request.blockBytes = m_block.Size();
     request.textBytes = quint64(text.size());
     const QByteArray bytesOut = QByteArray(reinterpret_cast<const char*>(&request), sizeof request) + text;
-    if (!WriteAll(m_requests, bytesOut))
+    if (!SendAll(m_requests, bytesOut))
         return false;
     m_inFlight = std::make_pair(request.id, asked);
     ++m_sent;

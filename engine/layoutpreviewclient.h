@@ -57,6 +57,7 @@ public:
     bool HasWaiting() const { return m_waiting.has_value(); }
     int RequestsSent() const { return m_sent; }
     int ProcessesStarted() const { return m_started; }
+    int ProcessId() const { return m_pid; }  // -1 while none runs
     int AnswersDropped() const { return m_dropped; }
     // How long one request may take before the process is ended.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit.setInterval(int(limit.count())); }

@@ -31,6 +31,7 @@ private slots:
     void anAnswerThatANewerRequestFollowsIsDropped();
     void aRareCharacterIsSetInItsFontWhileConfined();
     void aDocumentThatTakesItsProcessDownTwiceIsGivenUp();
+    void aRequestToAProcessThatDiedFailsAndTheNextStartsAnother();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes) { return fixtures::Write(m_dir.path(), name, bytes); }
@@ -164,6 +165,25 @@ void TestLayoutPreviewWorker::aDocumentThatTakesItsProcessDownTwiceIsGivenUp()
     }
     QCOMPARE(client.ProcessesStarted(), 2);
     QVERIFY(previewed.isEmpty());
+}
+
+// The request is sent before the window has heard of the death: it fails, and the window lives.
+void TestLayoutPreviewWorker::aRequestToAProcessThatDiedFailsAndTheNextStartsAnother()
+{
+    LayoutPreviewClient client;
+    QVERIFY(Start(client));
+    QTRY_VERIFY_WITH_TIMEOUT(client.IsReady(), 20000);
+    QSignalSpy failed(&client, &LayoutPreviewClient::failed);
+    QSignalSpy previewed(&client, &LayoutPreviewClient::previewed);
+    const int pid = client.ProcessId();
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    siginfo_t info{};
+    QCOMPARE(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);  // dead, not yet collected
+    client.Request(m_opened, 0, QSize(300, 400), 1.0);
+    QCOMPARE(failed.size(), 1);
+    client.Request(m_opened, 0, QSize(300, 400), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(previewed.size(), 1, 20000);
+    QCOMPARE(client.ProcessesStarted(), 2);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutPreviewWorker)
