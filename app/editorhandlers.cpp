@@ -89,6 +89,7 @@ void CKorvatelleDlg::OnEditorChange()
     m_modified = true;
     ScheduleRecoveryCopy();
     PageFollowEdited();
+    LayoutPreviewEdited();
     if (!m_pdfPageMarks.isEmpty()) {
         m_pageStarts = PdfPageStarts();
     } else {

@@ -151,6 +151,7 @@ void CKorvatelleDlg::ConnectChildWindows()
     connect(m_splitter, &SplitterBar::dragged, this, &CKorvatelleDlg::OnSplitterMove, Qt::DirectConnection);
     connect(m_splitter, &SplitterBar::released, this, &CKorvatelleDlg::OnSplitterRelease);
     ConnectPageFollow();
+    ConnectLayoutPreview();
     ConnectCommandMenuItems();
     ConnectPageNavigation();
     BuildRecentFilesMenu();

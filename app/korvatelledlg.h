@@ -7,6 +7,7 @@
 #include "document/pagecharacters.h"
 #include "engine/drawingclient.h"
 #include "engine/guardedreader.h"
+#include "engine/layoutpreviewclient.h"
 #include "document/pdffile.h"
 #include "recovery/recoverycopy.h"
 #include "editor/findreplacedialog.h"
@@ -102,6 +103,9 @@ public slots:
     void OnImageMode();
     void OnVerticalColumns();
     void OnPageBeside();
+    void OnLayoutPreview();
+    // The preview's text is sent once typing has paused (app/layoutpreview.cpp).
+    void OnLayoutPreviewDue();
     void OnZoomIn();
     void OnZoomOut();
     void OnZoom100();
@@ -157,6 +161,8 @@ public:
     bool ReadsVerticalColumns() const { return m_verticalColumns; }
     int SplitPos() const { return m_splitPos; }
     bool ShowsPageBeside() const { return m_pageBeside; }
+    bool ShowsLayoutPreview() const { return m_layoutPreview; }
+    LayoutPreviewClient* LayoutPreview() const { return m_layoutPreviewClient.get(); }
     FindReplaceDialog* FindDialog() const { return m_findDialog; }
     // The message of the strip above the panes; empty while it is closed.
     QString InfoBarText() const;
@@ -201,6 +207,17 @@ private:
     void FollowEditorOnPage(bool byScroll);
     void MarkCaretOnPage(int page);
     void OnFindDialogClosed();
+    // The page view shows the page as the layout-keeping save would write it (app/layoutpreview.cpp).
+    void ConnectLayoutPreview();
+    bool LayoutPreviewOffered() const;
+    bool LayoutPreviewShown() const;
+    void LayoutPreviewEdited();
+    void StopLayoutPreview();
+    void EndLayoutPreviewProcess();
+    void OnLayoutPreviewed(const LayoutPreviewClient::Result& result);
+    void OnLayoutPreviewFailed();
+    LayoutSaveRequest LayoutRequest(const QString& text) const;
+    void ShowSavedLayoutFile(const QString& path);
     void OnPageClicked(QPointF pagePoint);
     const PageCharacters* CharactersOf(int page);
     QList<QRectF> BoxesOnPage(int page, int from, int to);
@@ -341,5 +358,13 @@ private:
     QString m_recoveryFolder;
     std::unique_ptr<RecoveryStore> m_recovery;  // while copies are kept
     QTimer* m_recoveryTimer = nullptr;
+    bool m_layoutPreview = false;  // the page view shows the page as the layout-keeping save would write it
+    std::unique_ptr<LayoutPreviewClient> m_layoutPreviewClient;  // while the preview is shown
+    QTimer* m_layoutPreviewTimer = nullptr;  // sends the text once typing pauses
+    quint64 m_layoutPreviewEdits = 0;  // edits so far: a preview of a text edited since is not shown
+    // The file the layout-keeping save wrote last and its drawing, which the page view shows; the
+    // save goes on editing the opened file. The file is declared before the drawing that holds it.
+    std::unique_ptr<PdfFile> m_savedLayoutFile;
+    std::unique_ptr<DrawingClient> m_savedLayoutDrawing;
     int m_recoveryDelayMs = 2000;  // after the last change: typing goes on undisturbed
 };

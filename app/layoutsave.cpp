@@ -24,12 +24,8 @@ bool CKorvatelleDlg::LayoutSaveOffered() const
     return m_document && !m_imageOnly && m_layoutSavable;
 }
 
-// The rewrite runs in the reading program on the opened file's own descriptor, so that a save over
-// its name reads what was opened; an encrypted file is saved unencrypted only when the user agrees.
-// What the process sends replaces the target only once a fresh reading process has read it back
-// with the document's pages.
-CKorvatelleDlg::SaveOutcome CKorvatelleDlg::WriteLayoutPdf(const QString& text, const QString& path,
-                                                           SaveProgressDialog& progress, QStringList& messages)
+// What the save of text is asked with; the preview is started with it too.
+LayoutSaveRequest CKorvatelleDlg::LayoutRequest(const QString& text) const
 {
     LayoutSaveRequest request;
     request.pdfDescriptor = m_documentFile && m_documentFile->IsOpen() ? m_documentFile->Descriptor() : -1;
@@ -42,6 +38,17 @@ CKorvatelleDlg::SaveOutcome CKorvatelleDlg::WriteLayoutPdf(const QString& text, 
     if (!m_scanLayout.isEmpty())
         request.scanLayout = SerializeScanPages(m_scanLayout);
     request.sansFallbackFontPath = GothicFont().path;
+    return request;
+}
+
+// The rewrite runs in the reading program on the opened file's own descriptor, so that a save over
+// its name reads what was opened; an encrypted file is saved unencrypted only when the user agrees.
+// What the process sends replaces the target only once a fresh reading process has read it back
+// with the document's pages.
+CKorvatelleDlg::SaveOutcome CKorvatelleDlg::WriteLayoutPdf(const QString& text, const QString& path,
+                                                           SaveProgressDialog& progress, QStringList& messages)
+{
+    LayoutSaveRequest request = LayoutRequest(text);
     request.progress = [&progress](int done, int count) { return progress.Update(done, count); };
     QByteArray pdf;
     LayoutSaveResult result;

@@ -44,6 +44,8 @@ const std::initializer_list<Menu> kMainMenu = {
          {ID_VIEW_VERTICAL_COLUMNS, "actionViewVerticalColumns", "段組み・縦書きを読み順で読む(&T)",
           &CKorvatelleDlg::OnVerticalColumns, nullptr, true},
          {ID_VIEW_PAGE_BESIDE, "actionViewPageBeside", "ページを並べて表示(&B)", &CKorvatelleDlg::OnPageBeside, nullptr, true},
+         {ID_VIEW_LAYOUT_PREVIEW, "actionViewLayoutPreview", "保存後のページを表示(&S)", &CKorvatelleDlg::OnLayoutPreview,
+          "Ctrl+Shift+P", true},
          kSeparator,
          {ID_VIEW_ZOOM_IN, "actionViewZoomIn", "拡大(&I)", &CKorvatelleDlg::OnZoomIn, "Ctrl++; Ctrl+="},
          {ID_VIEW_ZOOM_OUT, "actionViewZoomOut", "縮小(&O)", &CKorvatelleDlg::OnZoomOut, "Ctrl+-"},

@@ -273,8 +273,11 @@ void CKorvatelleDlg::FillEditor(const QString& text)
 
 void CKorvatelleDlg::ClosePdf()
 {
+    EndLayoutPreviewProcess();  // it holds the document's file
     if (m_imageView)
         m_imageView->ClearView();
+    m_savedLayoutDrawing.reset();
+    m_savedLayoutFile.reset();
     m_imageOnly = false;
     m_splitView = false;
     m_imageMode = false;

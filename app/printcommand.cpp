@@ -102,7 +102,11 @@ void CKorvatelleDlg::OnFilePrint()
     int pageCount = 0;
     DocumentPassword password;
     if (m_document && m_layoutSavable) {
-        if (m_documentFile && m_documentFile->IsOpen()) {
+        if (m_savedLayoutFile) {  // what the view shows
+            descriptor = m_savedLayoutFile->Descriptor();
+            pageCount = m_document->PageCount();
+            password = m_documentPassword;
+        } else if (m_documentFile && m_documentFile->IsOpen()) {
             descriptor = m_documentFile->Descriptor();
             pageCount = m_document->PageCount();
             password = m_documentPassword;

@@ -80,6 +80,8 @@ void CKorvatelleDlg::AdoptSavedFile(const QString& path, const QString& savedTex
         ScheduleRecoveryCopy();
     if (kind != SaveKind::Layout)  // the layout-keeping save keeps the PDF's pages
         UpdatePageIndex(now);
+    else
+        ShowSavedLayoutFile(path);
     UpdateTitle();
     RefreshImageMenuItem();
     switch (kind) {

@@ -102,6 +102,7 @@ void CKorvatelleDlg::RefreshCommandMenuItems()
     for (int id : {ID_VIEW_NEXT_PAGE, ID_VIEW_PREV_PAGE, ID_VIEW_FIRST_PAGE, ID_VIEW_LAST_PAGE, ID_VIEW_FIT_PAGE, ID_VIEW_FIT_WIDTH})
         enable(id, PageViewShown());
     enable(ID_FILE_PROPERTIES, m_document != nullptr);
+    enable(ID_VIEW_LAYOUT_PREVIEW, LayoutPreviewOffered());
 }
 
 void CKorvatelleDlg::ConnectCommandMenuItems()

@@ -2,6 +2,7 @@
 
 #include "engine/confinedload.h"
 #include "engine/drawingworker.h"
+#include "engine/layoutpreviewworker.h"
 #include "engine/layoutsaveworker.h"
 #include "engine/propertiesworker.h"
 
@@ -11,6 +12,8 @@ int ReaderWorkerMain(int argc, char** argv)
         return 1;
     if (IsLayoutSaveWorker(argc, argv))
         return LayoutSaveWorkerMain(argc, argv);
+    if (IsLayoutPreviewWorker(argc, argv))
+        return LayoutPreviewWorkerMain(argc, argv);
     if (IsDrawingWorker(argc, argv))
         return DrawingWorkerMain(argc, argv);
     if (IsPropertiesWorker(argc, argv))

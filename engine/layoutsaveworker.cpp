@@ -87,8 +87,10 @@ bool ReadFile(const char* path, QByteArray& bytes)
     return true;
 }
 
-// The text file with the opened text ahead of the edited one: a line "BYTES START..." (the opened
-// text's UTF-8 size and its page starts in UTF-16 units), those bytes, then the edited text.
+}  // namespace
+
+// A line "BYTES START..." (the opened text's UTF-8 size and its page starts in UTF-16 units),
+// those bytes, then the edited text.
 QByteArray OpenedTextFile(const LayoutSaveRequest& request)
 {
     const QByteArray opened = request.openedText.toUtf8();
@@ -119,8 +121,6 @@ bool ParseOpenedTextFile(const QByteArray& bytes, QString& edited, LayoutSaveOpt
     edited = QString::fromUtf8(bytes.mid(end + 1 + size));
     return true;
 }
-
-}  // namespace
 
 bool IsLayoutSaveWorker(int argc, char** argv)
 {

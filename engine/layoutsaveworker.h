@@ -40,6 +40,10 @@ struct LayoutSaveRequest {
     std::function<bool(int done, int count)> progress;
 };
 
+// The text file with request's opened text ahead of its edited one, and read back into options.
+QByteArray OpenedTextFile(const LayoutSaveRequest& request);
+bool ParseOpenedTextFile(const QByteArray& bytes, QString& edited, LayoutSaveOptions& options);
+
 // Runs the save in a reading process; pdf gets the new file's bytes when the result is Saved.
 // A process that cannot start, fails or is killed by its limits gives Failed; a cancel gives
 // Cancelled.

@@ -30,6 +30,7 @@ enum Kind : char {
     NeedsRoom = 'M',        // the block is smaller than bytesNeeded
     Dropped = 'S',          // a newer request came before the picture was done
     Characters = 'C',       // the answer, then the page's encoded PageCharacters
+    Previewed = 'W',        // the layout-keeping save's preview (layoutpreviewworker.h): its answer and boxes
 };
 
 QByteArray Encode(Kind kind, const QByteArray& payload = {});

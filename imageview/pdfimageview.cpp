@@ -20,6 +20,11 @@ const QColor kBackground(220, 220, 220);
 // Marks lie over the page's ink like a highlighter's: the caret's line pale, what was found strong.
 const QColor kLineMark(255, 214, 0, 70);
 const QColor kFoundMark(255, 120, 0, 120);
+// What the preview changed: a blue tint under a frame, apart from the highlighter's yellows.
+const QColor kChangedMark(0, 110, 255, 48);
+const QColor kChangedFrame(0, 90, 230);
+const QColor kNoticeBackground(255, 244, 206);
+const QColor kNoticeText(90, 60, 0);
 
 // Rendering waits until zoom steps, resizes and page turns have paused this long: longer than the
 // gap between the events of a spun wheel, a held key or a dragged window edge (tens of ms), so a
@@ -153,11 +158,20 @@ void CPdfImageView::SetDocument(DrawingClient* document)
     m_dragging = false;
     m_lineMarks.clear();
     m_foundMarks.clear();
+    ClearPreview();
     m_fit = Fit::None;
     m_showEdge = Edge::None;
     ChangeZoom(1.0);
     emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
+}
+
+void CPdfImageView::ReplaceDocument(DrawingClient* document)
+{
+    Borrow(document);
+    update();
+    if (m_document)
+        RestartRenderTimer();
 }
 
 void CPdfImageView::SetPage(int index)
@@ -174,6 +188,7 @@ void CPdfImageView::SetPage(int index)
     m_panOffset = QPoint();
     m_lineMarks.clear();
     m_foundMarks.clear();
+    ClearPreview();
     m_showEdge = Edge::None;
     emit pageChanged(m_pageIndex + 1, m_numPages);
     update();
@@ -221,6 +236,7 @@ void CPdfImageView::ClearView()
     m_dragging = false;
     m_lineMarks.clear();
     m_foundMarks.clear();
+    ClearPreview();
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
     update();
@@ -269,6 +285,51 @@ void CPdfImageView::SetMarks(const QList<QRectF>& line, const QList<QRectF>& fou
     update();
 }
 
+namespace {
+
+// The characters' boxes of a changed stretch as one frame: boxes of one row that touch or overlap
+// join, so that a word is framed once and its letters stay readable.
+QList<QRectF> JoinedBoxes(QList<QRectF> boxes)
+{
+    constexpr double kTouching = 2.0;  // points between two boxes of one word
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    QList<QRectF> joined;
+    for (const QRectF& box : boxes) {
+        const auto sameRow = [&](const QRectF& other) {
+            const double shared = std::min(other.bottom(), box.bottom()) - std::max(other.top(), box.top());
+            return shared > std::min(other.height(), box.height()) / 2 && box.left() <= other.right() + kTouching;
+        };
+        const auto found = std::find_if(joined.begin(), joined.end(), sameRow);
+        if (found == joined.end())
+            joined.append(box);
+        else
+            *found = found->united(box);
+    }
+    return joined;
+}
+
+}  // namespace
+
+void CPdfImageView::SetPreview(int page, const QImage& image, const QList<QRectF>& changed, const QString& notice)
+{
+    m_previewPage = page;
+    m_preview = image;
+    m_changedMarks = JoinedBoxes(changed);
+    m_previewNotice = notice;
+    update();
+}
+
+void CPdfImageView::ClearPreview()
+{
+    if (m_preview.isNull() && m_changedMarks.isEmpty() && m_previewNotice.isEmpty())
+        return;
+    m_preview = QImage();
+    m_previewPage = -1;
+    m_changedMarks.clear();
+    m_previewNotice.clear();
+    update();
+}
+
 std::optional<QPointF> CPdfImageView::PagePoint(QPoint viewPoint) const
 {
     const QRect target = PageRect();
@@ -301,19 +362,45 @@ void CPdfImageView::paintEvent(QPaintEvent*)
     const DrawingClient::Picture& picture = m_document->CachedPicture();
     const QImage image(picture.pixels, picture.size.width(), picture.size.height(), picture.stride,
                        QImage::Format_RGB32);
-    painter.drawImage(target, image);
+    const bool preview = ShowsPreview();
+    painter.drawImage(target, preview ? m_preview : image);
     const double scale = target.width() / picture.pageWidth;
+    const auto onView = [&](const QRectF& mark) {
+        return QRectF(target.topLeft() + mark.topLeft() * scale, mark.size() * scale);
+    };
     painter.setPen(Qt::NoPen);
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     for (const auto& [marks, colour] : {std::pair{&m_lineMarks, kLineMark}, std::pair{&m_foundMarks, kFoundMark}}) {
         for (const QRectF& mark : *marks)
-            painter.fillRect(QRectF(target.topLeft() + mark.topLeft() * scale, mark.size() * scale), colour);
+            painter.fillRect(onView(mark), colour);
     }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (preview) {
+        painter.setPen(QPen(kChangedFrame, 1));
+        painter.setBrush(kChangedMark);
+        for (const QRectF& mark : m_changedMarks)
+            painter.drawRect(onView(mark).adjusted(-2, -2, 2, 2));
+    }
+    PaintNotice(painter);
+}
+
+// The preview's notice on a strip across the top of the view.
+void CPdfImageView::PaintNotice(QPainter& painter)
+{
+    if (m_previewNotice.isEmpty() || m_previewPage != m_pageIndex)
+        return;
+    const QRect strip(0, 0, width(), fontMetrics().height() * (1 + int(m_previewNotice.count(u'\n'))) + 12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kNoticeBackground);
+    painter.drawRect(strip);
+    painter.setPen(kNoticeText);
+    painter.drawText(strip.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_previewNotice);
 }
 
 void CPdfImageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    emit resized();
     if (Document()) {
         ApplyPageSize();
         SyncScrollBars();

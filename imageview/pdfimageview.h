@@ -2,6 +2,7 @@
 
 #include "engine/drawingclient.h"
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRectF>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+class QPainter;
 class QScrollBar;
 
 // Shows one page of the window's document as a picture fitted to the view, with zoom about the
@@ -33,6 +35,8 @@ public:
     enum class Fit { None, Page, Width };
 
     void SetDocument(DrawingClient* document);
+    // Another drawing of the same pages (the file a save wrote): page, zoom and marks stay.
+    void ReplaceDocument(DrawingClient* document);
     void SetFit(Fit fit);
     Fit FitMode() const { return m_fit; }
     void SetPage(int index);
@@ -54,6 +58,14 @@ public:
     void SetMarks(const QList<QRectF>& line, const QList<QRectF>& found);
     const QList<QRectF>& LineMarks() const { return m_lineMarks; }
     const QList<QRectF>& FoundMarks() const { return m_foundMarks; }
+    // The page drawn otherwise than the document has it (the layout-keeping save's preview), shown
+    // in its place while page is shown, with the changed characters' boxes framed (in points from
+    // the top left of the page as drawn) and a notice above the page. A page turn takes it away.
+    void SetPreview(int page, const QImage& image, const QList<QRectF>& changed, const QString& notice);
+    void ClearPreview();
+    bool ShowsPreview() const { return !m_preview.isNull() && m_previewPage == m_pageIndex; }
+    const QList<QRectF>& ChangedMarks() const { return m_changedMarks; }
+    const QString& PreviewNotice() const { return m_previewNotice; }
     // The point of the page as drawn under a point of the view, in points; none off the page.
     std::optional<QPointF> PagePoint(QPoint viewPoint) const;
 
@@ -79,6 +91,8 @@ signals:
     void pageClicked(QPointF pagePoint);
     // The zoom changed, or the fit mode did.
     void zoomChanged();
+    // The view's size changed: the page is drawn again to fit it.
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +105,7 @@ protected:
 
 private:
     void RestartRenderTimer();
+    void PaintNotice(QPainter& painter);
     void OnRenderTimer();
 
     void OnPageDrawn();
@@ -114,6 +129,10 @@ private:
     QPoint m_pressedAt;  // where the drag began: a release there is a click
     QList<QRectF> m_lineMarks;
     QList<QRectF> m_foundMarks;
+    QImage m_preview;
+    int m_previewPage = -1;
+    QList<QRectF> m_changedMarks;
+    QString m_previewNotice;
     Fit m_fit = Fit::None;
     enum class Edge { None, Top, Bottom };
     Edge m_showEdge = Edge::None;  // of the page turned to by the wheel, once it is drawn

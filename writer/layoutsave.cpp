@@ -351,7 +351,7 @@ constexpr qsizetype kFewestToJudge = 200;
 
 // Whether the edited text keeps enough of the document's characters (white space aside): those
 // of its unchanged lines, and the common start and end of each changed one.
-bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
+bool IsAnEdit(const SourceDocument& source, const QStringList& edited, const std::vector<LineStep>& steps)
 {
     const auto count = [](QStringView text) {
         return qsizetype(std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }));
@@ -365,7 +365,7 @@ bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
     if (before < kFewestToJudge || after == 0)
         return true;
     qsizetype kept = 0;
-    for (const LineStep& step : AlignWithSource(source, edited)) {
+    for (const LineStep& step : steps) {
         const QString& old = source.lines[std::size_t(step.oldLine)].text;
         if (step.kind == LineStep::Equal) {
             kept += count(old);
@@ -375,6 +375,11 @@ bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
         }
     }
     return double(kept) >= kLeastKeptShare * double(before) || double(kept) >= kLeastKeptShare * double(after);
+}
+
+bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
+{
+    return IsAnEdit(source, edited, AlignWithSource(source, edited));
 }
 
 QString NewCharacters(const std::vector<PagePlan>& plans)
@@ -395,6 +400,20 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
     return characters;
 }
 
+// One changed page read again: its edited text, and its look but where the edit changed it.
+PageRefusal CheckSavedPage(FPDF_PAGE before, FPDF_PAGE after, const PagePlan& plan, const PageEditResult& edit)
+{
+    PageLook looks[2];
+    if (!before || !after || !PageReadsAs(after, plan.expected, false))
+        return PageRefusal::TextDiffers;
+    if (!DrawPageLook(before, looks[0]) || !DrawPageLook(after, looks[1])
+        || !LooksAlike(after, looks[0], looks[1], edit.changed)
+        || !std::all_of(edit.added.begin(), edit.added.end(),
+                        [&](const FS_RECTF& rect) { return HasInk(after, looks[1], rect); }))
+        return PageRefusal::LookDiffers;
+    return PageRefusal::None;
+}
+
 // The saved bytes read again: every changed page must give its edited text and look as it did
 // but where the edit changed it. refused gets the pages that do not, with the reason.
 bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray& password,
@@ -412,15 +431,7 @@ bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray&
             continue;
         ScopedPdfPage before(FPDF_LoadPage(original, i));
         ScopedPdfPage after(FPDF_LoadPage(saved.get(), i));
-        PageRefusal reason = PageRefusal::None;
-        PageLook looks[2];
-        if (!before || !after || !PageReadsAs(after.get(), plans[std::size_t(i)].expected, false))
-            reason = PageRefusal::TextDiffers;
-        else if (!DrawPageLook(before.get(), looks[0]) || !DrawPageLook(after.get(), looks[1])
-                 || !LooksAlike(after.get(), looks[0], looks[1], boxes->second.changed)
-                 || !std::all_of(boxes->second.added.begin(), boxes->second.added.end(),
-                                 [&](const FS_RECTF& rect) { return HasInk(after.get(), looks[1], rect); }))
-            reason = PageRefusal::LookDiffers;
+        const PageRefusal reason = CheckSavedPage(before.get(), after.get(), plans[std::size_t(i)], boxes->second);
         if (reason != PageRefusal::None) {
             refused.append(i + 1);
             reasons.append(reason);
@@ -594,4 +605,113 @@ QString LayoutSaveMessage(const LayoutSaveResult& result)
         break;
     }
     return SaveFailedMessage(u"元のレイアウトでのPDF保存に失敗しました。", result.writeError);
+}
+
+struct LayoutPreviewer::Source {
+    SourceDocument document;
+    bool everyPage = false;  // read from every page, all lines placed
+    std::set<int> placed;    // pages of the opened text whose lines are placed
+};
+
+LayoutPreviewer::LayoutPreviewer(FPDF_DOCUMENT document, LayoutSaveOptions options)
+    : m_document(document), m_options(std::move(options)), m_source(std::make_unique<Source>()),
+      m_codes(std::make_unique<FontCodes>(document))
+{
+    if (m_options.openedPageStarts.isEmpty()
+        || !SourceFromText(m_options.openedText, m_options.openedPageStarts, FPDF_GetPageCount(document),
+                           m_source->document))
+        ReadEveryPage();
+}
+
+LayoutPreviewer::~LayoutPreviewer() = default;
+
+void LayoutPreviewer::ReadEveryPage()
+{
+    m_source->document = ReadSource(m_document, m_options.verticalColumns);
+    m_source->everyPage = true;
+    m_source->placed.clear();
+}
+
+// The page's lines given their sources; a page that does not read as the opened text says has
+// every page read instead, as the save does. False when the lines changed with it.
+bool LayoutPreviewer::Place(int page)
+{
+    if (m_source->everyPage || m_source->placed.count(page))
+        return true;
+    if (PlacePage(m_source->document, page, ReadSourcePage(m_document, page, m_options.verticalColumns))) {
+        m_source->placed.insert(page);
+        return true;
+    }
+    ReadEveryPage();
+    return false;
+}
+
+LayoutPreview LayoutPreviewer::Preview(const QString& editedText, int page)
+{
+    LayoutPreview preview;
+    if (!(FPDF_GetDocPermissions(m_document) & FPDF_PERM_MODIFY)) {
+        preview.status = LayoutSaveStatus::Forbidden;
+        return preview;
+    }
+    const int pageCount = FPDF_GetPageCount(m_document);
+    const SourceDocument& source = m_source->document;
+    if (page < 0 || page >= pageCount || m_options.original.isEmpty()
+        || source.pageFirstLine.size() != std::size_t(pageCount) + 1)
+        return preview;
+    const QStringList edited = EditedLines(editedText);
+    std::vector<LineStep> steps = AlignWithSource(source, edited);
+    PagePlan plan = Planner(source, edited).Plan(steps)[std::size_t(page)];
+    if ((plan.changed || plan.refused) && !m_source->everyPage && !m_source->placed.count(page)) {
+        if (!Place(page))
+            steps = AlignWithSource(source, edited);
+        plan = Planner(source, edited).Plan(steps)[std::size_t(page)];
+    }
+    if (!IsAnEdit(source, edited, steps)) {
+        preview.status = LayoutSaveStatus::NotAnEdit;
+        return preview;
+    }
+    preview.changed = plan.changed || plan.refused;
+    preview.status = LayoutSaveStatus::Refused;
+    preview.refusal = PageRefusal::Unplaced;
+    if (!preview.changed) {
+        preview.status = LayoutSaveStatus::Saved;
+        preview.refusal = PageRefusal::None;
+        return preview;
+    }
+    ScopedPdfPage original(FPDF_LoadPage(m_document, page));
+    if (plan.refused || !original)
+        return preview;
+
+    QPDF qpdf;
+    if (!LoadOriginal(qpdf, m_options.original, m_options.password)) {
+        preview.status = LayoutSaveStatus::Failed;
+        return preview;
+    }
+    FallbackFonts fonts(qpdf, NewCharacters({plan}), {m_options.fallbackFont.path, m_options.fallbackFontData},
+                        {m_options.sansFallbackFont.path, m_options.sansFallbackFontData},
+                        {m_options.fallbackFont.fallbackPath, m_options.rareFallbackFontData});
+    const FallbackFont fallback = [&fonts](bool sans, const QString& text) { return fonts.For(sans, text); };
+    std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
+    if (pages.size() != std::size_t(pageCount)) {
+        preview.status = LayoutSaveStatus::Failed;
+        return preview;
+    }
+    const PageEditResult edit = EditPageContent(qpdf, pages[std::size_t(page)], original.get(),
+                                                PageLines(source, page), plan.edits, fallback, *m_codes);
+    preview.refusal = edit.refusal;
+    if (edit.refusal != PageRefusal::None)
+        return preview;
+    preview.status = LayoutSaveStatus::Failed;
+    if (!WriteDocument(qpdf, preview.pdf))
+        return preview;
+    preview.document.reset(FPDF_LoadMemDocument64(preview.pdf.constData(), std::size_t(preview.pdf.size()),
+                                                  m_options.password.isNull() ? nullptr
+                                                                              : m_options.password.constData()));
+    if (!preview.document || FPDF_GetPageCount(preview.document.get()) != pageCount)
+        return preview;
+    ScopedPdfPage saved(FPDF_LoadPage(preview.document.get(), page));
+    preview.refusal = CheckSavedPage(original.get(), saved.get(), plan, edit);
+    preview.status = preview.refusal == PageRefusal::None ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
+    preview.changedBoxes = edit.changed;
+    return preview;
 }

@@ -13,6 +13,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class FontCodes;
 
 enum class LayoutSaveStatus {
     Saved,
@@ -74,3 +78,43 @@ LayoutSaveResult WriteLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
 
 // The message for a failed result, empty for Saved and Cancelled.
 QString LayoutSaveMessage(const LayoutSaveResult& result);
+
+// One page of the layout-keeping save made alone, for a preview of what the save would write:
+// the document with only that page edited, the page checked as the save checks it.
+struct LayoutPreview {
+    // Saved: the save would write the page so (or leave it, when unchanged); Refused: refusal
+    // says why; Forbidden and NotAnEdit as for the whole save.
+    LayoutSaveStatus status = LayoutSaveStatus::Failed;
+    PageRefusal refusal = PageRefusal::None;
+    bool changed = false;  // the edit touches the page
+    std::vector<FS_RECTF> changedBoxes;  // where the page changed, in page coordinates
+    // Saved and changed: the document with the page edited. The bytes outlive their document.
+    QByteArray pdf;
+    ScopedPdfDocument document;
+};
+
+// Previews pages of one document for one edited text after another. What does not change
+// between them (the document's text and where its characters stand) is read once.
+class LayoutPreviewer {
+public:
+    // document stays loaded for the previewer's life; options as for BuildLayoutPdf (original
+    // and the fonts' data read beforehand).
+    LayoutPreviewer(FPDF_DOCUMENT document, LayoutSaveOptions options);
+    ~LayoutPreviewer();
+    LayoutPreviewer(const LayoutPreviewer&) = delete;
+    LayoutPreviewer& operator=(const LayoutPreviewer&) = delete;
+
+    // Page page (from 0) as BuildLayoutPdf would write it for editedText; the other pages, the
+    // attachment and the file's checks are left out.
+    LayoutPreview Preview(const QString& editedText, int page);
+
+private:
+    struct Source;
+    void ReadEveryPage();
+    bool Place(int page);
+
+    FPDF_DOCUMENT m_document;
+    LayoutSaveOptions m_options;
+    std::unique_ptr<Source> m_source;
+    std::unique_ptr<FontCodes> m_codes;
+};

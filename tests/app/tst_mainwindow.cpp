@@ -135,7 +135,7 @@ void TestMainWindow::menuTable()
         QStringLiteral("40108 文字認識(&O)"),
         QStringLiteral("表示(&V)"), QStringLiteral("40107 画像表示(&M)"),
         QStringLiteral("40109 段組み・縦書きを読み順で読む(&T)"), QStringLiteral("40115 ページを並べて表示(&B)"),
-        QStringLiteral("-"),
+        QStringLiteral("40116 保存後のページを表示(&S) Ctrl+Shift+P"), QStringLiteral("-"),
         QStringLiteral("40101 拡大(&I) Ctrl++; Ctrl+="), QStringLiteral("40102 縮小(&O) Ctrl+-"),
         QStringLiteral("40103 100%(&1) Ctrl+0"), QStringLiteral("-"),
         QStringLiteral("40131 次のページ(&N) PgDown"), QStringLiteral("40132 前のページ(&P) PgUp"),

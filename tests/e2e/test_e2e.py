@@ -927,6 +927,78 @@ class EndToEnd(unittest.TestCase):
             self.assertIn(name, text)
         app.key("Escape", window=about)
 
+    # 26 -----------------------------------------------------------------------------------
+    CHANGED_MARK = "rgb(207,228,255)"  # the preview's tint of a changed word over white paper
+    NOTICE = "rgb(255,244,206)"        # the strip above a previewed page that says why it is refused
+
+    def test_26_the_page_as_the_layout_keeping_save_would_write_it(self):
+        app = self.start(self.pdfs["text"])
+        app.wait_title(TITLE)
+        x, y, w, h = self.sized(app)
+        app.key("alt+v")
+        app.key("b")  # ページを並べて表示(&B)
+        time.sleep(1.0)
+        original = self.shot(app, "26-original.png")
+        top, _ = self.bar_rows(original, x + w // 2, y, y + h)
+        page = (x + 40, y + 40, w - 80, top - y - 45)
+
+        def select_word(length):  # "第1章　サンプル / Sample chapter 1": the word after the slash
+            app.key("ctrl+Home")
+            app.key(*["Right"] * 11)
+            app.key(*["shift+Right"] * length)
+
+        select_word(6)
+        app.type("Simple")
+        app.wait_title(r" \*$")
+        app.key("Down", "Down")  # the caret's line mark away from the changed one
+        app.key("ctrl+shift+p")  # 保存後のページを表示
+        changed = wait_until(lambda: self.marked(self.shot(app, "26-preview.png"), page, self.CHANGED_MARK),
+                             what="the changed word marked on the previewed page", timeout=30)
+        self.assertLess(changed[1] - page[1], page[3] // 4)  # on the first line, near the page's top
+        self.assertLess(changed[2], page[2] // 4)            # a word, not the line
+
+        def word_differs(before, png):
+            cx, cy, cw, ch = changed
+            out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", "-extract", f"{cw}x{ch}+{cx}+{cy}",
+                                  before, png, "null:"], capture_output=True, text=True).stderr
+            return float(out.split()[0]) > 10
+
+        # Typing goes on: the preview follows once it pauses, the longer word narrowed into the
+        # old one's room.
+        first = os.path.join(self.shots, "26-preview.png")
+        select_word(6)
+        app.type("Simpler")
+        wait_until(lambda: word_differs(first, self.shot(app, "26-preview-typed.png")), what="the new word drawn",
+                   timeout=30)
+        again = self.marked(self.shot(app, "26-preview-typed.png"), page, self.CHANGED_MARK)
+        self.assertLessEqual(abs(again[0] - changed[0]), 2)
+
+        # Saved into the layout, the view draws the file written: with the preview off, the new
+        # word and no mark.
+        target = os.path.join(self.dir, "previewed and saved.pdf")
+        app.key("alt+f")
+        app.key("l")  # 元のレイアウトで保存(&L)...
+        dialog = self.dialog(app, r"^元のレイアウトで保存$", "the layout-keeping save's dialog")
+        app.key("ctrl+a", window=dialog)
+        app.type(target, window=dialog)
+        app.key("Return", window=dialog)
+        app.wait_title("元のレイアウトでPDFを保存しました$", timeout=60)
+        app.key("ctrl+shift+p")  # off
+        saved = wait_until(lambda: (lambda png: png if not self.marked(png, page, self.CHANGED_MARK) else None)(
+            self.shot(app, "26-saved-file.png")), what="the page without the preview's marks")
+        self.assertTrue(word_differs(original, saved))
+
+        # A word too long for the line: the page would be refused, and the view says why.
+        app.key("ctrl+shift+p")
+        select_word(7)
+        app.type("Incomprehensibilities" * 4)
+        notice = (page[0] - 30, page[1] - 30, page[2] + 60, 60)
+        wait_until(lambda: self.marked(self.shot(app, "26-preview-refused.png"), notice, self.NOTICE),
+                   what="the notice of a refused page", timeout=30)
+        self.assertIn("保存できません", self.read_region(app, notice, "26-preview-refused.png"))
+        app.key("ctrl+shift+p")  # off: the file's page again
+        wait_until(lambda: not self.marked(self.shot(app, "26-preview-off.png"), notice, self.NOTICE),
+                   what="the page without the notice")
 
 def error_rate(reference, recognised):
     """Edit distance over characters, white space left out, divided by the reference's length."""
