@@ -7,6 +7,7 @@
 #include "contentedit/fallbackfonts.h"
 #include "contentedit/pageedit.h"
 #include "contentedit/qpdfdocument.h"
+#include "contentedit/structuretext.h"
 #include "writer/linediff.h"
 #include "writer/pagelook.h"
 #include "writer/replacefile.h"
@@ -454,6 +455,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
 {
     const FallbackFont fallback = [&fonts](bool sans, const QString& text) { return fonts.For(sans, text); };
     FontCodes codes(document);
+    StructureTexts structure(qpdf, document);
     std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     if (pages.size() != plans.size())
         return LayoutSaveStatus::Failed;
@@ -469,8 +471,10 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
                 const PageEditResult edit = EditPageContent(qpdf, pages[i], page.get(), PageLines(source, int(i)),
                                                             plan.edits, fallback, codes);
                 refusal = edit.refusal;
-                if (refusal == PageRefusal::None)
+                if (refusal == PageRefusal::None) {
+                    structure.Note(pages[i], page.get(), edit);
                     changed.emplace(int(i), edit);
+                }
             }
         }
         if (refusal != PageRefusal::None) {
@@ -480,6 +484,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
         if (options.pageDone && !options.pageDone(++done, count))
             return LayoutSaveStatus::Cancelled;
     }
+    structure.Write();
     return result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
 }
 
