@@ -1213,6 +1213,11 @@ void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew_data()
         << "BT /F2 14 Tf 72 700 Td (Hello ) Tj /Span << /Lang (en) /ActualText (brave) >> BDC (brave) Tj EMC "
            "( world) Tj ET\n" + kLineBelow
         << QByteArray() << "brave" << "bold" << QByteArray("/ActualText (bold) /Lang (en)");
+    // The change of one word reaches the whole span, which is drawn anew.
+    QTest::newRow("a span over two words, one changed")
+        << "BT /F2 14 Tf 72 700 Td (Hello ) Tj /Span << /ActualText (brave world) >> BDC (brave world) Tj EMC ET\n"
+            + kLineBelow
+        << QByteArray() << "world" << "planet" << QByteArray("/ActualText (brave planet) >> BDC");
     QTest::newRow("a named property list")
         << "BT /F2 14 Tf 72 700 Td (pro) Tj /Span /MC0 BDC (\001) Tj EMC (le here) Tj ET\n" + kLineBelow
         << QByteArray("/Properties << /MC0 << /ActualText (fi) >> >>") << "profile" << "profane"
