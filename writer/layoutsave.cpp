@@ -290,13 +290,13 @@ std::vector<LineStep> AlignWithSource(const SourceDocument& source, const QStrin
 // extracted, and each must read as that text says. False when the text is not at hand or does
 // not hold for a touched page; the caller then reads every page.
 bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options, const QStringList& edited,
-                        SourceDocument& source, std::vector<PagePlan>& plans)
+                        SourceDocument& source, std::vector<LineStep>& steps, std::vector<PagePlan>& plans)
 {
     const int pageCount = FPDF_GetPageCount(document);
     if (options.openedPageStarts.isEmpty()
         || !SourceFromText(options.openedText, options.openedPageStarts, pageCount, source))
         return false;
-    const std::vector<LineStep> steps = AlignWithSource(source, edited);
+    steps = AlignWithSource(source, edited);
     // Without sources every touched page is planned as changed or refused; which pages those are
     // depends on the text alone.
     const auto touches = [](const PagePlan& plan) { return plan.changed || plan.refused; };
@@ -351,30 +351,41 @@ constexpr double kLeastKeptShare = 0.5;
 constexpr qsizetype kFewestToJudge = 200;
 
 // Whether the edited text keeps enough of the document's characters (white space aside): those
-// of its unchanged lines, and the common start and end of each changed one.
-bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
+// of its unchanged lines, and the common start and end of each changed one. steps align the two.
+bool IsAnEdit(const SourceDocument& source, const QStringList& edited, const std::vector<LineStep>& steps)
 {
     const auto count = [](QStringView text) {
         return qsizetype(std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }));
     };
+    // Every old line is one step's, equal, changed or deleted: what is kept is all but what the
+    // changed stretches and the deleted lines take away.
+    qsizetype lost = 0;
+    for (const LineStep& step : steps) {
+        if (step.kind != LineStep::Delete && step.kind != LineStep::Change)
+            continue;
+        const QString& old = source.lines[std::size_t(step.oldLine)].text;
+        if (step.kind == LineStep::Delete) {
+            lost += count(old);
+        } else if (step.kind == LineStep::Change) {
+            const ChangedSpan span = FindChangedSpan(old, edited.at(step.newLine));
+            lost += count(QStringView(old).mid(span.from, span.oldEnd - span.from));
+        }
+    }
+    // Counting the document's characters stops once they are enough to judge and at least twice
+    // what is lost: then at least half of them are kept.
+    const qsizetype enough = std::max(kFewestToJudge, qsizetype(2) * lost);
     qsizetype before = 0;
-    for (const SourceLine& line : source.lines)
+    for (const SourceLine& line : source.lines) {
         before += count(line.text);
+        if (before >= enough)
+            return true;
+    }
     qsizetype after = 0;
     for (const QString& line : edited)
         after += count(line);
     if (before < kFewestToJudge || after == 0)
         return true;
-    qsizetype kept = 0;
-    for (const LineStep& step : AlignWithSource(source, edited)) {
-        const QString& old = source.lines[std::size_t(step.oldLine)].text;
-        if (step.kind == LineStep::Equal) {
-            kept += count(old);
-        } else if (step.kind == LineStep::Change) {
-            const ChangedSpan span = FindChangedSpan(old, edited.at(step.newLine));
-            kept += count(QStringView(old).left(span.from)) + count(QStringView(old).mid(span.oldEnd));
-        }
-    }
+    const qsizetype kept = before - lost;
     return double(kept) >= kLeastKeptShare * double(before) || double(kept) >= kLeastKeptShare * double(after);
 }
 
@@ -514,14 +525,16 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
 
     const QStringList edited = EditedLines(editedText);
     SourceDocument source;
+    std::vector<LineStep> steps;
     std::vector<PagePlan> plans;
-    if (!PlanFromOpenedText(document, options, edited, source, plans)) {
+    if (!PlanFromOpenedText(document, options, edited, source, steps, plans)) {
         source = ReadSource(document, options.verticalColumns);
-        plans = Planner(source, edited).Plan(AlignWithSource(source, edited));
+        steps = AlignWithSource(source, edited);
+        plans = Planner(source, edited).Plan(steps);
     }
     for (const PagePlan& plan : plans)
         result.changedPages += plan.changed || plan.refused ? 1 : 0;
-    if (!IsAnEdit(source, edited)) {
+    if (!IsAnEdit(source, edited, steps)) {
         result.status = LayoutSaveStatus::NotAnEdit;
         return result;
     }
