@@ -504,8 +504,7 @@ QByteArray EditTextBytes(const QString& text)
     QByteArray content(2 + 2 * text.size(), Qt::Uninitialized);
     auto* out = reinterpret_cast<uchar*>(content.data());
     qToLittleEndian<quint16>(0xFEFF, out);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 + 2 * i);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), out + 2);
     return content;
 }
 
