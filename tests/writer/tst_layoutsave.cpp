@@ -1248,6 +1248,11 @@ void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew()
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QVERIFY2(AnyStreamHolds(saved, written), qPrintable(ContentOfPage(saved, 0)));
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+    // The span as written can be edited again.
+    QByteArray again;
+    const LayoutSaveResult second = Save(saved, original, again);
+    QVERIFY2(second.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(second)));
+    QCOMPARE(ExtractText(again).simplified(), original.simplified());
     const QString poppler = PopplerText(saved);
     if (poppler.isEmpty())
         QSKIP("pdftotext is not installed");
