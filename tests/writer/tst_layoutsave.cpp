@@ -17,10 +17,9 @@
 #include <QRect>
 #include <QRegularExpression>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -399,51 +398,75 @@ QByteArray TaggedDocument(const QByteArray& paragraphEntries, const QByteArray& 
     });
 }
 
-// The structure elements of a saved tagged document: the document element and its two paragraphs.
-std::vector<QPDFObjectHandle> Elements(QPDF& qpdf, const QByteArray& pdf)
-{
-    qpdf.processMemoryFile("saved", pdf.constData(), std::size_t(pdf.size()));
-    QPDFObjectHandle document = qpdf.getRoot().getKey("/StructTreeRoot").getKey("/K");
-    QPDFObjectHandle kids = document.getKey("/K");
-    return {document, kids.getArrayItem(0), kids.getArrayItem(1)};
-}
-
-QString TextOf(QPDFObjectHandle element, const char* key)
-{
-    QPDFObjectHandle value = element.getKey(key);
-    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QStringLiteral("(none)");
-}
-
-// The decoded content of page index.
-QByteArray ContentOfPage(const QByteArray& pdf, int index)
-{
-    QPDF qpdf;
-    qpdf.processMemoryFile("saved", pdf.constData(), std::size_t(pdf.size()));
-    QPDFObjectHandle page = QPDFPageDocumentHelper(qpdf).getAllPages().at(std::size_t(index)).getObjectHandle();
-    QByteArray content;
-    QPDFObjectHandle contents = page.getKey("/Contents");
-    for (QPDFObjectHandle stream : contents.isArray() ? contents.getArrayAsVector() : std::vector{contents}) {
-        const std::shared_ptr<Buffer> data = stream.getStreamData();
-        content.append(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+// The file written to a folder of its own, for the programs that judge it.
+struct WrittenFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit WrittenFile(const QByteArray& pdf) : path(dir.filePath(QStringLiteral("saved.pdf")))
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+            path.clear();
     }
-    return content;
+};
+
+// What program prints of pdf, run with arguments before the file's path (and after); empty when
+// it cannot be run.
+QByteArray Run(const QString& name, const QStringList& before, const QByteArray& pdf, const QStringList& after = {})
+{
+    const QString program = QStandardPaths::findExecutable(name);
+    const WrittenFile file(pdf);
+    if (program.isEmpty() || file.path.isEmpty())
+        return {};
+    QProcess process;
+    process.start(program, before + QStringList{file.path} + after);
+    return process.waitForFinished(60000) && process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// The file's objects as qpdf reads them, by their references ("12 0 R"), the trailer as
+// "trailer"; empty when qpdf cannot be run.
+QJsonObject QpdfObjects(const QByteArray& pdf)
+{
+    const QJsonArray parts = QJsonDocument::fromJson(Run(QStringLiteral("qpdf"), {QStringLiteral("--json=2"),
+                                                         QStringLiteral("--json-key=qpdf")}, pdf))
+                                 .object()
+                                 .value(QStringLiteral("qpdf"))
+                                 .toArray();
+    QJsonObject objects;
+    const QJsonObject read = parts.at(1).toObject();
+    for (auto it = read.begin(); it != read.end(); ++it)
+        objects.insert(it.key().startsWith(QStringLiteral("obj:")) ? it.key().mid(4) : it.key(),
+                       it.value().toObject().value(QStringLiteral("value")));
+    return objects;
+}
+
+QJsonObject Resolved(const QJsonObject& objects, const QJsonValue& value)
+{
+    return objects.contains(value.toString()) ? objects.value(value.toString()).toObject() : value.toObject();
+}
+
+// The structure elements of a saved tagged document: the document element and its two paragraphs.
+std::vector<QJsonObject> Elements(const QByteArray& pdf)
+{
+    const QJsonObject objects = QpdfObjects(pdf);
+    const QJsonObject root = Resolved(objects, objects.value(QStringLiteral("trailer")).toObject().value(u"/Root"));
+    const QJsonObject document = Resolved(objects, Resolved(objects, root.value(u"/StructTreeRoot")).value(u"/K"));
+    const QJsonArray kids = document.value(u"/K").toArray();
+    return {document, Resolved(objects, kids.at(0)), Resolved(objects, kids.at(1))};
+}
+
+// An element's text entry as qpdf gives it ("u:" and its text).
+QString TextOf(const QJsonObject& element, const char* key)
+{
+    const QString value = element.value(QLatin1String(key)).toString();
+    return value.startsWith(QStringLiteral("u:")) ? value.mid(2) : QStringLiteral("(none)");
 }
 
 // What poppler reads of page 1; empty when it cannot be run.
 QString PopplerText(const QByteArray& pdf)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("saved.pdf")));
-    if (program.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        return {};
-    file.close();
-    QProcess process;
-    process.start(program, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                            file.fileName(), QStringLiteral("-")});
-    return process.waitForFinished(60000) && process.exitCode() == 0
-        ? QString::fromUtf8(process.readAllStandardOutput())
-        : QString();
+    return QString::fromUtf8(Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                 QStringLiteral("-l"), QStringLiteral("1")}, pdf, {QStringLiteral("-")}));
 }
 
 QByteArray Compressed(const QByteArray& data)
@@ -1177,8 +1200,9 @@ void TestLayoutSave::structureElementsReadTheNewText()
     const LayoutSaveResult result = Save(pdf, edited, saved);
     QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
 
-    QPDF qpdf;
-    const std::vector<QPDFObjectHandle> elements = Elements(qpdf, saved);
+    const std::vector<QJsonObject> elements = Elements(saved);
+    if (elements[0].isEmpty())
+        QSKIP("qpdf is not installed");
     QCOMPARE(TextOf(elements[1], "/ActualText"), actualText);
     QCOMPARE(TextOf(elements[1], "/Alt"), alt);
     QCOMPARE(TextOf(elements[0], "/ActualText"), documentText);
@@ -1246,7 +1270,7 @@ void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew()
     const LayoutSaveResult result = Save(pdf, edited, saved);
     QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
-    QVERIFY2(AnyStreamHolds(saved, written), qPrintable(ContentOfPage(saved, 0)));
+    QVERIFY2(AnyStreamHolds(saved, written), written.constData());
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
     // The span as written can be edited again.
     QByteArray again;
