@@ -375,8 +375,8 @@ QByteArray HelveticaWidths()
 }
 
 // A tagged document: page 1 draws "Hello brave world" in marked content 0 and "Untouched line
-// below" in 1, each a paragraph element (the first with paragraphEntries) under a document
-// element (with documentEntries); page 2 is untagged.
+// below" in 1, page 2 kSecondPage in its marked content 0, each a paragraph element (the first
+// with paragraphEntries) under a document element (with documentEntries).
 QByteArray TaggedDocument(const QByteArray& paragraphEntries, const QByteArray& documentEntries = {})
 {
     return rawpdf::Build({
@@ -385,16 +385,18 @@ QByteArray TaggedDocument(const QByteArray& paragraphEntries, const QByteArray& 
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
         "/Contents 6 0 R /StructParents 0 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
-        "/Contents 7 0 R >>",
+        "/Contents 7 0 R /StructParents 1 >>",
         kHelvetica,
         rawpdf::Stream("", "/P << /MCID 0 >> BDC BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET EMC\n"
                            "/P << /MCID 1 >> BDC " + kLineBelow + " EMC"),
-        rawpdf::Stream("", kSecondPage),
-        "<< /Type /StructTreeRoot /K 9 0 R /ParentTree << /Nums [0 [10 0 R 11 0 R]] >> /ParentTreeNextKey 1 >>",
-        "<< /Type /StructElem /S /Document /P 8 0 R /K [10 0 R 11 0 R] " + documentEntries + ">>",
+        rawpdf::Stream("", "/P << /MCID 0 >> BDC " + kSecondPage + " EMC"),
+        "<< /Type /StructTreeRoot /K 9 0 R /ParentTree << /Nums [0 [10 0 R 11 0 R] 1 [12 0 R]] >> "
+        "/ParentTreeNextKey 2 >>",
+        "<< /Type /StructElem /S /Document /P 8 0 R /K [10 0 R 11 0 R 12 0 R] " + documentEntries + ">>",
         "<< /Type /StructElem /S /P /P 9 0 R /Pg 3 0 R /K 0 " + paragraphEntries + ">>",
         "<< /Type /StructElem /S /P /P 9 0 R /Pg 3 0 R /K [<< /Type /MCR /MCID 1 >>] "
         "/ActualText (Untouched line below) >>",
+        "<< /Type /StructElem /S /P /P 9 0 R /Pg 4 0 R /K 0 >>",
     });
 }
 
@@ -1179,10 +1181,10 @@ void TestLayoutSave::structureElementsReadTheNewText_data()
         << "Hello bold world" << none;
     QTest::newRow("description in UTF-16")
         << QByteArray("/Alt <FEFF00480069>") << QByteArray() << none << "Hello bold world" << none;
-    // The document element's text holds both paragraphs, joined as the page reads them.
+    // The document element's text holds every paragraph of both pages, joined as they read.
     QTest::newRow("replacement text of the element above")
-        << QByteArray() << QByteArray("/ActualText (Hello brave world Untouched line below)") << none << none
-        << "Hello bold world Untouched line below";
+        << QByteArray() << QByteArray("/ActualText (Hello brave world Untouched line below Second page stays)") << none
+        << none << "Hello bold world Untouched line below Second page stays";
 }
 
 // An element whose marked content lost words gives the new text, and the rest of the tree stays.
