@@ -64,6 +64,11 @@ public:
         op.end = offset + length;
         Follow(op);
         op.text = m_state;
+        op.marks = m_marks;
+        if (op.name == "BDC" || op.name == "BMC")
+            m_marks.push_back(m_ops.size());
+        else if (op.name == "EMC" && !m_marks.empty())
+            m_marks.pop_back();
         m_ops.push_back(std::move(op));
     }
 
@@ -103,6 +108,7 @@ private:
     std::size_t m_begin = 0;
     TextState m_state;
     std::vector<TextState> m_saved;
+    std::vector<std::size_t> m_marks;
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ struct ContentOp {
     std::size_t begin = 0;  // the first operand's first byte in the joined content
     std::size_t end = 0;    // past the operator
     TextState text;         // in force while it shows text (after " has set its spacings)
+    // The BDC and BMC operators of the marked content it lies in, by index, the outermost first.
+    std::vector<std::size_t> marks;
     bool ShowsText() const;
     // Whether it has a string of at least one byte: the text-showing operators PDFium makes an
     // object of, one each.

@@ -2,6 +2,7 @@
 
 #include "contentedit/contentstream.h"
 #include "contentedit/fontmetrics.h"
+#include "contentedit/markedcontent.h"
 #include "contentedit/qpdfdocument.h"
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
@@ -151,6 +152,7 @@ struct Span {
     int first = 0;
     int last = 0;
     std::optional<NewText> text;
+    QString wanted;      // what it reads as
     double shift = 0.0;  // how far the rest of the operator moves along, in thousandths
 };
 
@@ -182,6 +184,9 @@ struct OpText {
     std::size_t lastRead = 0;
     Point unit;                                // page units a thousandth of the font size moves
     std::vector<Span> spans;
+    // The marked content around it whose replacement text the text page reads in place of its
+    // glyphs (their first holds every character): it leaves whole, and its text is written anew.
+    std::optional<std::size_t> replaced;
 };
 
 class PageEditor {
@@ -195,6 +200,8 @@ public:
     PageRefusal Edit(const PageEdits& edits);
     const std::vector<FS_RECTF>& Changed() const { return m_changed; }
     const std::vector<FS_RECTF>& Added() const { return m_added; }
+    const std::vector<int>& RemovedChars() const { return m_removedChars; }
+    const std::vector<std::pair<int, QString>>& NewTextAt() const { return m_newTextAt; }
 
 private:
     int Source(int line, int unit) const;
@@ -213,6 +220,8 @@ private:
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
     static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
     PageRefusal PlanRun(const PageEdits::Run& run);
+    PageRefusal WidenToWholeGlyphs(PageEdits::Run& run);
+    void RewriteReplacementText(const OpText& text);
     PageRefusal PlanInsertion(const PageEdits::Insertion& insertion);
     std::optional<Point> LineOrigin(int line) const;
     double RoomToEdge(Point from, Point unit) const;
@@ -237,6 +246,8 @@ private:
     std::vector<FS_RECTF> m_changed;
     std::vector<FS_RECTF> m_added;
     FS_RECTF m_crop{};
+    std::vector<int> m_removedChars;
+    std::vector<std::pair<int, QString>> m_newTextAt;
 };
 
 int PageEditor::Source(int line, int unit) const
@@ -457,7 +468,12 @@ bool PageEditor::ReadGlyphs(OpText& text)
     // The text page may read no character of a space glyph (it makes up its own spaces from the
     // gaps): the groups then belong to the other glyphs in order.
     std::vector<std::size_t> reading;
-    if (groups.size() != text.glyphItems.size()) {
+    if (text.replaced) {
+        for (std::size_t g = 1; g < groups.size(); ++g)
+            groups.front().insert(groups.front().end(), groups[g].begin(), groups[g].end());
+        groups.resize(1);
+        reading.push_back(0);
+    } else if (groups.size() != text.glyphItems.size()) {
         std::optional<std::uint32_t> space = text.metrics.CodeFor(QStringLiteral(" "));
         if (!space && !text.metrics.Composite())
             space = 32;
@@ -479,6 +495,9 @@ bool PageEditor::ReadGlyphs(OpText& text)
             text.glyphOf[c] = int(g);
         // A font without widths (a standard one) is measured by the character its glyph reads as.
         Item& item = text.items[text.glyphItems[g]];
+        // What a replaced span's glyphs read as is not known: its font must give their widths.
+        if (text.replaced && !text.metrics.Advance(item.code.code))
+            return false;
         const unsigned unicode = text.glyphChars[g].empty() ? 32 : m_chars[std::size_t(text.glyphChars[g][0])].code;
         const std::optional<double> width = CodeAdvance(text, item.code, unicode);
         if (!width)
@@ -528,7 +547,10 @@ OpText* PageEditor::TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal)
         refusal = PageRefusal::Encoding;
         return nullptr;
     }
-    if (!ReadGlyphs(*text)) {
+    // A replacement text stands for all the span draws: one operator's glyphs can be matched with
+    // it as a whole, those of several cannot be told apart.
+    text->replaced = ReplacementSpan(container->content, text->op, container->resources);
+    if ((text->replaced && !DrawsAloneInSpan(container->content, *text->replaced, text->op)) || !ReadGlyphs(*text)) {
         refusal = PageRefusal::Mapping;
         return nullptr;
     }
@@ -665,6 +687,8 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
             return run.text.isEmpty() ? PageRefusal::None : PageRefusal::Unplaced;
         }
     }
+    if (const PageRefusal refusal = WidenToWholeGlyphs(run); refusal != PageRefusal::None)
+        return refusal;
     // The glyphs the run takes away, operator by operator; spaces the text page made up are in none.
     std::map<OpText*, std::set<int>> removed;
     OpText* first = nullptr;
@@ -673,6 +697,7 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
         const int source = Source(run.line, u);
         if (source < 0)
             return PageRefusal::Unplaced;
+        m_removedChars.push_back(source);
         if (!m_chars[std::size_t(source)].object)
             continue;
         PageRefusal refusal = PageRefusal::None;
@@ -698,6 +723,11 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
             for (const int c : text->glyphChars[std::size_t(g)])
                 AddBox(m_chars[std::size_t(c)].box);
         }
+        // A replaced span's characters all stand at its start: its glyphs are where its object is.
+        FS_RECTF bounds{};
+        if (text->replaced
+            && FPDFPageObj_GetBounds(text->object, &bounds.left, &bounds.bottom, &bounds.right, &bounds.top))
+            AddBox(bounds);
     }
     // A space glyph the text page read nothing of leaves with the glyphs on both sides of it.
     for (auto& [text, glyphs] : removed) {
@@ -711,11 +741,13 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
                 gaps.insert(g);
         }
         glyphs.insert(gaps.begin(), gaps.end());
+        for (int g = 0; text->replaced && g < int(text->glyphItems.size()); ++g)
+            glyphs.insert(g);
     }
     // Each operator loses stretches of consecutive glyphs; the new text goes where the first stood.
     for (auto& [text, glyphs] : removed) {
         for (auto it = glyphs.begin(); it != glyphs.end();) {
-            Span span{*it, *it, std::nullopt, 0.0};
+            Span span{*it, *it, std::nullopt, {}, 0.0};
             while (++it != glyphs.end() && *it == span.last + 1)
                 span.last = *it;
             for (const Span& other : text->spans) {
@@ -830,7 +862,66 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
         }
     }
     span->text = std::move(chosen);
+    span->wanted = run.text;
+    m_newTextAt.emplace_back(firstChar, run.text);
     return PageRefusal::None;
+}
+
+// A glyph leaves whole: the run grows to take in every character it drew (a ligature's other
+// letters, the rest of a replaced span's text), which its new text then holds as they read.
+PageRefusal PageEditor::WidenToWholeGlyphs(PageEdits::Run& run)
+{
+    const SourceLine& line = m_lines[std::size_t(run.line)];
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int u = run.from; u < run.to && !grown; ++u) {
+            const int source = Source(run.line, u);
+            if (source < 0 || !m_chars[std::size_t(source)].object)
+                continue;
+            PageRefusal refusal = PageRefusal::None;
+            OpText* text = TextOf(m_chars[std::size_t(source)].object, refusal);
+            if (!text)
+                return refusal;
+            for (const int c : text->glyphChars[std::size_t(text->glyphOf.at(source))]) {
+                const auto first = std::find(line.sources.begin(), line.sources.end(), c);
+                if (first == line.sources.end())
+                    return PageRefusal::Mapping;
+                const int from = int(first - line.sources.begin());
+                const int to = int(line.sources.rend() - std::find(line.sources.rbegin(), line.sources.rend(), c));
+                if (from < run.from) {
+                    run.text = line.text.mid(from, run.from - from) + run.text;
+                    run.from = from;
+                    grown = true;
+                }
+                if (to > run.to) {
+                    run.text += line.text.mid(run.to, to - run.to);
+                    run.to = to;
+                    grown = true;
+                }
+            }
+        }
+    }
+    return PageRefusal::None;
+}
+
+// The marked content around a replaced span's operator says what its new glyphs read as.
+void PageEditor::RewriteReplacementText(const OpText& text)
+{
+    Container& container = *text.container;
+    const ContentOp& bdc = container.content.ops[*text.replaced];
+    std::vector<Span> spans = text.spans;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    QString wanted;
+    for (const Span& span : spans)
+        wanted += span.wanted;
+    QPDFObjectHandle properties = WithActualText(MarkProperties(bdc, container.resources), wanted);
+    if (QPDFObjectHandle(bdc.operands[1]).isName()) {
+        // A named property list may be shared with other content.
+        const std::string name = FreeName(container, "/Properties", "/KvSpan");
+        container.added.emplace("/Properties" + name, properties);
+        properties = QPDFObjectHandle::newName(name);
+    }
+    container.rewritten[*text.replaced] = MarkOperator(bdc, properties);
 }
 
 std::optional<Point> PageEditor::LineOrigin(int line) const
@@ -1093,6 +1184,8 @@ bool PageEditor::WriteContainers()
     for (const auto& [object, text] : m_texts) {
         if (!text->spans.empty())
             text->container->rewritten[text->op] = Rewrite(*text);
+        if (!text->spans.empty() && text->replaced)
+            RewriteReplacementText(*text);
     }
     for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it) {
         Container& container = **it;
@@ -1189,6 +1282,8 @@ PageEditResult EditPageContent(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE 
         result.refusal = editor.Edit(edits);
         result.changed = editor.Changed();
         result.added = editor.Added();
+        result.removedChars = editor.RemovedChars();
+        result.newTextAt = editor.NewTextAt();
     } catch (const std::exception&) {
         result.refusal = PageRefusal::Mapping;
     }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // A rebuilt line of the page with the text page character index of each UTF-16 unit.
@@ -66,6 +67,10 @@ struct PageEditResult {
     std::vector<FS_RECTF> changed;
     // Where new visible text stands: each must draw some ink.
     std::vector<FS_RECTF> added;
+    // The text page characters the edit took away, and each new text by the character it stands
+    // in place of.
+    std::vector<int> removedChars;
+    std::vector<std::pair<int, QString>> newTextAt;
 };
 
 // Applies edits to qpdfPage, the page of the document being written whose original PDFium has

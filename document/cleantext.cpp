@@ -64,6 +64,14 @@ void CleanText(QString& text)
 
 QString NormalizeLineBreaks(const QString& text)
 {
+    // A text whose breaks are all CR LF already (the program's own) is handed back as it is.
+    bool normal = true;
+    for (qsizetype i = text.indexOf(u'\n'); normal && i >= 0; i = text.indexOf(u'\n', i + 1))
+        normal = i > 0 && text.at(i - 1) == u'\r';
+    for (qsizetype i = text.indexOf(u'\r'); normal && i >= 0; i = text.indexOf(u'\r', i + 1))
+        normal = i + 1 < text.size() && text.at(i + 1) == u'\n';
+    if (normal)
+        return text;
     QString out;
     out.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {

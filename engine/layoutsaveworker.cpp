@@ -72,10 +72,16 @@ bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& by
     return ok && bytes >= 0;
 }
 
-QByteArray ReadFontFile(const QString& path)
+// The font file's bytes, mapped rather than read where it can be: a save that needs no fallback
+// touches little more than its map of characters. file keeps the mapping and must outlive them.
+QByteArray MapFontFile(QFile& file, const QString& path)
 {
-    QFile file(path);
-    return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.setFileName(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    if (const uchar* data = file.map(0, file.size()))
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(file.size()));
+    return file.readAll();
 }
 
 bool ReadFile(const char* path, QByteArray& bytes)
@@ -87,17 +93,34 @@ bool ReadFile(const char* path, QByteArray& bytes)
     return true;
 }
 
+QByteArray Utf16Bytes(const QString& text)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// units UTF-16 units of this machine's byte order, as the parent wrote them.
+QString FromUtf16Bytes(const char* bytes, qsizetype units)
+{
+    QString text(units, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes, std::size_t(units) * 2);
+    return text;
+}
+
 }  // namespace
 
-// A line "BYTES START..." (the opened text's UTF-8 size and its page starts in UTF-16 units),
-// those bytes, then the edited text.
+// The text file with the opened text ahead of the edited one: a line "UNITS START..." (the opened
+// text's size and its page starts, in UTF-16 units), then both texts as the units the two
+// processes hold them in (a long document's text is not converted twice).
 QByteArray OpenedTextFile(const LayoutSaveRequest& request)
 {
-    const QByteArray opened = request.openedText.toUtf8();
-    QByteArray header = QByteArray::number(opened.size());
+    QByteArray file = QByteArray::number(request.openedText.size());
     for (const int start : request.openedPageStarts)
-        header += ' ' + QByteArray::number(start);
-    return header + '\n' + opened + request.editedText.toUtf8();
+        file += ' ' + QByteArray::number(start);
+    file += '\n';
+    file.reserve(file.size() + 2 * (request.openedText.size() + request.editedText.size()));
+    file.append(Utf16Bytes(request.openedText));
+    file.append(Utf16Bytes(request.editedText));
+    return file;
 }
 
 bool ParseOpenedTextFile(const QByteArray& bytes, QString& edited, LayoutSaveOptions& options)
@@ -107,8 +130,9 @@ bool ParseOpenedTextFile(const QByteArray& bytes, QString& edited, LayoutSaveOpt
         return false;
     const QList<QByteArray> fields = bytes.left(end).split(' ');
     bool ok = false;
-    const qint64 size = fields[0].toLongLong(&ok);
-    if (!ok || size < 0 || size > bytes.size() - end - 1)
+    const qint64 units = fields[0].toLongLong(&ok);
+    const qsizetype rest = bytes.size() - end - 1;
+    if (!ok || units < 0 || 2 * units > rest || rest % 2 != 0)
         return false;
     QList<int> starts;
     for (qsizetype k = 1; k < fields.size(); ++k) {
@@ -116,9 +140,9 @@ bool ParseOpenedTextFile(const QByteArray& bytes, QString& edited, LayoutSaveOpt
         if (!ok)
             return false;
     }
-    options.openedText = QString::fromUtf8(bytes.mid(end + 1, size));
+    options.openedText = FromUtf16Bytes(bytes.constData() + end + 1, units);
     options.openedPageStarts = starts;
-    edited = QString::fromUtf8(bytes.mid(end + 1 + size));
+    edited = FromUtf16Bytes(bytes.constData() + end + 1 + 2 * units, rest / 2 - units);
     return true;
 }
 
@@ -138,6 +162,7 @@ int LayoutSaveWorkerMain(int argc, char** argv)
         return 1;
     QString text;
     bool openedText = false;
+    QFile fontFiles[3];  // declared before the options that borrow their bytes
     LayoutSaveOptions options;
     bool scan = false;
     QList<ScanPage> layout;
@@ -171,11 +196,11 @@ int LayoutSaveWorkerMain(int argc, char** argv)
         return 1;
     textFile.clear();
     // Whatever the save needs from files is read before the process is confined.
-    options.fallbackFontData = ReadFontFile(options.fallbackFont.path);
-    options.sansFallbackFontData = ReadFontFile(options.sansFallbackFont.path);
+    options.fallbackFontData = MapFontFile(fontFiles[0], options.fallbackFont.path);
+    options.sansFallbackFontData = MapFontFile(fontFiles[1], options.sansFallbackFont.path);
     // The font for rarer characters is large: it is read only for a text that has some.
     if (!MissingCharacters(options.fallbackFontData, text).isEmpty())
-        options.rareFallbackFontData = ReadFontFile(options.fallbackFont.fallbackPath);
+        options.rareFallbackFontData = MapFontFile(fontFiles[2], options.fallbackFont.fallbackPath);
     const int parent = int(::getppid());
     PdfiumLibrary library;
     PdfFile file;  // declared before the document that reads it
@@ -201,7 +226,7 @@ int LayoutSaveWorkerMain(int argc, char** argv)
         result = scan ? BuildScanLayerPdf(document.get(), layout, text, pdf, options)
                       : BuildLayoutPdf(document.get(), text, pdf, options);
     }
-    return WriteAll(out, ResultLine(result, pdf.size()) + pdf) ? 0 : 1;
+    return WriteAll(out, ResultLine(result, pdf.size())) && WriteAll(out, pdf) ? 0 : 1;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "contentedit/fallbackfonts.h"
 #include "contentedit/pageedit.h"
 #include "contentedit/qpdfdocument.h"
+#include "contentedit/structuretext.h"
 #include "writer/linediff.h"
 #include "writer/pagelook.h"
 #include "writer/replacefile.h"
@@ -289,13 +290,13 @@ std::vector<LineStep> AlignWithSource(const SourceDocument& source, const QStrin
 // extracted, and each must read as that text says. False when the text is not at hand or does
 // not hold for a touched page; the caller then reads every page.
 bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options, const QStringList& edited,
-                        SourceDocument& source, std::vector<PagePlan>& plans)
+                        SourceDocument& source, std::vector<LineStep>& steps, std::vector<PagePlan>& plans)
 {
     const int pageCount = FPDF_GetPageCount(document);
     if (options.openedPageStarts.isEmpty()
         || !SourceFromText(options.openedText, options.openedPageStarts, pageCount, source))
         return false;
-    const std::vector<LineStep> steps = AlignWithSource(source, edited);
+    steps = AlignWithSource(source, edited);
     // Without sources every touched page is planned as changed or refused; which pages those are
     // depends on the text alone.
     const auto touches = [](const PagePlan& plan) { return plan.changed || plan.refused; };
@@ -350,30 +351,41 @@ constexpr double kLeastKeptShare = 0.5;
 constexpr qsizetype kFewestToJudge = 200;
 
 // Whether the edited text keeps enough of the document's characters (white space aside): those
-// of its unchanged lines, and the common start and end of each changed one.
+// of its unchanged lines, and the common start and end of each changed one. steps align the two.
 bool IsAnEdit(const SourceDocument& source, const QStringList& edited, const std::vector<LineStep>& steps)
 {
     const auto count = [](QStringView text) {
         return qsizetype(std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }));
     };
+    // Every old line is one step's, equal, changed or deleted: what is kept is all but what the
+    // changed stretches and the deleted lines take away.
+    qsizetype lost = 0;
+    for (const LineStep& step : steps) {
+        if (step.kind != LineStep::Delete && step.kind != LineStep::Change)
+            continue;
+        const QString& old = source.lines[std::size_t(step.oldLine)].text;
+        if (step.kind == LineStep::Delete) {
+            lost += count(old);
+        } else if (step.kind == LineStep::Change) {
+            const ChangedSpan span = FindChangedSpan(old, edited.at(step.newLine));
+            lost += count(QStringView(old).mid(span.from, span.oldEnd - span.from));
+        }
+    }
+    // Counting the document's characters stops once they are enough to judge and at least twice
+    // what is lost: then at least half of them are kept.
+    const qsizetype enough = std::max(kFewestToJudge, qsizetype(2) * lost);
     qsizetype before = 0;
-    for (const SourceLine& line : source.lines)
+    for (const SourceLine& line : source.lines) {
         before += count(line.text);
+        if (before >= enough)
+            return true;
+    }
     qsizetype after = 0;
     for (const QString& line : edited)
         after += count(line);
     if (before < kFewestToJudge || after == 0)
         return true;
-    qsizetype kept = 0;
-    for (const LineStep& step : steps) {
-        const QString& old = source.lines[std::size_t(step.oldLine)].text;
-        if (step.kind == LineStep::Equal) {
-            kept += count(old);
-        } else if (step.kind == LineStep::Change) {
-            const ChangedSpan span = FindChangedSpan(old, edited.at(step.newLine));
-            kept += count(QStringView(old).left(span.from)) + count(QStringView(old).mid(span.oldEnd));
-        }
-    }
+    const qsizetype kept = before - lost;
     return double(kept) >= kLeastKeptShare * double(before) || double(kept) >= kLeastKeptShare * double(after);
 }
 
@@ -465,6 +477,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
 {
     const FallbackFont fallback = [&fonts](bool sans, const QString& text) { return fonts.For(sans, text); };
     FontCodes codes(document);
+    StructureTexts structure(qpdf, document);
     std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     if (pages.size() != plans.size())
         return LayoutSaveStatus::Failed;
@@ -480,8 +493,10 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
                 const PageEditResult edit = EditPageContent(qpdf, pages[i], page.get(), PageLines(source, int(i)),
                                                             plan.edits, fallback, codes);
                 refusal = edit.refusal;
-                if (refusal == PageRefusal::None)
+                if (refusal == PageRefusal::None) {
+                    structure.Note(pages[i], page.get(), edit);
                     changed.emplace(int(i), edit);
+                }
             }
         }
         if (refusal != PageRefusal::None) {
@@ -491,6 +506,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
         if (options.pageDone && !options.pageDone(++done, count))
             return LayoutSaveStatus::Cancelled;
     }
+    structure.Write();
     return result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
 }
 
@@ -499,8 +515,7 @@ QByteArray EditTextBytes(const QString& text)
     QByteArray content(2 + 2 * text.size(), Qt::Uninitialized);
     auto* out = reinterpret_cast<uchar*>(content.data());
     qToLittleEndian<quint16>(0xFEFF, out);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 + 2 * i);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), out + 2);
     return content;
 }
 
@@ -520,14 +535,16 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
 
     const QStringList edited = EditedLines(editedText);
     SourceDocument source;
+    std::vector<LineStep> steps;
     std::vector<PagePlan> plans;
-    if (!PlanFromOpenedText(document, options, edited, source, plans)) {
+    if (!PlanFromOpenedText(document, options, edited, source, steps, plans)) {
         source = ReadSource(document, options.verticalColumns);
-        plans = Planner(source, edited).Plan(AlignWithSource(source, edited));
+        steps = AlignWithSource(source, edited);
+        plans = Planner(source, edited).Plan(steps);
     }
     for (const PagePlan& plan : plans)
         result.changedPages += plan.changed || plan.refused ? 1 : 0;
-    if (!IsAnEdit(source, edited)) {
+    if (!IsAnEdit(source, edited, steps)) {
         result.status = LayoutSaveStatus::NotAnEdit;
         return result;
     }

@@ -99,24 +99,26 @@ QString CollapseWhiteSpace(const QString& text)
 
 std::vector<LineStep> AlignLines(const QStringList& oldLines, const QStringList& newLines)
 {
-    QStringList oldKeys;
-    QStringList newKeys;
-    oldKeys.reserve(oldLines.size());
-    newKeys.reserve(newLines.size());
-    for (const QString& line : oldLines)
-        oldKeys.append(CollapseWhiteSpace(line));
-    for (const QString& line : newLines)
-        newKeys.append(CollapseWhiteSpace(line));
-
-    const int oldCount = int(oldKeys.size());
-    const int newCount = int(newKeys.size());
+    const int oldCount = int(oldLines.size());
+    const int newCount = int(newLines.size());
+    // The common ends are found without collapsing lines that are equal as they stand: an edit
+    // of a long document leaves most of its lines so.
+    const auto same = [&](int o, int n) {
+        return oldLines.at(o) == newLines.at(n) || CollapseWhiteSpace(oldLines.at(o)) == CollapseWhiteSpace(newLines.at(n));
+    };
     int head = 0;
-    while (head < oldCount && head < newCount && oldKeys.at(head) == newKeys.at(head))
+    while (head < oldCount && head < newCount && same(head, head))
         ++head;
     int tail = 0;
-    while (tail < oldCount - head && tail < newCount - head
-           && oldKeys.at(oldCount - 1 - tail) == newKeys.at(newCount - 1 - tail))
+    while (tail < oldCount - head && tail < newCount - head && same(oldCount - 1 - tail, newCount - 1 - tail))
         ++tail;
+    // Keys for the middle only; the ends stay empty.
+    QStringList oldKeys(oldCount);
+    QStringList newKeys(newCount);
+    for (int k = head; k < oldCount - tail; ++k)
+        oldKeys[k] = CollapseWhiteSpace(oldLines.at(k));
+    for (int k = head; k < newCount - tail; ++k)
+        newKeys[k] = CollapseWhiteSpace(newLines.at(k));
 
     std::vector<LineStep> steps;
     steps.reserve(std::size_t(std::max(oldCount, newCount)) + 1);

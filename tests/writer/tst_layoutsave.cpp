@@ -17,6 +17,13 @@
 #include <QRect>
 #include <QRegularExpression>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -357,6 +364,113 @@ std::vector<CharPlace> PlacesOf(const QByteArray& pdf, int index, const QString&
     return places;
 }
 
+// Helvetica's widths for codes 32 to 126, which a font needs where glyphs and text are matched
+// by the widths alone.
+QByteArray HelveticaWidths()
+{
+    return "278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 556 556 556 556 556 556 "
+           "556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 667 556 833 722 778 667 778 "
+           "722 667 611 722 667 944 667 667 611 278 278 278 469 556 333 556 556 500 556 556 278 556 556 222 222 "
+           "500 222 833 556 556 556 556 333 500 278 556 500 722 500 500 500 334 260 334 584";
+}
+
+// A tagged document: page 1 draws "Hello brave world" in marked content 0 and "Untouched line
+// below" in 1, page 2 kSecondPage in its marked content 0, each a paragraph element (the first
+// with paragraphEntries) under a document element (with documentEntries).
+QByteArray TaggedDocument(const QByteArray& paragraphEntries, const QByteArray& documentEntries = {})
+{
+    return rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 8 0 R /MarkInfo << /Marked true >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 6 0 R /StructParents 0 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 7 0 R /StructParents 1 >>",
+        kHelvetica,
+        rawpdf::Stream("", "/P << /MCID 0 >> BDC BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET EMC\n"
+                           "/P << /MCID 1 >> BDC " + kLineBelow + " EMC"),
+        rawpdf::Stream("", "/P << /MCID 0 >> BDC " + kSecondPage + " EMC"),
+        "<< /Type /StructTreeRoot /K 9 0 R /ParentTree << /Nums [0 [10 0 R 11 0 R] 1 [12 0 R]] >> "
+        "/ParentTreeNextKey 2 >>",
+        "<< /Type /StructElem /S /Document /P 8 0 R /K [10 0 R 11 0 R 12 0 R] " + documentEntries + ">>",
+        "<< /Type /StructElem /S /P /P 9 0 R /Pg 3 0 R /K 0 " + paragraphEntries + ">>",
+        "<< /Type /StructElem /S /P /P 9 0 R /Pg 3 0 R /K [<< /Type /MCR /MCID 1 >>] "
+        "/ActualText (Untouched line below) >>",
+        "<< /Type /StructElem /S /P /P 9 0 R /Pg 4 0 R /K 0 >>",
+    });
+}
+
+// The file written to a folder of its own, for the programs that judge it.
+struct WrittenFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit WrittenFile(const QByteArray& pdf) : path(dir.filePath(QStringLiteral("saved.pdf")))
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+            path.clear();
+    }
+};
+
+// What program prints of pdf, run with arguments before the file's path (and after); empty when
+// it cannot be run.
+QByteArray Run(const QString& name, const QStringList& before, const QByteArray& pdf, const QStringList& after = {})
+{
+    const QString program = QStandardPaths::findExecutable(name);
+    const WrittenFile file(pdf);
+    if (program.isEmpty() || file.path.isEmpty())
+        return {};
+    QProcess process;
+    process.start(program, before + QStringList{file.path} + after);
+    return process.waitForFinished(60000) && process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// The file's objects as qpdf reads them, by their references ("12 0 R"), the trailer as
+// "trailer"; empty when qpdf cannot be run.
+QJsonObject QpdfObjects(const QByteArray& pdf)
+{
+    const QJsonArray parts = QJsonDocument::fromJson(Run(QStringLiteral("qpdf"), {QStringLiteral("--json=2"),
+                                                         QStringLiteral("--json-key=qpdf")}, pdf))
+                                 .object()
+                                 .value(QStringLiteral("qpdf"))
+                                 .toArray();
+    QJsonObject objects;
+    const QJsonObject read = parts.at(1).toObject();
+    for (auto it = read.begin(); it != read.end(); ++it)
+        objects.insert(it.key().startsWith(QStringLiteral("obj:")) ? it.key().mid(4) : it.key(),
+                       it.value().toObject().value(QStringLiteral("value")));
+    return objects;
+}
+
+QJsonObject Resolved(const QJsonObject& objects, const QJsonValue& value)
+{
+    return objects.contains(value.toString()) ? objects.value(value.toString()).toObject() : value.toObject();
+}
+
+// The structure elements of a saved tagged document: the document element and its two paragraphs.
+std::vector<QJsonObject> Elements(const QByteArray& pdf)
+{
+    const QJsonObject objects = QpdfObjects(pdf);
+    const QJsonObject root = Resolved(objects, objects.value(QStringLiteral("trailer")).toObject().value(u"/Root"));
+    const QJsonObject document = Resolved(objects, Resolved(objects, root.value(u"/StructTreeRoot")).value(u"/K"));
+    const QJsonArray kids = document.value(u"/K").toArray();
+    return {document, Resolved(objects, kids.at(0)), Resolved(objects, kids.at(1))};
+}
+
+// An element's text entry as qpdf gives it ("u:" and its text).
+QString TextOf(const QJsonObject& element, const char* key)
+{
+    const QString value = element.value(QLatin1String(key)).toString();
+    return value.startsWith(QStringLiteral("u:")) ? value.mid(2) : QStringLiteral("(none)");
+}
+
+// What poppler reads of page 1; empty when it cannot be run.
+QString PopplerText(const QByteArray& pdf)
+{
+    return QString::fromUtf8(Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                 QStringLiteral("-l"), QStringLiteral("1")}, pdf, {QStringLiteral("-")}));
+}
+
 QByteArray Compressed(const QByteArray& data)
 {
     QByteArray out(qsizetype(compressBound(uLong(data.size()))), '\0');
@@ -399,6 +513,10 @@ private slots:
     void japaneseKeepsItsGlyphs();
     void whatContentGenerationLostStays_data();
     void whatContentGenerationLostStays();
+    void structureElementsReadTheNewText_data();
+    void structureElementsReadTheNewText();
+    void aReplacementTextInTheContentIsWrittenAnew_data();
+    void aReplacementTextInTheContentIsWrittenAnew();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -515,6 +633,12 @@ void TestLayoutSave::refusedPagesAreNamed_data()
     QTest::newRow("lines that would leave the page")
         << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET") << "Second page stays"
         << "Second page stays" + many << "次のページはレイアウトを保って保存できませんでした: 2。";
+    // The page reads the replacement text at the span's first operator: what the second draws of
+    // it cannot be told.
+    QTest::newRow("a replacement text over two operators")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello ) Tj /Span << /ActualText (brave) >> BDC (br) Tj (ave) Tj EMC "
+                    "( world) Tj ET")
+        << "brave" << "bold" << "次のページはレイアウトを保って保存できませんでした: 1。";
 }
 
 void TestLayoutSave::refusedPagesAreNamed()
@@ -1040,6 +1164,125 @@ void TestLayoutSave::whatContentGenerationLostStays()
     QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+void TestLayoutSave::structureElementsReadTheNewText_data()
+{
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("actualText");  // of the edited paragraph, and of the document element
+    QTest::addColumn<QString>("alt");
+    QTest::addColumn<QString>("documentText");
+    const QString none = QStringLiteral("(none)");
+    QTest::newRow("replacement text") << QByteArray("/ActualText (Hello brave world)") << QByteArray() << "Hello bold world"
+                                      << none << none;
+    QTest::newRow("replacement text and description")
+        << QByteArray("/ActualText (Hello brave world) /Alt (A brave greeting)") << QByteArray() << "Hello bold world"
+        << "Hello bold world" << none;
+    QTest::newRow("description in UTF-16")
+        << QByteArray("/Alt <FEFF00480069>") << QByteArray() << none << "Hello bold world" << none;
+    // The document element's text holds every paragraph of both pages, joined as they read.
+    QTest::newRow("replacement text of the element above")
+        << QByteArray() << QByteArray("/ActualText (Hello brave world Untouched line below Second page stays)") << none
+        << none << "Hello bold world Untouched line below Second page stays";
+}
+
+// An element whose marked content lost words gives the new text, and the rest of the tree stays.
+void TestLayoutSave::structureElementsReadTheNewText()
+{
+    QFETCH(QByteArray, paragraph);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, actualText);
+    QFETCH(QString, alt);
+    QFETCH(QString, documentText);
+    const QByteArray pdf = TaggedDocument(paragraph, document);
+    const QString original = ExtractText(pdf);
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("bold"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+
+    const std::vector<QJsonObject> elements = Elements(saved);
+    if (elements[0].isEmpty())
+        QSKIP("qpdf is not installed");
+    QCOMPARE(TextOf(elements[1], "/ActualText"), actualText);
+    QCOMPARE(TextOf(elements[1], "/Alt"), alt);
+    QCOMPARE(TextOf(elements[0], "/ActualText"), documentText);
+    QCOMPARE(TextOf(elements[2], "/ActualText"), QStringLiteral("Untouched line below"));
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    const QString poppler = PopplerText(saved);
+    if (poppler.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QCOMPARE(poppler.simplified(), QStringLiteral("Hello bold world Untouched line below"));
+}
+
+void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QByteArray>("written");  // in some stream of the saved file
+    // /F2 draws code 1 as the fi ligature and has no map back to Unicode: the replacement text
+    // alone says what it reads as.
+    const QByteArray ligature = "BT /F2 14 Tf 72 700 Td (pro) Tj /Span << /ActualText (fi) >> BDC (\001) Tj EMC "
+                                "(le here) Tj ET\n";
+    QTest::newRow("a ligature starting the changed word")
+        << "BT /F2 14 Tf 72 700 Td (Hello ) Tj /Span << /ActualText (fi) >> BDC (\001) Tj EMC (ne world) Tj ET\n"
+            + kLineBelow
+        << QByteArray() << "fine" << "fame" << QByteArray("/Span << /ActualText (fame) >> BDC");
+    // The new word is drawn where its first letter was, before the span, which then draws and
+    // reads nothing.
+    QTest::newRow("a ligature inside the changed word")
+        << ligature + kLineBelow << QByteArray() << "profile" << "profane" << QByteArray("/ActualText () >> BDC");
+    QTest::newRow("a word, its other properties kept")
+        << "BT /F2 14 Tf 72 700 Td (Hello ) Tj /Span << /Lang (en) /ActualText (brave) >> BDC (brave) Tj EMC "
+           "( world) Tj ET\n" + kLineBelow
+        << QByteArray() << "brave" << "bold" << QByteArray("/ActualText (bold) /Lang (en)");
+    // The change of one word reaches the whole span, which is drawn anew.
+    QTest::newRow("a span over two words, one changed")
+        << "BT /F2 14 Tf 72 700 Td (Hello ) Tj /Span << /ActualText (brave world) >> BDC (brave world) Tj EMC ET\n"
+            + kLineBelow
+        << QByteArray() << "world" << "planet" << QByteArray("/ActualText (brave planet) >> BDC");
+    QTest::newRow("a named property list")
+        << "BT /F2 14 Tf 72 700 Td (pro) Tj /Span /MC0 BDC (\001) Tj EMC (le here) Tj ET\n" + kLineBelow
+        << QByteArray("/Properties << /MC0 << /ActualText (fi) >> >>") << "profile" << "profane"
+        << QByteArray("/Span /KvSpan1 BDC");
+    QTest::newRow("a change after the span")
+        << ligature + kLineBelow << QByteArray() << "here" << "there" << QByteArray("/ActualText (fi) >> BDC");
+}
+
+// Marked content whose replacement text the page reads in place of its glyphs is edited whole,
+// and says what its new glyphs read as; other viewers read the edit too.
+void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, properties);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QByteArray, written);
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                            "/BaseEncoding /WinAnsiEncoding /Differences [1 /fi] >> /FirstChar 1 /LastChar 126 "
+                            "/Widths [500 " + QByteArray(30 * 2, ' ').replace("  ", "0 ") + HelveticaWidths() + "] >>";
+    const QByteArray pdf = PageWith(content, "/Font << /F1 5 0 R /F2 8 0 R >> " + properties, {font});
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(from), qPrintable(original));
+    const QString edited = QString(original).replace(from, to);
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    QVERIFY2(AnyStreamHolds(saved, written), written.constData());
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+    // The span as written can be edited again.
+    QByteArray again;
+    const LayoutSaveResult second = Save(saved, original, again);
+    QVERIFY2(second.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(second)));
+    QCOMPARE(ExtractText(again).simplified(), original.simplified());
+    const QString poppler = PopplerText(saved);
+    if (poppler.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QCOMPARE(poppler.simplified(), edited.left(edited.indexOf(QStringLiteral("Second page"))).simplified());
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
