@@ -389,11 +389,6 @@ bool IsAnEdit(const SourceDocument& source, const QStringList& edited, const std
     return double(kept) >= kLeastKeptShare * double(before) || double(kept) >= kLeastKeptShare * double(after);
 }
 
-bool IsAnEdit(const SourceDocument& source, const QStringList& edited)
-{
-    return IsAnEdit(source, edited, AlignWithSource(source, edited));
-}
-
 QString NewCharacters(const std::vector<PagePlan>& plans)
 {
     std::set<char32_t> seen;
