@@ -38,6 +38,7 @@ CKorvatelleDlg::SaveOutcome CKorvatelleDlg::WriteLayoutPdf(const QString& text, 
     request.openedText = m_openedText;
     request.openedPageStarts = m_openedPageStarts;
     request.verticalColumns = m_verticalColumns;
+    request.formValues = m_formValues;
     request.fallbackFontPath = m_writerFont.path;
     if (!m_scanLayout.isEmpty())
         request.scanLayout = SerializeScanPages(m_scanLayout);

@@ -26,6 +26,9 @@ enum class LayoutSaveStatus {
 
 struct LayoutSaveOptions {
     bool verticalColumns = false;  // the text was read with pages set vertically in column order
+    // The text was read with form field values and notes: a changed one is written back as the
+    // field's value or the note's contents, with its appearance made anew.
+    bool formValues = false;
     bool removeSecurity = false;   // an encrypted document may be saved unencrypted
     WriterFont fallbackFont = MinchoFont();
     // The fallback for sans-serif originals; with an empty path fallbackFont serves them too.

@@ -1,0 +1,20 @@
+// Writes a changed form value back into the document being written: a field's value (/V) with the
+// appearance of each of its widgets made anew, or a FreeText note's contents and appearance. The
+// field stays a field; the appearance keeps what the old one drew besides its text (border,
+// background) and sets the new text in a fallback font, in the size and colour the field asks.
+#pragma once
+
+#include "contentedit/pageedit.h"
+#include "contentedit/refusal.h"
+#include "document/formvalues.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <QString>
+
+// annotation is the widget or note whose value the page showed; kind what it is. A check box or
+// radio button takes the export value of one of its field's widgets (on) or nothing (off); a
+// list box, whose look is its list, keeps its value (FieldValue).
+PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::Kind kind, const QString& value,
+                           const FallbackFont& fallback);
