@@ -86,6 +86,8 @@ void TestFormSave::changedValuesAreWrittenIntoTheirFields_data()
     QTest::newRow("a text field, in Japanese") << "Taro Yamada" << "山田 花子" << false;
     QTest::newRow("a text field, the opened text handed") << "Taro Yamada" << "Hanako Yamada" << true;
     QTest::newRow("a word of a text field") << "Taro" << "Jiro" << false;
+    QTest::newRow("a text field emptied") << "Name: Taro Yamada" << "Name:" << false;
+    QTest::newRow("the page's own text among the values") << "Remarks follow." << "Remarks below." << true;
     QTest::newRow("a combo box") << "プランB" << "プランA" << false;
     QTest::newRow("a check box turned off") << "Agree: Yes" << "Agree:" << false;
     QTest::newRow("a note") << "Checked by Sato" << "佐藤が確認" << false;
