@@ -360,9 +360,11 @@ std::string OnState(QPDFObjectHandle widget)
 }
 
 // A check box or radio button: on as the widget whose export value is value, or all off for none.
-PageRefusal WriteButton(QPDFObjectHandle field, const QString& value)
+PageRefusal WriteButton(QPDFObjectHandle field, const QString& value, std::set<QPDFObjGen>& shown)
 {
     const std::vector<QPDFObjectHandle> widgets = WidgetsOf(field);
+    for (QPDFObjectHandle widget : widgets)
+        shown.insert(widget.getObjGen());
     QPDFObjectHandle options = field.getKey("/Opt");
     std::string chosen;
     for (std::size_t k = 0; k < widgets.size() && chosen.empty() && !value.isEmpty(); ++k) {
@@ -388,10 +390,11 @@ PageRefusal WriteButton(QPDFObjectHandle field, const QString& value)
 }  // namespace
 
 PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::Kind kind, const QString& value,
-                           const FallbackFont& fallback)
+                           const FallbackFont& fallback, std::set<QPDFObjGen>& shown)
 {
     if (!annotation.isDictionary())
         return PageRefusal::Mapping;
+    shown.insert(annotation.getObjGen());
     if (kind == FormValue::Note) {
         const Appearance da = ParseAppearance(annotation.getKey("/DA").isString()
                                                   ? annotation.getKey("/DA").getStringValue()
@@ -407,7 +410,7 @@ PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::K
     }
     QPDFObjectHandle field = FieldOf(annotation);
     if (kind == FormValue::Check)
-        return WriteButton(field, value);
+        return WriteButton(field, value, shown);
     if (kind == FormValue::List)
         return PageRefusal::FieldValue;
     QPDFObjectHandle daObject = Inherited(qpdf, annotation, "/DA", true);
@@ -415,6 +418,7 @@ PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::K
     QPDFObjectHandle flags = Inherited(qpdf, annotation, "/Ff", false);
     const bool multiline = kind == FormValue::Text && flags.isInteger() && (flags.getIntValue() & (1 << 12));
     for (QPDFObjectHandle widget : WidgetsOf(field)) {
+        shown.insert(widget.getObjGen());
         QPDFObjectHandle own = widget.getKey("/DA");
         const Appearance da = ParseAppearance(own.isString() ? own.getStringValue()
                                               : daObject.isString() ? daObject.getStringValue()

@@ -519,8 +519,9 @@ bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray&
         return false;
     FormValues savedForms(saved.get());  // closed before the document
     for (int i = 0; i < pageCount; ++i) {
+        // The pages edited, and those showing a field an edit changed.
         const auto boxes = changed.find(i);
-        if (!plans[std::size_t(i)].changed || boxes == changed.end())
+        if (boxes == changed.end())
             continue;
         ScopedPdfPage before(FPDF_LoadPage(original, i));
         ScopedPdfPage after(FPDF_LoadPage(saved.get(), i));
@@ -561,7 +562,8 @@ namespace {
 
 // Writes the page's changed form values into its annotations.
 PageRefusal WriteFormEdits(QPDF& qpdf, QPDFObjectHandle page, const std::vector<FormValue>& values,
-                           const std::vector<FormEdit>& edits, const FallbackFont& fallback)
+                           const std::vector<FormEdit>& edits, const FallbackFont& fallback,
+                           std::set<QPDFObjGen>& shown)
 {
     if (edits.empty())
         return PageRefusal::None;
@@ -572,7 +574,7 @@ PageRefusal WriteFormEdits(QPDF& qpdf, QPDFObjectHandle page, const std::vector<
             if (!annotations.isArray() || value.annotation >= annotations.getArrayNItems())
                 return PageRefusal::Mapping;
             const PageRefusal refusal =
-                WriteFormValue(qpdf, annotations.getArrayItem(value.annotation), value.kind, edit.text, fallback);
+                WriteFormValue(qpdf, annotations.getArrayItem(value.annotation), value.kind, edit.text, fallback, shown);
             if (refusal != PageRefusal::None)
                 return refusal;
         }
@@ -590,6 +592,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
 {
     const FallbackFont fallback = [&fonts](bool sans, const QString& text) { return fonts.For(sans, text); };
     FontCodes codes(document);
+    std::set<QPDFObjGen> shown;  // the annotations whose look a changed value changed
     std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     if (pages.size() != plans.size())
         return LayoutSaveStatus::Failed;
@@ -608,7 +611,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
                                            fallback, codes);
                 refusal = edit.refusal;
                 if (refusal == PageRefusal::None)
-                    refusal = WriteFormEdits(qpdf, pages[i], source.values[i], plan.formEdits, fallback);
+                    refusal = WriteFormEdits(qpdf, pages[i], source.values[i], plan.formEdits, fallback, shown);
                 if (refusal == PageRefusal::None)
                     changed.emplace(int(i), edit);
             }
@@ -619,6 +622,14 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
         }
         if (options.pageDone && !options.pageDone(++done, count))
             return LayoutSaveStatus::Cancelled;
+    }
+    // A field shown on other pages too changes there as well: those pages are checked with the rest.
+    for (std::size_t i = 0; i < pages.size() && !shown.empty(); ++i) {
+        QPDFObjectHandle annotations = pages[i].getKey("/Annots");
+        for (int k = 0; annotations.isArray() && k < annotations.getArrayNItems(); ++k) {
+            if (shown.count(annotations.getArrayItem(k).getObjGen()))
+                changed.emplace(int(i), PageEditResult{});
+        }
     }
     return result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
 }

@@ -73,6 +73,30 @@ QByteArray Form(bool filled)
 
 QByteArray FilledForm() { return Form(true); }
 
+QByteArray SharedFieldForm()
+{
+    const QByteArray widget = "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /Rect [150 695 400 715] /F 4 /P ";
+    const QByteArray appearance = "/Tx BMC q BT /Helv 12 Tf 0 g 2 6 Td (Taro) Tj ET Q EMC";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+                            "/Contents 6 0 R /Annots [";
+    return rawpdf::Build({
+        // 1 catalog, 2 pages, 3 and 4 the pages, 5 Helvetica, 6 their content
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] /DR << /Font << /Helv 5 0 R >> >> "
+        "/DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        page + "8 0 R] >>",
+        page + "9 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        rawpdf::Stream("", "BT /F1 12 Tf 72 700 Td (Name:) Tj ET"),
+        // 7 the field, 8 and 9 its widgets, 10 their appearance
+        "<< /FT /Tx /T (name) /V (Taro) /DA (/Helv 12 Tf 0 g) /Kids [8 0 R 9 0 R] >>",
+        widget + "3 0 R /AP << /N 10 0 R >> >>",
+        widget + "4 0 R /AP << /N 10 0 R >> >>",
+        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 250 20] /Resources << /Font << /Helv 5 0 R >> >>",
+                       appearance),
+    });
+}
+
 QByteArray EmptyForm() { return Form(false); }
 
 }  // namespace formpdf

@@ -17,4 +17,8 @@ QByteArray FilledForm();
 // The same page with its fields and notes, none of them filled in.
 QByteArray EmptyForm();
 
+// Two pages, each with "Name:" (Helvetica 12, baseline 700) and beside it a widget of the one text
+// field "name", which holds "Taro".
+QByteArray SharedFieldForm();
+
 }  // namespace formpdf

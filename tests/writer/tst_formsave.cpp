@@ -68,6 +68,7 @@ private slots:
     void aChangedFieldReadsBackByTheFormApiAndByPoppler();
     void valuesAFieldCannotTakeAreRefused_data();
     void valuesAFieldCannotTakeAreRefused();
+    void aFieldShownOnTwoPagesChangesOnBoth();
 
 private:
     QString m_pdftotext;
@@ -155,6 +156,22 @@ void TestFormSave::valuesAFieldCannotTakeAreRefused()
     QCOMPARE(result.refusedPages, QList<int>{1});
     QCOMPARE(int(result.refusalReasons.value(0)), reason);
     QVERIFY(saved.isEmpty());
+}
+
+// One field, one value: changed on one page, it changes on the other, which is then checked too.
+void TestFormSave::aFieldShownOnTwoPagesChangesOnBoth()
+{
+    const QByteArray pdf = formpdf::SharedFieldForm();
+    const QString both = QStringLiteral("Name: Taro\r\n\r\nName: Taro");
+    QCOMPARE(ReadBack(pdf), both);
+    QByteArray saved;
+    const LayoutSaveResult one = Save(pdf, QStringLiteral("Name: Jiro\r\n\r\nName: Taro"), saved);
+    QCOMPARE(one.status, LayoutSaveStatus::Refused);
+    QCOMPARE(one.refusedPages, QList<int>{2});
+    QCOMPARE(one.refusalReasons, QList<PageRefusal>{PageRefusal::TextDiffers});
+    const QString edited = QString(both).replace(QStringLiteral("Taro"), QStringLiteral("Jiro"));
+    QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ReadBack(saved), edited);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestFormSave)
