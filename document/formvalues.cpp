@@ -53,6 +53,14 @@ bool IsShown(FPDF_ANNOTATION annot)
     return (FPDFAnnot_GetFlags(annot) & kNotShown) == 0;
 }
 
+// Whether the widget's field may have a value: /V on the widget, or a parent field (which PDFium
+// does not open for an annotation) that may hold it. Asked before the form is: a form of fields
+// nobody filled in then costs no form-fill environment, and no page view.
+bool MayHaveValue(FPDF_ANNOTATION widget)
+{
+    return FPDFAnnot_HasKey(widget, "V") || FPDFAnnot_HasKey(widget, "Parent");
+}
+
 }  // namespace
 
 FormValues::FormValues(FPDF_DOCUMENT document) : m_document(document)
@@ -119,6 +127,8 @@ bool FormValues::Read(PageView& view, int index, FormValue& value)
             ReadString([&](FPDF_WCHAR* b, unsigned long n) { return FPDFAnnot_GetStringValue(handle, "DA", b, n); }));
         return !value.text.isEmpty();
     }
+    if (!MayHaveValue(handle))
+        return false;
     FPDF_FORMHANDLE form = view.Form();
     if (!form)
         return false;

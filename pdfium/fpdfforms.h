@@ -33,6 +33,7 @@ void FPDFPage_CloseAnnot(FPDF_ANNOTATION annot);
 int FPDFAnnot_GetSubtype(FPDF_ANNOTATION annot);
 int FPDFAnnot_GetFlags(FPDF_ANNOTATION annot);
 FPDF_BOOL FPDFAnnot_GetRect(FPDF_ANNOTATION annot, FS_RECTF* rect);
+FPDF_BOOL FPDFAnnot_HasKey(FPDF_ANNOTATION annot, FPDF_BYTESTRING key);
 // buflen in bytes; the value is UTF-16LE with its NUL; returns the bytes it needs.
 unsigned long FPDFAnnot_GetStringValue(FPDF_ANNOTATION annot, FPDF_BYTESTRING key, FPDF_WCHAR* buffer,
                                        unsigned long buflen);
