@@ -99,4 +99,29 @@ QByteArray SharedFieldForm()
 
 QByteArray EmptyForm() { return Form(false); }
 
+QByteArray RadioForm()
+{
+    const auto button = [](const char* state, int x, bool on) {
+        return "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /P 3 0 R /F 4 /Rect [" + QByteArray::number(x) + " 655 "
+            + QByteArray::number(x + 15) + " 670] /AS " + (on ? QByteArray("/") + state : QByteArray("/Off"))
+            + " /AP << /N << /" + state + " 10 0 R /Off 11 0 R >> >> >>";
+    };
+    return rawpdf::Build({
+        // 1 catalog, 2 pages, 3 the page, 4 its content, 5 Helvetica
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R /Annots [7 0 R 8 0 R 9 0 R] >>",
+        rawpdf::Stream("", "BT /F1 12 Tf 72 660 Td (Size:) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        // 6 the field, 7 to 9 its buttons, 10 and 11 their appearances on and off
+        "<< /FT /Btn /Ff 49152 /T (size) /V /M /Kids [7 0 R 8 0 R 9 0 R] >>",
+        button("S", 150, false),
+        button("M", 200, true),
+        button("L", 250, false),
+        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 15 15]", "0 g 4 4 7 7 re f"),
+        rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 15 15]", ""),
+    });
+}
+
 }  // namespace formpdf

@@ -21,4 +21,8 @@ QByteArray EmptyForm();
 // field "name", which holds "Taro".
 QByteArray SharedFieldForm();
 
+// One page with "Size:" (Helvetica 12, baseline 660) and beside it the radio buttons S, M and L of
+// the field "size", M on.
+QByteArray RadioForm();
+
 }  // namespace formpdf

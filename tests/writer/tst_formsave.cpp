@@ -69,6 +69,7 @@ private slots:
     void valuesAFieldCannotTakeAreRefused_data();
     void valuesAFieldCannotTakeAreRefused();
     void aFieldShownOnTwoPagesChangesOnBoth();
+    void radioButtonsTakeTheExportValueOfOne();
 
 private:
     QString m_pdftotext;
@@ -172,6 +173,20 @@ void TestFormSave::aFieldShownOnTwoPagesChangesOnBoth()
     const QString edited = QString(both).replace(QStringLiteral("Taro"), QStringLiteral("Jiro"));
     QCOMPARE(Save(pdf, edited, saved).status, LayoutSaveStatus::Saved);
     QCOMPARE(ReadBack(saved), edited);
+}
+
+void TestFormSave::radioButtonsTakeTheExportValueOfOne()
+{
+    const QByteArray pdf = formpdf::RadioForm();
+    QCOMPARE(ReadBack(pdf), QStringLiteral("Size: M"));
+    QByteArray saved;
+    QCOMPARE(Save(pdf, QStringLiteral("Size: L"), saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ReadBack(saved), QStringLiteral("Size: L"));
+    QCOMPARE(Save(pdf, QStringLiteral("Size:"), saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ReadBack(saved), QStringLiteral("Size:"));
+    const LayoutSaveResult refused = Save(pdf, QStringLiteral("Size: XL"), saved);
+    QCOMPARE(refused.status, LayoutSaveStatus::Refused);
+    QCOMPARE(refused.refusalReasons, QList<PageRefusal>{PageRefusal::FieldValue});
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestFormSave)
