@@ -661,8 +661,14 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     const QStringList edited = EditedLines(editedText);
     SourceDocument source;
     std::vector<PagePlan> plans;
+    // A file this save wrote, opened from its edited text, is read as that text was: with form
+    // values or without, whatever the item says now.
+    const bool formValues = options.openedPageStarts.isEmpty() && HasLayoutSaveMark(document)
+            && HasEditTextAttachment(document)
+        ? LayoutSaveMarkSaysFormValues(document)
+        : options.formValues;
     FormValues forms(document);
-    FormValues* values = options.formValues ? &forms : nullptr;
+    FormValues* values = formValues ? &forms : nullptr;
     if (!PlanFromOpenedText(document, options, values, edited, source, plans)) {
         source = ReadSource(document, options.verticalColumns, values);
         plans = Planner(source, edited).Plan(AlignWithSource(source, edited));
@@ -692,10 +698,10 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     result.status = LayoutSaveStatus::Failed;
     QByteArray bytes;
     if (!ReplaceAttachment(qpdf, QString::fromUtf16(kEditTextAttachmentName), EditTextBytes(editedText))
-        || (!HasAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName))
-            && !ReplaceAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName), "1"))
+        || !ReplaceAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName),
+                              formValues ? QByteArray(kLayoutSaveMarkFormValues) : QByteArray("1"))
         || !WriteDocument(qpdf, bytes)
-        || !CheckSaved(document, bytes, options.password, options.formValues, plans, changed, result.refusedPages,
+        || !CheckSaved(document, bytes, options.password, formValues, plans, changed, result.refusedPages,
                        result.refusalReasons))
         return result;
     result.status = result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;

@@ -16,12 +16,13 @@ namespace {
 const QString kRead = QStringLiteral("Name: Taro Yamada\r\n\r\nPlan: プランB\r\n\r\nAgree: Yes\r\nNews:\r\nPIN:\r\n"
                                      "Remarks follow.\r\n\r\nChecked by Sato\r\nOK");
 
-LayoutSaveResult Save(const QByteArray& pdf, const QString& edited, QByteArray& saved, bool opened = false)
+LayoutSaveResult Save(const QByteArray& pdf, const QString& edited, QByteArray& saved, bool opened = false,
+                      bool formValues = true)
 {
     MemoryPdf document(pdf);
     LayoutSaveOptions options;
     options.original = pdf;
-    options.formValues = true;
+    options.formValues = formValues;
     if (opened) {  // as the window saves: with the text it opened, whose touched pages are read again
         options.openedText = kRead;
         options.openedPageStarts = {0};
@@ -30,12 +31,12 @@ LayoutSaveResult Save(const QByteArray& pdf, const QString& edited, QByteArray& 
 }
 
 // The saved file's text as read again from its pages, not from the edited text it carries.
-QString ReadBack(const QByteArray& pdf)
+QString ReadBack(const QByteArray& pdf, bool formValues = true)
 {
     MemoryPdf document(pdf);
     ReadOptions options;
     options.readAttachment = false;
-    options.formValues = true;
+    options.formValues = formValues;
     return document ? ReadPdf(document.get(), options).content.text : QString();
 }
 
@@ -70,6 +71,8 @@ private slots:
     void valuesAFieldCannotTakeAreRefused();
     void aFieldShownOnTwoPagesChangesOnBoth();
     void radioButtonsTakeTheExportValueOfOne();
+    void aSavedFileIsSavedAgainAsItsTextWasRead_data();
+    void aSavedFileIsSavedAgainAsItsTextWasRead();
 
 private:
     QString m_pdftotext;
@@ -187,6 +190,30 @@ void TestFormSave::radioButtonsTakeTheExportValueOfOne()
     const LayoutSaveResult refused = Save(pdf, QStringLiteral("Size: XL"), saved);
     QCOMPARE(refused.status, LayoutSaveStatus::Refused);
     QCOMPARE(refused.refusalReasons, QList<PageRefusal>{PageRefusal::FieldValue});
+}
+
+void TestFormSave::aSavedFileIsSavedAgainAsItsTextWasRead_data()
+{
+    QTest::addColumn<bool>("first");  // whether the first save's text was read with values
+    QTest::newRow("read with values, saved again with the item off") << true;
+    QTest::newRow("read without, saved again with the item on") << false;
+}
+
+// A file the save wrote opens from its edited text; its next save reads the pages as that text
+// was read, whatever the item says: the values are neither drawn as the page's text nor emptied.
+void TestFormSave::aSavedFileIsSavedAgainAsItsTextWasRead()
+{
+    QFETCH(bool, first);
+    const QString opened = first ? kRead
+                                 : QStringLiteral("Name:\r\n\r\nPlan:\r\n\r\nAgree:\r\nNews:\r\nPIN:\r\nRemarks follow.");
+    const QString edited = QString(opened).replace(QStringLiteral("Remarks follow."), QStringLiteral("Remarks below."));
+    QByteArray saved;
+    QCOMPARE(Save(formpdf::FilledForm(), edited, saved, false, first).status, LayoutSaveStatus::Saved);
+    const QString again = QString(edited).replace(QStringLiteral("below"), QStringLiteral("above"));
+    QByteArray twice;
+    QCOMPARE(Save(saved, again, twice, false, !first).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ReadBack(twice, first), again);
+    QCOMPARE(ReadBack(twice), QString(kRead).replace(QStringLiteral("Remarks follow."), QStringLiteral("Remarks above.")));
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestFormSave)
