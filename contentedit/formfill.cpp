@@ -246,11 +246,25 @@ std::string FreeFontName(QPDFObjectHandle fonts)
     }
 }
 
+// How an appearance sets its text: its alignment (quadding: 0 left, 1 centred, 2 right), whether
+// its lines run down from the top, broken at the box's width, and which line is marked selected.
+struct Layout {
+    int quadding = 0;
+    bool multiline = false;
+    bool wrap = false;
+    int selected = -1;
+};
+
+// The colour behind a list box's selected option.
+const char kSelection[] = "0.6 0.75 0.85 rg";
+
 // The new normal appearance of annotation showing text: what the old one drew but its text, then
 // the text in face, from the top left (a one-line field: centred across, aligned by quadding).
 PageRefusal MakeAppearance(QPDF& qpdf, QPDFObjectHandle annotation, const QString& text, const Appearance& da,
-                           int quadding, bool multiline, const FallbackFont& fallback, bool sans)
+                           const Layout& layout, const FallbackFont& fallback, bool sans)
 {
+    const int quadding = layout.quadding;
+    const bool multiline = layout.multiline;
     QPDFObjectHandle ap = annotation.getKey("/AP");
     QPDFObjectHandle old = ap.isDictionary() ? ap.getKey("/N") : QPDFObjectHandle::newNull();
     const Box box = AppearanceBox(annotation, old);
@@ -278,7 +292,7 @@ PageRefusal MakeAppearance(QPDF& qpdf, QPDFObjectHandle annotation, const QStrin
             }
             size = std::max(size, kSmallestAutoSize);
         }
-        lines = WrapLines(face, given, innerWidth * 1000.0 / size, multiline);
+        lines = WrapLines(face, given, innerWidth * 1000.0 / size, layout.wrap);
         if (!lines)
             return PageRefusal::Font;
     }
@@ -287,7 +301,9 @@ PageRefusal MakeAppearance(QPDF& qpdf, QPDFObjectHandle annotation, const QStrin
         ? old.getDict().getKey("/Resources").shallowCopy()
         : QPDFObjectHandle::newDictionary();
     std::string content = WithoutText(old);
-    content += "\n/Tx BMC\nq\n" + Number(box.x + 1) + ' ' + Number(box.y + 1) + ' ' + Number(box.width - 2) + ' '
+    // A field's variable text is marked content of its own, as viewers that fill forms look for it.
+    const bool field = annotation.getKey("/Subtype").isNameAndEquals("/Widget");
+    content += std::string(field ? "\n/Tx BMC" : "") + "\nq\n" + Number(box.x + 1) + ' ' + Number(box.y + 1) + ' ' + Number(box.width - 2) + ' '
         + Number(box.height - 2) + " re W n\n";
     if (lines && !drawn.isEmpty()) {
         QPDFObjectHandle fonts = resources.getKey("/Font").isDictionary() ? resources.getKey("/Font").shallowCopy()
@@ -295,11 +311,16 @@ PageRefusal MakeAppearance(QPDF& qpdf, QPDFObjectHandle annotation, const QStrin
         const std::string name = FreeFontName(fonts);
         fonts.replaceKey(name, face.font);
         resources.replaceKey("/Font", fonts);
-        content += "BT\n" + (da.rest.empty() ? std::string() : da.rest + "\n") + name + ' ' + Number(size) + " Tf\n";
         const double pitch = kPitch * size;
         // One line: centred in the box's height; several: from its top.
         double y = multiline || lines->size() > 1 ? box.y + box.height - kInset - 0.88 * size
                                                   : box.y + (box.height - size) / 2.0 + 0.12 * size;
+        if (layout.selected >= 0) {
+            const double bottom = y - layout.selected * pitch - 0.12 * size - (pitch - size) / 2.0;
+            content += "q " + std::string(kSelection) + ' ' + Number(box.x + 1) + ' ' + Number(bottom) + ' '
+                + Number(box.width - 2) + ' ' + Number(pitch) + " re f Q\n";
+        }
+        content += "BT\n" + (da.rest.empty() ? std::string() : da.rest + "\n") + name + ' ' + Number(size) + " Tf\n";
         for (const QString& line : *lines) {
             std::vector<std::uint32_t> codes;
             double width = 0.0;
@@ -317,7 +338,7 @@ PageRefusal MakeAppearance(QPDF& qpdf, QPDFObjectHandle annotation, const QStrin
         }
         content += "ET\n";
     }
-    content += "Q\nEMC\n";
+    content += field ? "Q\nEMC\n" : "Q\n";
 
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&qpdf);
     stream.replaceStreamData(Compressed(content), QPDFObjectHandle::newName("/FlateDecode"),
@@ -344,6 +365,25 @@ QString TextOf(QPDFObjectHandle object)
     if (object.isName())
         return QString::fromStdString(object.getName().substr(1));
     return {};
+}
+
+struct ListOption {
+    QString exported;
+    QString label;
+};
+
+// A choice field's options: each a text, or a pair of its export value and its label.
+std::vector<ListOption> OptionsOf(QPDFObjectHandle options)
+{
+    std::vector<ListOption> list;
+    for (int k = 0; options.isArray() && k < options.getArrayNItems(); ++k) {
+        QPDFObjectHandle option = options.getArrayItem(k);
+        if (option.isArray() && option.getArrayNItems() >= 2)
+            list.push_back({TextOf(option.getArrayItem(0)), TextOf(option.getArrayItem(1))});
+        else
+            list.push_back({TextOf(option), TextOf(option)});
+    }
+    return list;
 }
 
 // The name of the widget's state that is on: its normal appearances' other than /Off.
@@ -400,8 +440,8 @@ PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::K
                                                   ? annotation.getKey("/DA").getStringValue()
                                                   : std::string(kDefaultAppearance));
         QPDFObjectHandle q = annotation.getKey("/Q");
-        const PageRefusal refusal = MakeAppearance(qpdf, annotation, value, da, q.isInteger() ? q.getIntValueAsInt() : 0,
-                                                   true, fallback, SansAppearance(qpdf, da));
+        const Layout layout{q.isInteger() ? q.getIntValueAsInt() : 0, true, true, -1};
+        const PageRefusal refusal = MakeAppearance(qpdf, annotation, value, da, layout, fallback, SansAppearance(qpdf, da));
         if (refusal != PageRefusal::None)
             return refusal;
         annotation.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(Utf8(value)));
@@ -411,12 +451,28 @@ PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::K
     QPDFObjectHandle field = FieldOf(annotation);
     if (kind == FormValue::Check)
         return WriteButton(field, value, shown);
-    if (kind == FormValue::List)
-        return PageRefusal::FieldValue;
     QPDFObjectHandle daObject = Inherited(qpdf, annotation, "/DA", true);
     QPDFObjectHandle q = Inherited(qpdf, annotation, "/Q", true);
     QPDFObjectHandle flags = Inherited(qpdf, annotation, "/Ff", false);
     const bool multiline = kind == FormValue::Text && flags.isInteger() && (flags.getIntValue() & (1 << 12));
+    // A list box shows its options, the chosen one marked: the value must be one of them.
+    QString shownText = value;
+    int selected = -1;
+    QPDFObjectHandle exported = QPDFObjectHandle::newUnicodeString(Utf8(value));
+    if (kind == FormValue::List) {
+        const std::vector<ListOption> options = OptionsOf(Inherited(qpdf, annotation, "/Opt", false));
+        QStringList labels;
+        for (std::size_t k = 0; k < options.size(); ++k) {
+            labels.append(options[k].label);
+            if (selected < 0 && (options[k].label == value || options[k].exported == value)) {
+                selected = int(k);
+                exported = QPDFObjectHandle::newUnicodeString(Utf8(options[k].exported));
+            }
+        }
+        if (selected < 0)
+            return PageRefusal::FieldValue;
+        shownText = labels.join(u'\n');
+    }
     for (QPDFObjectHandle widget : WidgetsOf(field)) {
         shown.insert(widget.getObjGen());
         QPDFObjectHandle own = widget.getKey("/DA");
@@ -425,12 +481,17 @@ PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::K
                                                                     : std::string(kDefaultAppearance));
         QPDFObjectHandle ownQ = widget.getKey("/Q");
         const int quadding = ownQ.isInteger() ? ownQ.getIntValueAsInt() : q.isInteger() ? q.getIntValueAsInt() : 0;
-        const PageRefusal refusal = MakeAppearance(qpdf, widget, value, da, quadding, multiline, fallback,
-                                                   SansAppearance(qpdf, da));
+        const Layout layout{quadding, multiline || kind == FormValue::List, multiline, selected};
+        const PageRefusal refusal = MakeAppearance(qpdf, widget, shownText, da, layout, fallback, SansAppearance(qpdf, da));
         if (refusal != PageRefusal::None)
             return refusal;
     }
-    field.replaceKey("/V", QPDFObjectHandle::newUnicodeString(Utf8(value)));
+    field.replaceKey("/V", exported);
+    if (kind == FormValue::List) {
+        field.replaceKey("/I", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                   QPDFObjectHandle::newInteger(selected)}));
+        field.removeKey("/TI");  // the list shows from its first option, as drawn
+    }
     field.removeKey("/RV");  // rich text, which a viewer would show in its place
     return PageRefusal::None;
 }

@@ -16,8 +16,9 @@
 #include <set>
 
 // annotation is the widget or note whose value the page showed; kind what it is. A check box or
-// radio button takes the export value of one of its field's widgets (on) or nothing (off); a
-// list box, whose look is its list, keeps its value (FieldValue). shown gets the annotations whose
-// look changed: every widget of the field, on whatever page.
+// radio button takes the export value of one of its field's widgets (on) or nothing (off), a list
+// box one of its options, shown as its list with that one marked; any other value is refused
+// (FieldValue). shown gets the annotations whose look changed: every widget of the field, on
+// whatever page.
 PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::Kind kind, const QString& value,
                            const FallbackFont& fallback, std::set<QPDFObjGen>& shown);

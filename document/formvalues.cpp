@@ -150,6 +150,10 @@ bool FormValues::Read(PageView& view, int index, FormValue& value)
         value.multiline = type == FPDF_FORMFIELD_TEXTFIELD && (flags & FPDF_FORMFLAG_TEXT_MULTILINE);
         value.text = ReadString(
             [&](FPDF_WCHAR* b, unsigned long n) { return FPDFAnnot_GetFormFieldValue(form, handle, b, n); });
+        const int options = value.kind == FormValue::List ? FPDFAnnot_GetOptionCount(form, handle) : 0;
+        for (int k = 0; k < options; ++k)
+            value.options.append(ReadString(
+                [&](FPDF_WCHAR* b, unsigned long n) { return FPDFAnnot_GetOptionLabel(form, handle, k, b, n); }));
     } else {
         return false;
     }

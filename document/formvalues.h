@@ -5,6 +5,7 @@
 #include "pdfium/fpdfforms.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -20,6 +21,7 @@ struct FormValue {
     double top = 0.0;
     double size = 0.0;  // its font size; 0: not given (sized to fit)
     bool multiline = false;
+    QStringList options;  // a list box's option labels, which it shows
 };
 
 // The values of one document's pages. The form-fill environment is made the first time a page

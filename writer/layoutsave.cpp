@@ -186,6 +186,7 @@ QStringList EditedLines(const QString& editedText)
 struct FormEdit {
     int value = 0;
     QString text;
+    QStringList shown;  // what else its appearance draws: a list box's options
 };
 
 struct PagePlan {
@@ -415,7 +416,7 @@ bool TakeFormEdits(const SourceDocument& source, int page, PagePlan& plan)
             text = text.left(piece.first) + piece.text + text.mid(piece.end);
             limit = piece.first;
         }
-        plan.formEdits.push_back({value, text});
+        plan.formEdits.push_back({value, text, values[std::size_t(value)].options});
     }
     plan.edits.runs = std::move(kept);
     return true;
@@ -497,7 +498,7 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
                     seen.insert(c);
         // A value's appearance is drawn anew, all of its characters.
         for (const FormEdit& edit : plan.formEdits)
-            for (const char32_t c : edit.text.toUcs4())
+            for (const char32_t c : (edit.text + edit.shown.join(QString())).toUcs4())
                 seen.insert(c);
     }
     QString characters;

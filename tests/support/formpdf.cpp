@@ -124,4 +124,18 @@ QByteArray RadioForm()
     });
 }
 
+QByteArray ListForm()
+{
+    return rawpdf::Build({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /DR << /Font << /Helv 5 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R /Annots [6 0 R] >>",
+        rawpdf::Stream("", "BT /F1 12 Tf 72 700 Td (Colour:) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /T (colour) /Rect [150 650 300 710] /F 4 /P 3 0 R "
+        "/Opt [(Red) (Green) (Blue)] /V (Green) /I [1] /DA (/Helv 12 Tf 0 g) >>",
+    });
+}
+
 }  // namespace formpdf

@@ -25,4 +25,8 @@ QByteArray SharedFieldForm();
 // the field "size", M on.
 QByteArray RadioForm();
 
+// One page with "Colour:" (Helvetica 12, baseline 700) and beside it the list box "colour" of
+// Red, Green and Blue, Green chosen.
+QByteArray ListForm();
+
 }  // namespace formpdf

@@ -71,6 +71,7 @@ private slots:
     void valuesAFieldCannotTakeAreRefused();
     void aFieldShownOnTwoPagesChangesOnBoth();
     void radioButtonsTakeTheExportValueOfOne();
+    void aListBoxChoosesOneOfItsOptions();
     void aSavedFileIsSavedAgainAsItsTextWasRead_data();
     void aSavedFileIsSavedAgainAsItsTextWasRead();
 
@@ -188,6 +189,20 @@ void TestFormSave::radioButtonsTakeTheExportValueOfOne()
     QCOMPARE(Save(pdf, QStringLiteral("Size:"), saved).status, LayoutSaveStatus::Saved);
     QCOMPARE(ReadBack(saved), QStringLiteral("Size:"));
     const LayoutSaveResult refused = Save(pdf, QStringLiteral("Size: XL"), saved);
+    QCOMPARE(refused.status, LayoutSaveStatus::Refused);
+    QCOMPARE(refused.refusalReasons, QList<PageRefusal>{PageRefusal::FieldValue});
+}
+
+// Its look is the list, the chosen option marked: poppler reads every option.
+void TestFormSave::aListBoxChoosesOneOfItsOptions()
+{
+    const QByteArray pdf = formpdf::ListForm();
+    QCOMPARE(ReadBack(pdf), QStringLiteral("Colour: Green"));
+    QByteArray saved;
+    QCOMPARE(Save(pdf, QStringLiteral("Colour: Blue"), saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ReadBack(saved), QStringLiteral("Colour: Blue"));
+    QCOMPARE(FieldValue(saved, 0), QStringLiteral("Blue"));
+    const LayoutSaveResult refused = Save(pdf, QStringLiteral("Colour: Purple"), saved);
     QCOMPARE(refused.status, LayoutSaveStatus::Refused);
     QCOMPARE(refused.refusalReasons, QList<PageRefusal>{PageRefusal::FieldValue});
 }
