@@ -16,6 +16,7 @@
 
 #include <QtEndian>
 
+#include <exception>
 #include <map>
 #include <set>
 
@@ -625,12 +626,16 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
             return LayoutSaveStatus::Cancelled;
     }
     // A field shown on other pages too changes there as well: those pages are checked with the rest.
-    for (std::size_t i = 0; i < pages.size() && !shown.empty(); ++i) {
-        QPDFObjectHandle annotations = pages[i].getKey("/Annots");
-        for (int k = 0; annotations.isArray() && k < annotations.getArrayNItems(); ++k) {
-            if (shown.count(annotations.getArrayItem(k).getObjGen()))
-                changed.emplace(int(i), PageEditResult{});
+    try {
+        for (std::size_t i = 0; i < pages.size() && !shown.empty(); ++i) {
+            QPDFObjectHandle annotations = pages[i].getKey("/Annots");
+            for (int k = 0; annotations.isArray() && k < annotations.getArrayNItems(); ++k) {
+                if (shown.count(annotations.getArrayItem(k).getObjGen()))
+                    changed.emplace(int(i), PageEditResult{});
+            }
         }
+    } catch (const std::exception&) {  // qpdf reports damage by exceptions
+        return LayoutSaveStatus::Failed;
     }
     return result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
 }
