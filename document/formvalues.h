@@ -76,5 +76,6 @@ struct FormChar {
 // The characters of values, whose rectangles are given in reading coordinates, each line of a
 // value set along its rectangle from the left. A one-line value sits on the baseline of the
 // page's text that runs through its rectangle (the nearest of baselines, ascending, within it),
-// else where a field draws it, centred; further lines follow down at 1.2 times the font size.
+// else centred in it as a field draws it; the lines of a value of several lines, or of a
+// multi-line field, run down from its top at 1.2 times the font size.
 std::vector<FormChar> PlaceFormValues(const std::vector<FormValue>& values, const std::vector<double>& baselines);
