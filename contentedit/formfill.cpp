@@ -429,6 +429,25 @@ PageRefusal WriteButton(QPDFObjectHandle field, const QString& value, std::set<Q
 
 }  // namespace
 
+void SettleAppearances(QPDF& qpdf)
+{
+    QPDFObjectHandle form = qpdf.getRoot().getKey("/AcroForm");
+    QPDFObjectHandle need = form.isDictionary() ? form.getKey("/NeedAppearances") : QPDFObjectHandle::newNull();
+    if (!need.isBool() || !need.getBoolValue())
+        return;
+    for (QPDFObjectHandle page : qpdf.getAllPages()) {
+        QPDFObjectHandle annotations = page.getKey("/Annots");
+        for (int k = 0; annotations.isArray() && k < annotations.getArrayNItems(); ++k) {
+            QPDFObjectHandle annotation = annotations.getArrayItem(k);
+            if (annotation.isDictionary() && annotation.getKey("/Subtype").isNameAndEquals("/Widget")
+                && !annotation.getKey("/AP").getKey("/N").isStream()
+                && !annotation.getKey("/AP").getKey("/N").isDictionary())
+                return;
+        }
+    }
+    form.removeKey("/NeedAppearances");
+}
+
 PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::Kind kind, const QString& value,
                            const FallbackFont& fallback, std::set<QPDFObjGen>& shown)
 {

@@ -22,3 +22,8 @@
 // whatever page.
 PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::Kind kind, const QString& value,
                            const FallbackFont& fallback, std::set<QPDFObjGen>& shown);
+
+// A form that asks viewers to make its appearances (/NeedAppearances) has them drawn from each
+// field's value in its default font, which may lack the new characters: once every widget of
+// the document has an appearance of its own, the form asks no more.
+void SettleAppearances(QPDF& qpdf);

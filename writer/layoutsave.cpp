@@ -627,6 +627,8 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
     }
     // A field shown on other pages too changes there as well: those pages are checked with the rest.
     try {
+        if (!shown.empty())
+            SettleAppearances(qpdf);
         for (std::size_t i = 0; i < pages.size() && !shown.empty(); ++i) {
             QPDFObjectHandle annotations = pages[i].getKey("/Annots");
             for (int k = 0; annotations.isArray() && k < annotations.getArrayNItems(); ++k) {

@@ -17,7 +17,7 @@ QByteArray Utf16(const QString& text)
     return hex + ">";
 }
 
-QByteArray Form(bool filled)
+QByteArray Form(bool filled, bool needAppearances = false)
 {
     const QByteArray page =
         "BT /F1 12 Tf 72 700 Td (Name:) Tj 0 -40 Td (Plan:) Tj 0 -40 Td (Agree:) Tj 0 -20 Td (News:) Tj "
@@ -30,7 +30,9 @@ QByteArray Form(bool filled)
     const QByteArray on = filled ? "/Yes" : "/Off";
     return rawpdf::Build({
         // 1 catalog, 2 pages, 3 page, 4 content, 5 Helvetica, 6 ZapfDingbats
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 9 0 R 10 0 R 13 0 R 14 0 R] "
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << "
+        + (needAppearances ? QByteArray("/NeedAppearances true ") : QByteArray())
+        + "/Fields [7 0 R 9 0 R 10 0 R 13 0 R 14 0 R] "
         "/DR << /Font << /Helv 5 0 R /ZaDb 6 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
@@ -71,9 +73,9 @@ QByteArray Form(bool filled)
 
 }  // namespace
 
-QByteArray FilledForm() { return Form(true); }
+QByteArray FilledForm(bool needAppearances) { return Form(true, needAppearances); }
 
-QByteArray SharedFieldForm()
+QByteArray SharedFieldForm(bool needAppearances)
 {
     const QByteArray widget = "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /Rect [150 695 400 715] /F 4 /P ";
     const QByteArray appearance = "/Tx BMC q BT /Helv 12 Tf 0 g 2 6 Td (Taro) Tj ET Q EMC";
@@ -82,7 +84,7 @@ QByteArray SharedFieldForm()
     return rawpdf::Build({
         // 1 catalog, 2 pages, 3 and 4 the pages, 5 Helvetica, 6 their content
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] /DR << /Font << /Helv 5 0 R >> >> "
-        "/DA (/Helv 0 Tf 0 g) >> >>",
+            + (needAppearances ? QByteArray("/NeedAppearances true ") : QByteArray()) + "/DA (/Helv 0 Tf 0 g) >> >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
         page + "8 0 R] >>",
         page + "9 0 R] >>",

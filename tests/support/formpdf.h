@@ -11,15 +11,16 @@ namespace formpdf {
 // (600), "PIN:" (580) and "Remarks follow." (560), in Helvetica 12. Beside them: the text field
 // "name" with "Taro Yamada", the combo box "plan" with プランB (of プランA and プランB), the check
 // box "agree" on (export value Yes), "news" off, the password field "pin" holding 1234, and below
-// a FreeText note saying "Checked by Sato" and, on a second line, "OK".
-QByteArray FilledForm();
+// a FreeText note saying "Checked by Sato" and, on a second line, "OK". The combo box has no
+// appearance of its own; needAppearances asks viewers to make them all.
+QByteArray FilledForm(bool needAppearances = false);
 
 // The same page with its fields and notes, none of them filled in.
 QByteArray EmptyForm();
 
 // Two pages, each with "Name:" (Helvetica 12, baseline 700) and beside it a widget of the one text
-// field "name", which holds "Taro".
-QByteArray SharedFieldForm();
+// field "name", which holds "Taro"; needAppearances asks viewers to make the widgets' appearances.
+QByteArray SharedFieldForm(bool needAppearances = false);
 
 // One page with "Size:" (Helvetica 12, baseline 660) and beside it the radio buttons S, M and L of
 // the field "size", M on.

@@ -72,6 +72,7 @@ private slots:
     void aFieldShownOnTwoPagesChangesOnBoth();
     void radioButtonsTakeTheExportValueOfOne();
     void aListBoxChoosesOneOfItsOptions();
+    void viewersAreNoLongerAskedToMakeAppearancesOnceAllHaveOne();
     void aSavedFileIsSavedAgainAsItsTextWasRead_data();
     void aSavedFileIsSavedAgainAsItsTextWasRead();
 
@@ -205,6 +206,34 @@ void TestFormSave::aListBoxChoosesOneOfItsOptions()
     const LayoutSaveResult refused = Save(pdf, QStringLiteral("Colour: Purple"), saved);
     QCOMPARE(refused.status, LayoutSaveStatus::Refused);
     QCOMPARE(refused.refusalReasons, QList<PageRefusal>{PageRefusal::FieldValue});
+}
+
+// Asked to, poppler would draw the value in the field's default font, which has no Japanese.
+void TestFormSave::viewersAreNoLongerAskedToMakeAppearancesOnceAllHaveOne()
+{
+    QByteArray saved;
+    const QString both = QStringLiteral("Name: 山田\r\n\r\nName: 山田");
+    QCOMPARE(Save(formpdf::SharedFieldForm(true), both, saved).status, LayoutSaveStatus::Saved);
+    QVERIFY(!saved.contains("/NeedAppearances"));
+    QCOMPARE(ReadBack(saved), both);
+    // The combo box has no appearance: viewers must still make it.
+    QCOMPARE(Save(formpdf::FilledForm(true), QString(kRead).replace(QStringLiteral("Taro"), QStringLiteral("Jiro")), saved)
+                 .status,
+             LayoutSaveStatus::Saved);
+    QVERIFY(saved.contains("/NeedAppearances true"));
+    if (m_pdftotext.isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QCOMPARE(Save(formpdf::SharedFieldForm(true), both, saved).status, LayoutSaveStatus::Saved);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(saved);
+    file.close();
+    QProcess process;
+    process.start(m_pdftotext, {path, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).count(QStringLiteral("山田")), 2);
 }
 
 void TestFormSave::aSavedFileIsSavedAgainAsItsTextWasRead_data()
