@@ -293,6 +293,12 @@ PageRefusal MakeAppearance(QPDF& qpdf, QPDFObjectHandle annotation, const QStrin
             size = std::max(size, kSmallestAutoSize);
         }
         lines = WrapLines(face, given, innerWidth * 1000.0 / size, layout.wrap);
+        // Broken into more lines than the box holds, the text is set smaller until it fits.
+        while (lines && layout.wrap && size > kSmallestAutoSize
+               && double(lines->size() - 1) * kPitch * size + size > innerHeight) {
+            size = std::max(size * 0.9, kSmallestAutoSize);
+            lines = WrapLines(face, given, innerWidth * 1000.0 / size, layout.wrap);
+        }
         if (!lines)
             return PageRefusal::Font;
     }
@@ -474,6 +480,10 @@ PageRefusal WriteFormValue(QPDF& qpdf, QPDFObjectHandle annotation, FormValue::K
     QPDFObjectHandle q = Inherited(qpdf, annotation, "/Q", true);
     QPDFObjectHandle flags = Inherited(qpdf, annotation, "/Ff", false);
     const bool multiline = kind == FormValue::Text && flags.isInteger() && (flags.getIntValue() & (1 << 12));
+    // A text field may limit its length, in characters.
+    QPDFObjectHandle maxLength = Inherited(qpdf, annotation, "/MaxLen", false);
+    if (kind == FormValue::Text && maxLength.isInteger() && value.toUcs4().size() > maxLength.getIntValue())
+        return PageRefusal::FieldValue;
     // A list box shows its options, the chosen one marked: the value must be one of them.
     QString shownText = value;
     int selected = -1;

@@ -41,7 +41,7 @@ QByteArray Form(bool filled, bool needAppearances = false)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
         // 7 the text field and 8 its appearance
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [150 695 400 715] /F 4 "
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /MaxLen 20 /Rect [150 695 400 715] /F 4 "
         + (filled ? QByteArray("/V (Taro Yamada) ") : QByteArray())
         + "/DA (/Helv 12 Tf 0 g) /AP << /N 8 0 R >> /P 3 0 R >>",
         rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 250 20] /Resources << /Font << /Helv 5 0 R >> >>",

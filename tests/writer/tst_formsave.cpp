@@ -148,6 +148,8 @@ void TestFormSave::valuesAFieldCannotTakeAreRefused_data()
     QTest::addColumn<int>("reason");
     QTest::newRow("a check box's value that is not its export value")
         << "Agree: Yes" << "Agree: No" << int(PageRefusal::FieldValue);
+    QTest::newRow("a text field's value beyond its length")
+        << "Taro Yamada" << "Taro Yamada the Twenty-First" << int(PageRefusal::FieldValue);
     QTest::newRow("an edit across a label and its value") << "Name: Taro" << "Nom: Jean" << int(PageRefusal::Unplaced);
 }
 
