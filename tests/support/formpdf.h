@@ -11,9 +11,8 @@ namespace formpdf {
 // (600), "PIN:" (580) and "Remarks follow." (560), in Helvetica 12. Beside them: the text field
 // "name" (at most 20 characters) with "Taro Yamada", the combo box "plan" with プランB (of プランA
 // and プランB), the check box "agree" on (export value Yes), "news" off, the password field "pin"
-// holding 1234, and below
-// a FreeText note saying "Checked by Sato" and, on a second line, "OK". The combo box has no
-// appearance of its own; needAppearances asks viewers to make them all.
+// holding 1234, and below a FreeText note saying "Checked by Sato" and, on a second line, "OK".
+// The combo box has no appearance of its own; needAppearances asks viewers to make them all.
 QByteArray FilledForm(bool needAppearances = false);
 
 // The same page with its fields and notes, none of them filled in.
