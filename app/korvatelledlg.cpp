@@ -103,6 +103,9 @@ bool CKorvatelleDlg::OnInitDialog(const QStringList& args)
     m_verticalColumns = m_platform.ReadVerticalColumns();
     if (QAction* item = MenuAction(ID_VIEW_VERTICAL_COLUMNS))
         item->setChecked(m_verticalColumns);
+    m_formValues = m_platform.ReadFormValues();
+    if (QAction* item = MenuAction(ID_VIEW_FORM_VALUES))
+        item->setChecked(m_formValues);
     m_pageBeside = m_platform.ReadPageBeside();
     if (QAction* item = MenuAction(ID_VIEW_PAGE_BESIDE))
         item->setChecked(m_pageBeside);

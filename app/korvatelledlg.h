@@ -102,6 +102,7 @@ public slots:
     void OnCancel();
     void OnImageMode();
     void OnVerticalColumns();
+    void OnFormValues();
     void OnPageBeside();
     void OnLayoutPreview();
     // The preview's text is sent once typing has paused (app/layoutpreview.cpp).
@@ -159,6 +160,7 @@ public:
     const QList<int>& PageStarts() const { return m_pageStarts; }
     double TextZoom() const { return m_textZoom; }
     bool ReadsVerticalColumns() const { return m_verticalColumns; }
+    bool ReadsFormValues() const { return m_formValues; }
     int SplitPos() const { return m_splitPos; }
     bool ShowsPageBeside() const { return m_pageBeside; }
     bool ShowsLayoutPreview() const { return m_layoutPreview; }
@@ -332,6 +334,7 @@ private:
     bool m_saving = false;   // a PDF is being written; the window waits for it
     int m_saveProgressDelayMs = 500;  // a shorter save passes without a note
     bool m_verticalColumns = false;  // pages set vertically are read in column order
+    bool m_formValues = false;  // form field values and notes are read with the pages' text
     OpenProgressDialog* m_openProgress = nullptr;
     // The document's pages hold images and text (or a scan became text): its page is shown
     // above the text whatever the page-beside item says.

@@ -34,6 +34,7 @@ LayoutSaveRequest CKorvatelleDlg::LayoutRequest(const QString& text) const
     request.openedText = m_openedText;
     request.openedPageStarts = m_openedPageStarts;
     request.verticalColumns = m_verticalColumns;
+    request.formValues = m_formValues;
     request.fallbackFontPath = m_writerFont.path;
     if (!m_scanLayout.isEmpty())
         request.scanLayout = SerializeScanPages(m_scanLayout);

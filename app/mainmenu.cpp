@@ -43,6 +43,8 @@ const std::initializer_list<Menu> kMainMenu = {
          {ID_VIEW_IMAGE_MODE, "actionViewImageMode", "画像表示(&M)", &CKorvatelleDlg::OnImageMode, nullptr, true},
          {ID_VIEW_VERTICAL_COLUMNS, "actionViewVerticalColumns", "段組み・縦書きを読み順で読む(&T)",
           &CKorvatelleDlg::OnVerticalColumns, nullptr, true},
+         {ID_VIEW_FORM_VALUES, "actionViewFormValues", "フォームの入力値と注釈も読む(&L)", &CKorvatelleDlg::OnFormValues,
+          nullptr, true},
          {ID_VIEW_PAGE_BESIDE, "actionViewPageBeside", "ページを並べて表示(&B)", &CKorvatelleDlg::OnPageBeside, nullptr, true},
          {ID_VIEW_LAYOUT_PREVIEW, "actionViewLayoutPreview", "保存後のページを表示(&S)", &CKorvatelleDlg::OnLayoutPreview,
           "Ctrl+Shift+P", true},

@@ -174,6 +174,22 @@ void CKorvatelleDlg::OnVerticalColumns()
         DropRecoveryCopy();
 }
 
+// As 段組み・縦書きを読み順で読む: the item follows m_formValues, and an open document is read again.
+void CKorvatelleDlg::OnFormValues()
+{
+    QAction* item = MenuAction(ID_VIEW_FORM_VALUES);
+    const bool reread = m_document && !m_filePath.isEmpty();
+    if (m_opening || (reread && !ConfirmSaveChanges())) {
+        item->setChecked(m_formValues);
+        return;
+    }
+    m_formValues = !m_formValues;
+    item->setChecked(m_formValues);
+    m_platform.WriteFormValues(m_formValues);
+    if (reread && ReadIntoWindow(QString(m_filePath), DocumentPassword(m_documentPassword)))
+        DropRecoveryCopy();
+}
+
 // A document that needs a password is read again with each one typed until one opens it; a
 // cancelled question ends the open as a cancelled reading does, without a word.
 CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadWithPassword(const PdfFile& file, DocumentPassword& password,
@@ -205,6 +221,7 @@ CKorvatelleDlg::ReadOutcome CKorvatelleDlg::ReadInWorker(const PdfFile& file, co
     GuardedReader reader;
     ReadOptions options;
     options.verticalColumns = m_verticalColumns;
+    options.formValues = m_formValues;
     // A text beyond what the editor holds is refused by the reading process itself, before the
     // window takes in its bytes.
     GuardedReader::Limits limits = m_readLimits;

@@ -1,5 +1,6 @@
 // What the window tells of a document just read, in the strip above the panes: a page set
-// vertically that was read across, a scan whose text character recognition can read. And the
+// vertically that was read across, form values and notes left unread, a scan whose text
+// character recognition can read. And the
 // question before recognition replaces the text of a PDF that has its own.
 #include "app/infobar.h"
 #include "app/korvatelledlg.h"
@@ -11,6 +12,8 @@ namespace {
 
 const QString kVerticalPages = QStringLiteral("縦書きのページがあります。読み順で読み直しますか？");
 const QString kReadInColumns = QStringLiteral("読み順で読み直す(&R)");
+const QString kFormValues = QStringLiteral("このPDFにはフォームの入力値や注釈があります。読み込みますか？");
+const QString kReadFormValues = QStringLiteral("読み込む(&L)");
 const QString kScan = QStringLiteral("このPDFは画像だけで、文字がありません。文字認識で画像から文字を読み取れます。");
 const QString kRecognize = QStringLiteral("文字認識(&O)");
 const QString kReplaceText = QStringLiteral(
@@ -35,6 +38,11 @@ void CKorvatelleDlg::ShowReadingHints(const PdfReading& reading)
         m_infoBar->ShowMessage(kVerticalPages, kReadInColumns, [this] {
             if (!m_verticalColumns)
                 OnVerticalColumns();
+        });
+    } else if (reading.formValuePage && !m_formValues) {
+        m_infoBar->ShowMessage(kFormValues, kReadFormValues, [this] {
+            if (!m_formValues)
+                OnFormValues();
         });
     }
 }

@@ -71,6 +71,9 @@ void CKorvatelleDlg::RestoreRecoveryCopy(const RecoveryCopy& copy, const Documen
     m_verticalColumns = copy.verticalColumns;
     if (QAction* item = MenuAction(ID_VIEW_VERTICAL_COLUMNS))
         item->setChecked(m_verticalColumns);
+    m_formValues = copy.formValues;
+    if (QAction* item = MenuAction(ID_VIEW_FORM_VALUES))
+        item->setChecked(m_formValues);
     const bool unchanged = copy.fileStamp.IsKnown() && StampOfFile(copy.filePath) == copy.fileStamp;
     if (!unchanged || !ReadIntoWindow(DecodeFileName(copy.filePath), password)) {
         ShowUntitledText(copy.text);
@@ -105,6 +108,7 @@ void CKorvatelleDlg::WriteRecoveryCopy()
     copy.filePath = EncodeFileName(m_filePath);
     copy.fileStamp = m_fileStamp;
     copy.verticalColumns = m_verticalColumns;
+    copy.formValues = m_formValues;
     m_recovery->Write(std::move(copy));
 }
 

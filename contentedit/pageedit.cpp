@@ -1250,9 +1250,9 @@ PageRefusal PageEditor::Edit(const PageEdits& edits)
 
 }  // namespace
 
-bool IsSansSerif(FPDF_FONT font)
+std::optional<bool> SansSerifByName(const QString& baseName)
 {
-    QString name = QString::fromLatin1(pdfium::BaseFontName(font)).toLower();
+    QString name = baseName.toLower();
     // A cut font's name starts with six capitals and a plus sign.
     if (const qsizetype plus = name.indexOf(u'+'); plus == 6)
         name.remove(0, 7);
@@ -1264,6 +1264,13 @@ bool IsSansSerif(FPDF_FONT font)
         if (name.contains(QLatin1String(serif)))
             return false;
     }
+    return std::nullopt;
+}
+
+bool IsSansSerif(FPDF_FONT font)
+{
+    if (const std::optional<bool> sans = SansSerifByName(QString::fromLatin1(pdfium::BaseFontName(font))))
+        return *sans;
     constexpr int kSerif = 1 << 1;
     constexpr int kSymbolic = 1 << 2;
     constexpr int kNonsymbolic = 1 << 5;

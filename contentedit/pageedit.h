@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct FallbackFace {
 // Gives the face that draws text, a sans-serif one where sans is true and one draws it all; an
 // empty face when none does.
 using FallbackFont = std::function<FallbackFace(bool sans, const QString& text)>;
+
+// Whether a font's base name names a sans-serif family (true), a serif one (false), or neither.
+std::optional<bool> SansSerifByName(const QString& baseName);
 
 // Whether font is a sans-serif (Gothic) face: by the family its name gives, else by its
 // descriptor's flags (not serif, not symbolic). Unknown faces count as serif.

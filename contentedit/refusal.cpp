@@ -21,6 +21,8 @@ QString RefusalText(PageRefusal reason)
         return QStringLiteral("保存後の文字が編集と合わない");
     case PageRefusal::LookDiffers:
         return QStringLiteral("編集した箇所の外で見た目が変わる");
+    case PageRefusal::FieldValue:
+        return QStringLiteral("フォームの欄に入れられない値");
     }
     return {};
 }

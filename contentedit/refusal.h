@@ -13,6 +13,7 @@ enum class PageRefusal {
     Outside,      // the new text would leave the page
     TextDiffers,  // the saved page reads otherwise than the edit
     LookDiffers,  // the saved page looks different outside the edit
+    FieldValue,   // a form field cannot take the new value
 };
 
 QString RefusalText(PageRefusal reason);

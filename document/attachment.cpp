@@ -97,6 +97,24 @@ bool HasLayoutSaveMark(FPDF_DOCUMENT document)
     return false;
 }
 
+bool LayoutSaveMarkSaysFormValues(FPDF_DOCUMENT document)
+{
+    const QByteArray wanted(kLayoutSaveMarkFormValues);
+    const int count = FPDFDoc_GetAttachmentCount(document);
+    for (int i = 0; i < count; ++i) {
+        FPDF_ATTACHMENT attachment = FPDFDoc_GetAttachment(document, i);
+        if (!attachment || !HasName(attachment, kLayoutSaveMarkName))
+            continue;
+        unsigned long size = 0;
+        if (!FPDFAttachment_GetFile(attachment, nullptr, 0, &size) || size != unsigned(wanted.size()))
+            return false;
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        unsigned long written = 0;
+        return FPDFAttachment_GetFile(attachment, bytes.data(), size, &written) && written == size && bytes == wanted;
+    }
+    return false;
+}
+
 bool HasEditTextAttachment(FPDF_DOCUMENT document)
 {
     const int count = FPDFDoc_GetAttachmentCount(document);

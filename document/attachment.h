@@ -14,10 +14,16 @@ bool WriteEditTextAttachment(FPDF_DOCUMENT document, const QString& text);
 // edited text can go back into again.
 inline constexpr char16_t kLayoutSaveMarkName[] = u"Korvatelle-layout-v1.txt";
 
+// The mark's content says how the edited text was read: "1" from the pages' text alone, this
+// with their form values and notes too.
+inline constexpr char kLayoutSaveMarkFormValues[] = "form values";
+
 bool WriteLayoutSaveMark(FPDF_DOCUMENT document);
 // Whether an attachment of the edited text's name is there, without unpacking it.
 bool HasEditTextAttachment(FPDF_DOCUMENT document);
 bool HasLayoutSaveMark(FPDF_DOCUMENT document);
+// Whether the document's mark says its edited text was read with form values.
+bool LayoutSaveMarkSaysFormValues(FPDF_DOCUMENT document);
 
 // Removes every attachment of that name, so that a new one can take its place.
 bool RemoveEditTextAttachments(FPDF_DOCUMENT document);

@@ -17,6 +17,7 @@ struct PageChar {
     double bottom = 0.0;
     double top = 0.0;
     bool upright = true;  // drawn neither turned nor slanted
+    int group = 0;  // the page's own text, or 1 + the number of the form value it shows
 };
 
 // The page's bounding box; gaps reaching outside it add few empty lines (EmptyLineBudget).

@@ -1,6 +1,7 @@
 #include "document/extract.h"
 
 #include "document/columns.h"
+#include "document/formvalues.h"
 #include "document/tablecells.h"
 #include "document/textcolumns.h"
 #include "pdfium/scoped.h"
@@ -29,7 +30,7 @@ void AppendCodePoint(QString& text, unsigned code)
     text.append(QChar(char16_t(0xDC00 + (code & 0x3FF))));
 }
 
-void PageLineBuilder::Add(unsigned code, double x, double y, int source)
+void PageLineBuilder::Add(unsigned code, double x, double y, int source, int group)
 {
     if (code == 0 || code == 10 || code == 13)
         return;
@@ -43,7 +44,7 @@ void PageLineBuilder::Add(unsigned code, double x, double y, int source)
         TextLine& line = m_lines[nearest->line];
         const double k = double(line.chars.size());
         line.y = (k * line.y + y) / (k + 1);
-        line.chars.push_back({code, x, source});
+        line.chars.push_back({code, x, source, group});
         // The mean moved by less than the tolerance: re-sort the entry, reusing its node.
         const auto hint = std::next(nearest);
         auto node = m_byHeight.extract(nearest);
@@ -51,7 +52,7 @@ void PageLineBuilder::Add(unsigned code, double x, double y, int source)
         m_byHeight.insert(hint, std::move(node));
         return;
     }
-    m_lines.push_back({y, {{code, x, source}}, {}, 0.0});
+    m_lines.push_back({y, {{code, x, source, group}}, {}, 0.0});
     m_byHeight.insert({y, int(m_lines.size() - 1)});
 }
 
@@ -100,7 +101,13 @@ void PageLineBuilder::AppendTo(QString& text, EmptyLineBudget& budget, std::vect
         text.append(line.fixed);
         if (sources)
             sources->resize(std::size_t(text.size()), -1);
-        for (const PlacedChar& c : line.chars) {
+        for (std::size_t j = 0; j < line.chars.size(); ++j) {
+            const PlacedChar& c = line.chars[j];
+            if (j > 0 && c.group != line.chars[j - 1].group && c.code != u' ' && line.chars[j - 1].code != u' ') {
+                text.append(u' ');
+                if (sources)
+                    sources->resize(std::size_t(text.size()), -1);
+            }
             AppendCodePoint(text, c.code);
             if (sources)
                 sources->resize(std::size_t(text.size()), c.source);  // line breaks before it stay -1
@@ -169,12 +176,34 @@ PageBox BoundingBox(FPDF_PAGE page, int quarters)
     return {true, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>* sources = nullptr)
+// The page's form values placed in the coordinates it is read in (turned by quarters), on the
+// baselines of its characters where a one-line value meets them.
+std::vector<FormChar> ReadFormChars(FPDF_PAGE page, FormValues& forms, int quarters, std::vector<double> baselines)
+{
+    std::vector<FormValue> values = forms.OfPage(page);
+    if (values.empty())
+        return {};
+    for (FormValue& value : values) {
+        double x1 = value.left, y1 = value.bottom, x2 = value.right, y2 = value.top;
+        Turn(quarters, x1, y1);
+        Turn(quarters, x2, y2);
+        value.left = std::min(x1, x2);
+        value.right = std::max(x1, x2);
+        value.bottom = std::min(y1, y2);
+        value.top = std::max(y1, y2);
+    }
+    std::sort(baselines.begin(), baselines.end());
+    return PlaceFormValues(values, baselines);
+}
+
+void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>* sources = nullptr,
+                 FormValues* forms = nullptr)
 {
     const int turn = ReadingTurn(page, textPage);
     PageLineBuilder builder;
     const PageBox box = BoundingBox(page, turn);
     builder.SetPageBox(box.bottom, box.top);
+    std::vector<double> baselines;
     const int count = FPDFText_CountChars(textPage);
     for (int j = 0; j < count; ++j) {
         const unsigned code = FPDFText_GetUnicode(textPage, j);
@@ -186,6 +215,12 @@ void AppendLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vec
             continue;
         Turn(turn, x, y);
         builder.Add(code, x, y, j);
+        if (forms)
+            baselines.push_back(y);
+    }
+    if (forms) {
+        for (const FormChar& c : ReadFormChars(page, *forms, turn, std::move(baselines)))
+            builder.Add(c.code, c.x, c.y, c.source, c.group);
     }
     builder.AppendTo(text, sources);
 }
@@ -225,15 +260,36 @@ std::vector<PageChar> ReadPageChars(FPDF_TEXTPAGE textPage, int quarters)
     return chars;
 }
 
+// The page's form values as characters among its own, for the column reading.
+void AddFormChars(FPDF_PAGE page, FormValues& forms, int quarters, std::vector<PageChar>& chars)
+{
+    std::vector<double> baselines;
+    baselines.reserve(chars.size());
+    for (const PageChar& c : chars)
+        baselines.push_back(c.y);
+    for (const FormChar& f : ReadFormChars(page, forms, quarters, std::move(baselines))) {
+        PageChar c;
+        c.code = f.code;
+        c.x = f.x;
+        c.y = f.y;
+        c.left = f.left;
+        c.right = f.right;
+        c.bottom = f.bottom;
+        c.top = f.top;
+        c.group = f.group;
+        chars.push_back(c);
+    }
+}
+
 }  // namespace
 
-void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder, bool* readsVertically)
+void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder, bool* readsVertically, FormValues* forms)
 {
     ScopedPdfTextPage textPage(FPDFText_LoadPage(page));
     if (!textPage)
         return;
     if (!readingOrder) {
-        AppendLines(page, textPage.get(), text);
+        AppendLines(page, textPage.get(), text, nullptr, forms);
         if (readsVertically) {
             const int turn = ReadingTurn(page, textPage.get());
             *readsVertically = (FPDFPage_GetRotation(page) == 0 || turn != 0)
@@ -242,7 +298,9 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder, bool* read
         return;
     }
     const int turn = ReadingTurn(page, textPage.get());
-    const std::vector<PageChar> chars = ReadPageChars(textPage.get(), turn);
+    std::vector<PageChar> chars = ReadPageChars(textPage.get(), turn);
+    if (forms)
+        AddFormChars(page, *forms, turn, chars);
     const PageBox box = BoundingBox(page, turn);
     // A page shown turned whose text is not drawn turned with it reads across what its content
     // calls columns.
@@ -263,13 +321,15 @@ void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder, bool* read
     builder.AppendTo(text);
 }
 
-void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources)
+void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources,
+                     FormValues* forms)
 {
-    AppendLines(page, textPage, text, &sources);
+    AppendLines(page, textPage, text, &sources, forms);
     sources.resize(std::size_t(text.size()), -1);
 }
 
-void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool readingOrder)
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool readingOrder,
+                    bool formValues)
 {
     text.clear();
     pageStarts.clear();
@@ -277,12 +337,13 @@ void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStart
     if (pageCount <= 0)
         return;
     pageStarts.reserve(pageCount);
+    FormValues forms(document);
     for (int i = 0; i < pageCount; ++i) {
         pageStarts.append(int(text.size()));
         ScopedPdfPage page(FPDF_LoadPage(document, i));
         if (!page)
             continue;
-        AppendPageText(page.get(), text, readingOrder);
+        AppendPageText(page.get(), text, readingOrder, nullptr, formValues ? &forms : nullptr);
         page.reset();
         if (i < pageCount - 1)
             text.append(u"\r\n\r\n");

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+class FormValues;
+
 // Rebuilds the lines of one page from character origins: a character joins the nearest line
 // whose running-mean baseline lies less than 2.0 units away (the line created first on a tie),
 // else it starts a new line. Lines run from the top of the page down, characters left to right.
@@ -19,8 +21,10 @@ public:
     static constexpr double kCoordinateLimit = 1.0e6;
 
     // Adds one character. Codes 0, LF and CR and non-finite coordinates are dropped; a code
-    // beyond U+10FFFF comes out as U+FFFD. source is carried to AppendTo's sources.
-    void Add(unsigned code, double x, double y, int source = -1);
+    // beyond U+10FFFF comes out as U+FFFD. source is carried to AppendTo's sources. Characters
+    // of different groups (the page's own text is group 0, a form value one of its own) that
+    // meet on a line stand a space apart, of no source.
+    void Add(unsigned code, double x, double y, int source = -1, int group = 0);
 
     // Bounds the empty lines of gaps that reach outside the page's box, bottom to top
     // (EmptyLineBudget).
@@ -44,6 +48,7 @@ private:
         unsigned code;
         double x;
         int source;
+        int group;
     };
     struct TextLine {
         double y;
@@ -76,12 +81,18 @@ void AppendCodePoint(QString& text, unsigned code);
 // coordinates. With readingOrder, a page set vertically (as it is read) or set in horizontal
 // columns is read in column order; every other page comes out as rebuilt lines. Without it,
 // readsVertically (when given) tells whether column order would read the page as set vertically.
-void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder = false, bool* readsVertically = nullptr);
+// With forms, the page's form values and notes (formvalues.h) are read among its text, where
+// they are drawn.
+void AppendPageText(FPDF_PAGE page, QString& text, bool readingOrder = false, bool* readsVertically = nullptr,
+                    FormValues* forms = nullptr);
 
 // The rebuilt lines of a loaded text page, as AppendPageText gives them without readingOrder, with the text
-// page's character index of every UTF-16 unit in sources (-1 for line breaks).
-void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources);
+// page's character index of every UTF-16 unit in sources (-1 for line breaks, FormValueSource for
+// the units of form values).
+void AppendPageLines(FPDF_PAGE page, FPDF_TEXTPAGE textPage, QString& text, std::vector<int>& sources,
+                     FormValues* forms = nullptr);
 
 // The text of every page of document, pages separated by CR LF CR LF, with the start offset of
 // each page in pageStarts. Pages that fail to load contribute nothing; there is no failure result.
-void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool readingOrder = false);
+void ExtractPdfText(FPDF_DOCUMENT document, QString& text, QList<int>& pageStarts, bool readingOrder = false,
+                    bool formValues = false);

@@ -3,6 +3,7 @@
 #include "document/attachment.h"
 #include "document/cleantext.h"
 #include "document/extract.h"
+#include "document/formvalues.h"
 #include "document/pageindex.h"
 #include "pdfium/scoped.h"
 
@@ -122,6 +123,7 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
     const PageRange range = PartPages(pageCount, part, parts);
     if (extract)
         content.pageStarts.reserve(range.end - range.first);
+    FormValues forms(document);
     // Every page is loaded here even when the attachment gave the text and an image has been
     // found: the page view loads them later, and a page that exhausts memory or time in loading
     // must do so here, under the reading's limits.
@@ -136,8 +138,12 @@ PdfReading ReadPdf(FPDF_DOCUMENT document, const ReadOptions& options, const Rea
                 // Until one is found, each page read across is asked whether it stands in columns.
                 bool vertical = false;
                 const bool ask = !options.verticalColumns && !reading.verticalPage;
-                AppendPageText(page.get(), content.text, options.verticalColumns, ask ? &vertical : nullptr);
+                AppendPageText(page.get(), content.text, options.verticalColumns, ask ? &vertical : nullptr,
+                               options.formValues ? &forms : nullptr);
                 reading.verticalPage = reading.verticalPage || vertical;
+                // Until one is found, each page read without them is asked whether it has form values.
+                if (!options.formValues && !reading.formValuePage)
+                    reading.formValuePage = forms.PageHasValues(page.get());
                 if (i < pageCount - 1)
                     content.text.append(u"\r\n\r\n");
             }
@@ -163,6 +169,7 @@ PdfReading JoinParts(std::vector<PdfReading> parts)
         const PdfReading& part = parts[k];
         joined.hasImage = joined.hasImage || part.hasImage;
         joined.verticalPage = joined.verticalPage || part.verticalPage;
+        joined.formValuePage = joined.formValuePage || part.formValuePage;
         if (content.fromAttachment)
             continue;
         const int offset = int(content.text.size());

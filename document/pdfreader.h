@@ -38,6 +38,7 @@ struct ReadOptions {
     bool readAttachment = true;  // false: the text is extracted even when an attachment exists
     bool extract = true;  // false: pages are only loaded (a part whose text the attachment gave)
     bool verticalColumns = false;  // pages set vertically are read in column order
+    bool formValues = false;  // form field values and notes are read among the pages' text
     // A long document is read in parts, each by a process of its own: this reading takes part
     // number part of parts (PartPages) and leaves its text raw for JoinParts.
     int part = 0;
@@ -71,6 +72,8 @@ struct PdfReading {
     bool layoutSaveMark = false;  // the attachment was written by the layout-keeping save
     // Read without column order, a page reads as set vertically: column order would read it right.
     bool verticalPage = false;
+    // Read without form values, a page has form field values or notes that they would read.
+    bool formValuePage = false;
 };
 
 // The whole reading of an open, in one pass over the pages: each page is loaded once for the

@@ -75,7 +75,7 @@ QString CellText(const std::vector<const PageChar*>& chars, int& lineCount)
     lineCount = 0;
     PageLineBuilder builder;
     for (const PageChar* c : chars)
-        builder.Add(c->code, c->x, c->y);
+        builder.Add(c->code, c->x, c->y, -1, c->group);
     QString lines;
     builder.AppendTo(lines);
     QString joined;
@@ -322,7 +322,7 @@ void AddCharsInCells(const std::vector<PageChar>& chars, const std::vector<Table
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const PageChar& c = chars[i];
         if (cellOf[i] >= 0 ? !rowTaken[cells[std::size_t(cellOf[i])].row] : !betweenCells(c))
-            builder.Add(c.code, c.x, c.y);
+            builder.Add(c.code, c.x, c.y, -1, c.group);
     }
     // Each row from the baseline of its highest character to that of its lowest.
     struct RowLine {

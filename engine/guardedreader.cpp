@@ -128,6 +128,8 @@ bool GuardedReader::Spawn(Worker& worker, int parts)
         arguments.emplace_back(kLoadOnlyArgument);
     if (m_options.verticalColumns)
         arguments.emplace_back(kVerticalColumnsArgument);
+    if (m_options.formValues)
+        arguments.emplace_back(kFormValuesArgument);
     if (m_limits.maxTextUnits > 0) {
         arguments.emplace_back(kMaxUnitsArgument);
         arguments.push_back(std::to_string(m_limits.maxTextUnits));

@@ -73,6 +73,8 @@ bool LayoutPreviewClient::StartProcess()
                                        QFile::encodeName(m_textFile.fileName()).toStdString(), kPreviewOpenedTextArgument};
     if (m_setup.verticalColumns)
         arguments.emplace_back(kVerticalColumnsArgument);
+    if (m_setup.formValues)
+        arguments.emplace_back(kFormValuesArgument);
     if (!m_setup.fallbackFontPath.isEmpty()) {
         arguments.emplace_back(kPreviewFontArgument);
         arguments.push_back(QFile::encodeName(m_setup.fallbackFontPath).toStdString());

@@ -187,6 +187,8 @@ int LayoutPreviewWorkerMain(int argc, char** argv)
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
             options.verticalColumns = true;
+        else if (std::strcmp(argv[i], kFormValuesArgument) == 0)
+            options.formValues = true;
         else if (std::strcmp(argv[i], kPreviewOpenedTextArgument) == 0)
             openedText = true;
         else if (std::strcmp(argv[i], kPreviewFontArgument) == 0 && i + 1 < argc)

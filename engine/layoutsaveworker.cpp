@@ -63,7 +63,7 @@ bool ParseResult(const QByteArray& line, LayoutSaveResult& result, qsizetype& by
             const QList<QByteArray> parts = entry.split(':');
             const int reason = parts.value(1).toInt();
             result.refusedPages.append(parts.at(0).toInt());
-            result.refusalReasons.append(reason >= int(PageRefusal::None) && reason <= int(PageRefusal::LookDiffers)
+            result.refusalReasons.append(reason >= int(PageRefusal::None) && reason <= int(PageRefusal::FieldValue)
                                              ? PageRefusal(reason)
                                              : PageRefusal::None);
         }
@@ -171,6 +171,8 @@ int LayoutSaveWorkerMain(int argc, char** argv)
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0) {
             options.verticalColumns = true;
+        } else if (std::strcmp(argv[i], kFormValuesArgument) == 0) {
+            options.formValues = true;
         } else if (std::strcmp(argv[i], kRemoveSecurityArgument) == 0) {
             options.removeSecurity = true;
         } else if (std::strcmp(argv[i], kFontArgument) == 0 && i + 1 < argc) {
@@ -290,6 +292,8 @@ LayoutSaveResult RunLayoutSave(const LayoutSaveRequest& request, QByteArray& pdf
         arguments.push_back(kOpenedTextArgument);
     if (request.verticalColumns)
         arguments.push_back(kVerticalColumnsArgument);
+    if (request.formValues)
+        arguments.push_back(kFormValuesArgument);
     if (request.removeSecurity)
         arguments.push_back(kRemoveSecurityArgument);
     if (!request.fallbackFontPath.isEmpty()) {

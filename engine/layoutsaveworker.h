@@ -28,6 +28,7 @@ struct LayoutSaveRequest {
     QString openedText;
     QList<int> openedPageStarts;
     bool verticalColumns = false;
+    bool formValues = false;  // the text was read with form field values and notes
     bool removeSecurity = false;
     QString fallbackFontPath;
     // A scan's recognised layout (SerializeScanPages): the text is written as an invisible layer

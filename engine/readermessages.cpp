@@ -78,7 +78,8 @@ QByteArray EncodeReading(const PdfReading& reading)
     payload.reserve(32 + 4 * content.pageStarts.size() + 2 * content.text.size());
     Put32(payload, quint32(reading.kind));
     Put32(payload, (reading.hasImage ? 1u : 0u) | (content.fromAttachment ? 2u : 0u)
-                        | (reading.layoutSaveMark ? 4u : 0u) | (reading.verticalPage ? 8u : 0u));
+                        | (reading.layoutSaveMark ? 4u : 0u) | (reading.verticalPage ? 8u : 0u)
+                        | (reading.formValuePage ? 16u : 0u));
     Put32(payload, quint32(reading.pdfPageCount));
     Put32(payload, quint32(content.pageCount));
     Put32(payload, quint32(content.pageStarts.size()));
@@ -186,6 +187,7 @@ bool DecodeReading(const QByteArray& payload, PdfReading& reading)
     decoded.content.fromAttachment = flags & 2u;
     decoded.layoutSaveMark = flags & 4u;
     decoded.verticalPage = flags & 8u;
+    decoded.formValuePage = flags & 16u;
     decoded.content.pageStarts.reserve(starts);
     for (quint32 i = 0; i < starts; ++i)
         decoded.content.pageStarts.append(int(in.Get32()));

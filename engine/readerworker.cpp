@@ -95,6 +95,8 @@ bool ParseArguments(int argc, char** argv, WorkerArguments& parsed)
             parsed.options.extract = false;
         else if (std::strcmp(argv[i], kVerticalColumnsArgument) == 0)
             parsed.options.verticalColumns = true;
+        else if (std::strcmp(argv[i], kFormValuesArgument) == 0)
+            parsed.options.formValues = true;
         else if (std::strcmp(argv[i], kPartArgument) == 0 && hasValue) {
             if (std::sscanf(argv[++i], "%d/%d", &parsed.options.part, &parsed.options.parts) != 2)
                 return false;

@@ -9,6 +9,7 @@
 inline constexpr char kReaderArgument[] = "--korvatelle-read-pdf";
 inline constexpr char kSkipAttachmentArgument[] = "--skip-attachment";
 inline constexpr char kVerticalColumnsArgument[] = "--vertical-columns";
+inline constexpr char kFormValuesArgument[] = "--form-values";
 inline constexpr char kPartArgument[] = "--part";  // followed by "K/N": part K of N (ReadOptions)
 // Followed by N: the first process of a reading that may take N processes. It decides the parts
 // from the page count (readingplan.h), says so, and reads the first.

@@ -55,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    || characters(columns.text) == characters(ReadDocumentText(document.get(), false).text));
     }
 
+    // Form values are read into the pages they stand on: every page keeps its start.
+    ReadOptions withValues;
+    withValues.formValues = true;
+    const PdfReading values = ReadPdf(document.get(), withValues);
+    FUZZ_CHECK(values.content.pageStarts.size() == content.pageStarts.size());
+
     QString shown = NormalizeLineBreaks(content.text);
     CleanText(shown);
     for (qsizetype i = 0; i < shown.size(); ++i) {

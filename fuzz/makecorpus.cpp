@@ -12,6 +12,7 @@
 #include "tests/support/hostilepdf.h"
 #include "tests/support/pdfbuilder.h"
 #include "tests/support/rawpdf.h"
+#include "tests/support/formpdf.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -311,6 +312,7 @@ bool Pdfs(const QString& root)
     corpus.Add(QStringLiteral("tree-cycle.pdf"), rawpdf::PageTreeCycle());
     corpus.Add(QStringLiteral("recursive-forms.pdf"), rawpdf::RecursiveForms());
     corpus.Add(QStringLiteral("huge-count.pdf"), rawpdf::HugePageCount());
+    corpus.Add(QStringLiteral("filled-form.pdf"), formpdf::FilledForm());
     corpus.Add(QStringLiteral("raw-text.pdf"),
                rawpdf::TextPage("BT /F1 12 Tf 72 700 Td (Raw) Tj 0 -14 Td (text) Tj 0 -40 Td (gap) Tj ET"));
     {

@@ -61,6 +61,10 @@ public:
     virtual bool ReadVerticalColumns() = 0;
     virtual void WriteVerticalColumns(bool on) = 0;
 
+    // Whether form field values and notes are read with the pages' text; off when nothing is stored.
+    virtual bool ReadFormValues() = 0;
+    virtual void WriteFormValues(bool on) = 0;
+
     // Whether a text document's page is shown above its text; off when nothing is stored.
     virtual bool ReadPageBeside() = 0;
     virtual void WritePageBeside(bool on) = 0;

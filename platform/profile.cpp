@@ -13,6 +13,7 @@ const char kPlacementKey[] = "Window/Placement";
 const char kLastFolderKey[] = "Dialogs/LastFolder";
 const char kVerticalColumnsKey[] = "View/VerticalColumns";
 const char kPageBesideKey[] = "View/PageBeside";
+const char kFormValuesKey[] = "View/FormValues";
 const char kSplitShareKey[] = "View/SplitShare";
 const char kRecentFilesKey[] = "Files/Recent";
 
@@ -58,6 +59,18 @@ void WriteProfileVerticalColumns(bool on)
 {
     QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     profile.setValue(kVerticalColumnsKey, on);
+}
+
+bool ReadProfileFormValues()
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return profile.value(kFormValuesKey, false).toBool();
+}
+
+void WriteProfileFormValues(bool on)
+{
+    QSettings profile(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    profile.setValue(kFormValuesKey, on);
 }
 
 bool ReadProfilePageBeside()

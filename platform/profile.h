@@ -18,6 +18,8 @@ bool ReadProfileVerticalColumns();
 void WriteProfileVerticalColumns(bool on);
 
 // False when none is stored.
+bool ReadProfileFormValues();
+void WriteProfileFormValues(bool on);
 bool ReadProfilePageBeside();
 void WriteProfilePageBeside(bool on);
 

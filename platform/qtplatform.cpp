@@ -176,6 +176,16 @@ void QtPlatform::WriteVerticalColumns(bool on)
     WriteProfileVerticalColumns(on);
 }
 
+bool QtPlatform::ReadFormValues()
+{
+    return ReadProfileFormValues();
+}
+
+void QtPlatform::WriteFormValues(bool on)
+{
+    WriteProfileFormValues(on);
+}
+
 bool QtPlatform::ReadPageBeside()
 {
     return ReadProfilePageBeside();

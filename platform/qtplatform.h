@@ -23,6 +23,8 @@ public:
     void WritePlacement(const QByteArray& bytes) override;
     bool ReadVerticalColumns() override;
     void WriteVerticalColumns(bool on) override;
+    bool ReadFormValues() override;
+    void WriteFormValues(bool on) override;
     bool ReadPageBeside() override;
     void WritePageBeside(bool on) override;
     double ReadSplitShare() override;

@@ -30,7 +30,8 @@ constexpr qsizetype kSealedHeaderSize = kNonceAt + kNonceBytes;
 constexpr qsizetype kChecksumSize = 4;
 constexpr quint32 kVerticalColumns = 1;
 constexpr quint32 kStampKnown = 2;
-constexpr quint32 kKnownFlags = kVerticalColumns | kStampKnown;
+constexpr quint32 kFormValues = 4;
+constexpr quint32 kKnownFlags = kVerticalColumns | kStampKnown | kFormValues;
 static_assert(RecoveryKey::kKeyBytes == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
 template <typename T>
@@ -152,7 +153,8 @@ QByteArray EncodeRecoveryCopy(const RecoveryCopy& copy, const RecoveryKey* key)
     const qsizetype utf8Size = Utf8Into(copy.text, at + textAt);
     const qsizetype textSize = key ? utf8Size + kTagBytes : utf8Size;
     memcpy(at, kMagic, sizeof kMagic);
-    const quint32 flags = (copy.verticalColumns ? kVerticalColumns : 0) | (copy.fileStamp.IsKnown() ? kStampKnown : 0);
+    const quint32 flags = (copy.verticalColumns ? kVerticalColumns : 0) | (copy.fileStamp.IsKnown() ? kStampKnown : 0)
+        | (copy.formValues ? kFormValues : 0);
     Put<quint32>(at + 8, key ? kSealedVersion : kClearVersion);
     Put<quint32>(at + 12, flags);
     Put<quint32>(at + 16, quint32(pathSize));
@@ -214,6 +216,7 @@ bool DecodeRecoveryCopy(QByteArrayView bytes, RecoveryCopy& copy)
     if (flags & kStampKnown)
         decoded.fileStamp = {Get<qint64>(at + 32), Get<qint64>(at + 40)};
     decoded.verticalColumns = flags & kVerticalColumns;
+    decoded.formValues = flags & kFormValues;
     copy = std::move(decoded);
     return true;
 }

@@ -26,6 +26,7 @@ struct RecoveryCopy {
     QByteArray filePath;  // name bytes of the opened file; empty for an untitled text
     FileStamp fileStamp;  // of that file when it was opened or saved
     bool verticalColumns = false;  // the reading layout the text was read with
+    bool formValues = false;  // the text was read with form field values and notes
     QByteArray sealed;  // a sealed copy as read, its text still encrypted; empty once opened
 
     bool IsSealed() const { return !sealed.isEmpty(); }

@@ -1,16 +1,16 @@
 // korvatelle-text: the reading and writing of the editor, without the window.
-//   korvatelle-text extract [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf
+//   korvatelle-text extract [--columns|--vertical] [--fields] [--no-guard] [--password-file PW] FILE.pdf
 //                      the text the editor shows after opening FILE.pdf; --columns (or
 //                      --vertical) reads pages set in columns, vertical or horizontal, in
-//                      reading order
-//   korvatelle-text info [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf
+//                      reading order; --fields reads form field values and notes too
+//   korvatelle-text info [--columns|--vertical] [--fields] [--no-guard] [--password-file PW] FILE.pdf
 //                      state=text|split|image pages=N source=attachment|extraction
 //   korvatelle-text ocr [--no-guard] [--password-file PW] [--pdf OUT.pdf] FILE.pdf
 //                      the text character recognition reads from the page images; --pdf also
 //                      writes FILE.pdf with that text as an invisible layer over its pages
 //   korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf
 //                      writes the UTF-8 text of IN.txt as the save commands do; N is 72 to 600
-//   korvatelle-text patch [--columns] [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf
+//   korvatelle-text patch [--columns] [--fields] [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf
 //                      writes ORIGINAL.pdf with its text changed to the UTF-8 text of EDITED.txt
 //                      in place, keeping its layout
 // PW is a file holding the PDF's open password (one line break at its end is not part of it).
@@ -65,11 +65,11 @@
 namespace {
 
 const char kUsage[] =
-    "usage: korvatelle-text extract [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf\n"
-    "       korvatelle-text info [--columns|--vertical] [--no-guard] [--password-file PW] FILE.pdf\n"
+    "usage: korvatelle-text extract [--columns|--vertical] [--fields] [--no-guard] [--password-file PW] FILE.pdf\n"
+    "       korvatelle-text info [--columns|--vertical] [--fields] [--no-guard] [--password-file PW] FILE.pdf\n"
     "       korvatelle-text ocr [--no-guard] [--password-file PW] [--pdf OUT.pdf] FILE.pdf\n"
     "       korvatelle-text write [--a4] [--dpi N] IN.txt OUT.pdf\n"
-    "       korvatelle-text patch [--columns] [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
+    "       korvatelle-text patch [--columns] [--fields] [--no-guard] [--password-file PW] ORIGINAL.pdf EDITED.txt OUT.pdf\n"
     "       korvatelle-text --help | --version\n"
     "A file named - is standard input, or standard output for OUT.pdf.\n"
     "PW is a file holding the PDF's open password; - reads it from standard input.\n"
@@ -294,12 +294,13 @@ bool ReadTextFile(const QString& path, QString& text)
     return true;
 }
 
-// args: [--columns] [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf. Returns 2 for a usage error.
+// args: [--columns] [--fields] [--no-guard] ORIGINAL.pdf EDITED.txt OUT.pdf. Returns 2 for a usage error.
 int Patch(QStringList args)
 {
     const bool guarded = !args.removeOne(QStringLiteral("--no-guard"));
     // The edited text was read as extract --columns reads it.
     const bool columns = args.removeAll(QStringLiteral("--columns")) + args.removeAll(QStringLiteral("--vertical")) > 0;
+    const bool fields = args.removeAll(QStringLiteral("--fields")) > 0;
     DocumentPassword password;
     int status = 0;
     if (!TakePasswordFile(args, 1, password, status))  // EDITED.txt may be standard input
@@ -322,6 +323,7 @@ int Patch(QStringList args)
         request.password = password;
         request.editedText = edited;
         request.verticalColumns = columns;
+        request.formValues = fields;
         request.fallbackFontPath = MinchoFont().path;
         request.sansFallbackFontPath = GothicFont().path;
         // The original's extracted text, read in parallel as an open reads it: the save then
@@ -329,6 +331,7 @@ int Patch(QStringList args)
         ReadOptions options;
         options.readAttachment = false;
         options.verticalColumns = columns;
+        options.formValues = fields;
         GuardedReader reader;
         if (reader.Start(file.Descriptor(), options, GuardedReader::DefaultLimits(), password)
             && reader.WaitForFinished() == GuardedReader::Outcome::Read) {
@@ -340,6 +343,7 @@ int Patch(QStringList args)
     } else if (ScopedPdfDocument document = file.LoadDocument(password.Data())) {
         LayoutSaveOptions options;
         options.verticalColumns = columns;
+        options.formValues = fields;
         options.original = file.ReadAll();
         if (password.IsSet())
             options.password = QByteArray(password.Data(), qsizetype(password.Size()));
@@ -459,6 +463,8 @@ int main(int argc, char* argv[])
     for (qsizetype i = 2; i < args.size(); ++i) {
         if ((args.at(i) == QLatin1String("--columns") || args.at(i) == QLatin1String("--vertical")) && !ocr) {
             flags.options.verticalColumns = true;
+        } else if (args.at(i) == QLatin1String("--fields") && !ocr) {
+            flags.options.formValues = true;
         } else if (args.at(i) == QLatin1String("--no-guard")) {
             flags.guarded = false;
         } else if (args.at(i) == QLatin1String("--pdf") && ocr && i + 1 < args.size() && pdfOut.isEmpty()) {

@@ -3,8 +3,10 @@
 #include "document/attachment.h"
 #include "document/cleantext.h"
 #include "document/extract.h"
+#include "document/formvalues.h"
 #include "pdfium/scoped.h"
 #include "contentedit/fallbackfonts.h"
+#include "contentedit/formfill.h"
 #include "contentedit/pageedit.h"
 #include "contentedit/qpdfdocument.h"
 #include "contentedit/structuretext.h"
@@ -15,6 +17,7 @@
 
 #include <QtEndian>
 
+#include <exception>
 #include <map>
 #include <set>
 
@@ -27,6 +30,7 @@ struct SourceDocument {
     std::vector<int> linePage;
     std::vector<int> pageFirstLine;  // lines of page p: [pageFirstLine[p], pageFirstLine[p + 1])
     std::vector<bool> unmapped;      // read in columns: its characters cannot be placed
+    std::vector<std::vector<FormValue>> values;  // each page's form values, read with them
 };
 
 // CleanText, keeping each unit's source beside it.
@@ -73,9 +77,11 @@ struct SourcePage {
     QString text;
     std::vector<int> sources;
     bool unmapped = false;  // read in columns, or not loaded: its characters cannot be placed
+    std::vector<FormValue> values;
 };
 
-SourcePage ReadSourcePage(FPDF_DOCUMENT document, int index, bool verticalColumns)
+// forms: the page is read with its form values, each unit of one having it as source.
+SourcePage ReadSourcePage(FPDF_DOCUMENT document, int index, bool verticalColumns, FormValues* forms)
 {
     SourcePage result;
     ScopedPdfPage page(FPDF_LoadPage(document, index));
@@ -85,10 +91,12 @@ SourcePage ReadSourcePage(FPDF_DOCUMENT document, int index, bool verticalColumn
     }
     ScopedPdfTextPage textPage(FPDFText_LoadPage(page.get()));
     if (textPage)
-        AppendPageLines(page.get(), textPage.get(), result.text, result.sources);
+        AppendPageLines(page.get(), textPage.get(), result.text, result.sources, forms);
+    if (forms)
+        result.values = forms->OfPage(page.get());
     if (verticalColumns) {
         QString columns;
-        AppendPageText(page.get(), columns, true);
+        AppendPageText(page.get(), columns, true, nullptr, forms);
         if (columns != result.text) {
             result.text = columns;
             result.sources.assign(std::size_t(result.text.size()), -1);
@@ -101,24 +109,25 @@ SourcePage ReadSourcePage(FPDF_DOCUMENT document, int index, bool verticalColumn
 
 // Adds page index's lines, then the page separator's empty line, which counts to the page before it.
 void AddPage(SourceDocument& source, int index, int pageCount, const QString& text, const std::vector<int>& sources,
-             bool unmapped)
+             bool unmapped, std::vector<FormValue> values = {})
 {
     source.pageFirstLine.push_back(int(source.lines.size()));
     AddLines(source, index, text, sources);
     source.unmapped.push_back(unmapped);
+    source.values.push_back(std::move(values));
     if (index < pageCount - 1) {
         source.lines.push_back({});
         source.linePage.push_back(index);
     }
 }
 
-SourceDocument ReadSource(FPDF_DOCUMENT document, bool verticalColumns)
+SourceDocument ReadSource(FPDF_DOCUMENT document, bool verticalColumns, FormValues* forms)
 {
     SourceDocument source;
     const int pageCount = FPDF_GetPageCount(document);
     for (int i = 0; i < pageCount; ++i) {
-        const SourcePage page = ReadSourcePage(document, i, verticalColumns);
-        AddPage(source, i, pageCount, page.text, page.sources, page.unmapped);
+        SourcePage page = ReadSourcePage(document, i, verticalColumns, forms);
+        AddPage(source, i, pageCount, page.text, page.sources, page.unmapped, std::move(page.values));
     }
     source.pageFirstLine.push_back(int(source.lines.size()));
     return source;
@@ -164,6 +173,7 @@ bool PlacePage(SourceDocument& source, int index, const SourcePage& page)
     for (int k = first; k < end; ++k)
         source.lines[std::size_t(k)].sources = std::move(read.lines[std::size_t(k - first)].sources);
     source.unmapped[std::size_t(index)] = page.unmapped;
+    source.values[std::size_t(index)] = page.values;
     return true;
 }
 
@@ -174,8 +184,16 @@ QStringList EditedLines(const QString& editedText)
     return text.split(QStringLiteral("\r\n"));
 }
 
+// A form value the edit changes: the page's value number value (SourceDocument::values) becomes text.
+struct FormEdit {
+    int value = 0;
+    QString text;
+    QStringList shown;  // what else its appearance draws: a list box's options
+};
+
 struct PagePlan {
     PageEdits edits;
+    std::vector<FormEdit> formEdits;  // taken out of edits.runs by TakeFormEdits
     QStringList expected;  // the page's edited lines
     bool changed = false;
     bool refused = false;
@@ -289,8 +307,9 @@ std::vector<LineStep> AlignWithSource(const SourceDocument& source, const QStrin
 // The plans from the text the document was opened with: only the pages the edit touches are
 // extracted, and each must read as that text says. False when the text is not at hand or does
 // not hold for a touched page; the caller then reads every page.
-bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options, const QStringList& edited,
-                        SourceDocument& source, std::vector<LineStep>& steps, std::vector<PagePlan>& plans)
+bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options, FormValues* forms,
+                        const QStringList& edited, SourceDocument& source, std::vector<LineStep>& steps,
+                        std::vector<PagePlan>& plans)
 {
     const int pageCount = FPDF_GetPageCount(document);
     if (options.openedPageStarts.isEmpty()
@@ -303,7 +322,7 @@ bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options
     const std::vector<PagePlan> touched = Planner(source, edited).Plan(steps);
     for (int i = 0; i < pageCount; ++i) {
         if (touches(touched[std::size_t(i)])
-            && !PlacePage(source, i, ReadSourcePage(document, i, options.verticalColumns)))
+            && !PlacePage(source, i, ReadSourcePage(document, i, options.verticalColumns, forms)))
             return false;
     }
     plans = Planner(source, edited).Plan(steps);
@@ -312,6 +331,97 @@ bool PlanFromOpenedText(FPDF_DOCUMENT document, const LayoutSaveOptions& options
         if (touches(plans[std::size_t(i)]) && !touches(touched[std::size_t(i)]))
             return false;
     }
+    return true;
+}
+
+// The form value a run of line edits: its number, and the units [first, end) of the value it
+// replaces. -1 for a run on the page's own text, -2 for one that mixes the two or two values.
+int RunValue(const SourceLine& line, const PageEdits::Run& run, const std::vector<FormValue>& values, int& first,
+             int& end)
+{
+    const auto valueAt = [&](int u, int& value, int& unit) {
+        return u >= 0 && std::size_t(u) < line.sources.size()
+            && DecodeFormValueSource(line.sources[std::size_t(u)], value, unit) && std::size_t(value) < values.size();
+    };
+    const auto unitEnd = [&](int value, int unit) {
+        const QString& text = values[std::size_t(value)].text;
+        return unit + (unit + 1 < text.size() && text.at(unit).isHighSurrogate() ? 2 : 1);
+    };
+    int value = -1;
+    int unit = 0;
+    if (run.from == run.to) {
+        // Text put in at a value's end or start goes into it.
+        if (valueAt(run.from - 1, value, unit)) {
+            first = end = unitEnd(value, unit);
+            return value;
+        }
+        if (valueAt(run.to, value, unit)) {
+            first = end = unit;
+            return value;
+        }
+        return -1;
+    }
+    bool ownText = false;
+    int found = -1;
+    for (int u = run.from; u < run.to; ++u) {
+        if (valueAt(u, value, unit)) {
+            if (found >= 0 && found != value)
+                return -2;
+            if (found < 0) {
+                first = unit;
+                end = unitEnd(value, unit);
+            }
+            found = value;
+            first = std::min(first, unit);
+            end = std::max(end, unitEnd(value, unit));
+        } else if (std::size_t(u) < line.sources.size() && line.sources[std::size_t(u)] >= 0) {
+            ownText = true;
+        }
+    }
+    return found >= 0 && ownText ? -2 : found;
+}
+
+// Takes the runs that edit form values out of plan's edits into its form edits, each value's new
+// text whole; false when a run mixes a value with other text.
+bool TakeFormEdits(const SourceDocument& source, int page, PagePlan& plan)
+{
+    const std::vector<FormValue>& values = source.values[std::size_t(page)];
+    if (values.empty())
+        return true;
+    struct Piece {
+        int first;
+        int end;
+        QString text;
+    };
+    std::map<int, std::vector<Piece>> pieces;
+    std::vector<PageEdits::Run> kept;
+    const int firstLine = source.pageFirstLine[std::size_t(page)];
+    for (const PageEdits::Run& run : plan.edits.runs) {
+        const SourceLine& line = source.lines[std::size_t(firstLine + run.line)];
+        int first = 0;
+        int end = 0;
+        const int value = RunValue(line, run, values, first, end);
+        if (value == -2)
+            return false;
+        if (value < 0)
+            kept.push_back(run);
+        else
+            pieces[value].push_back({first, end, run.text});
+    }
+    for (auto& [value, list] : pieces) {
+        // From the end, so that the earlier pieces' units stay where they were.
+        std::sort(list.begin(), list.end(), [](const Piece& a, const Piece& b) { return a.first > b.first; });
+        QString text = values[std::size_t(value)].text;
+        int limit = int(text.size());
+        for (const Piece& piece : list) {
+            if (piece.end > limit)
+                return false;
+            text = text.left(piece.first) + piece.text + text.mid(piece.end);
+            limit = piece.first;
+        }
+        plan.formEdits.push_back({value, text, values[std::size_t(value)].options});
+    }
+    plan.edits.runs = std::move(kept);
     return true;
 }
 
@@ -330,10 +440,10 @@ bool SameText(const QString& pageText, const QStringList& expected, bool spaces)
     return !spaces || words(cleaned) <= words(wanted) + words(wanted) / 20 + 2;
 }
 
-bool PageReadsAs(FPDF_PAGE page, const QStringList& expected, bool spaces)
+bool PageReadsAs(FPDF_PAGE page, const QStringList& expected, bool spaces, FormValues* forms)
 {
     QString text;
-    AppendPageText(page, text);
+    AppendPageText(page, text, false, nullptr, forms);
     return SameText(text, expected, spaces);
 }
 
@@ -400,6 +510,10 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
             for (const QString& text : insertion.texts)
                 for (const char32_t c : text.toUcs4())
                     seen.insert(c);
+        // A value's appearance is drawn anew, all of its characters.
+        for (const FormEdit& edit : plan.formEdits)
+            for (const char32_t c : (edit.text + edit.shown.join(QString())).toUcs4())
+                seen.insert(c);
     }
     QString characters;
     for (const char32_t c : seen)
@@ -408,10 +522,11 @@ QString NewCharacters(const std::vector<PagePlan>& plans)
 }
 
 // One changed page read again: its edited text, and its look but where the edit changed it.
-PageRefusal CheckSavedPage(FPDF_PAGE before, FPDF_PAGE after, const PagePlan& plan, const PageEditResult& edit)
+PageRefusal CheckSavedPage(FPDF_PAGE before, FPDF_PAGE after, const PagePlan& plan, const PageEditResult& edit,
+                           FormValues* forms)
 {
     PageLook looks[2];
-    if (!before || !after || !PageReadsAs(after, plan.expected, false))
+    if (!before || !after || !PageReadsAs(after, plan.expected, false, forms))
         return PageRefusal::TextDiffers;
     if (!DrawPageLook(before, looks[0]) || !DrawPageLook(after, looks[1])
         || !LooksAlike(after, looks[0], looks[1], edit.changed)
@@ -423,7 +538,7 @@ PageRefusal CheckSavedPage(FPDF_PAGE before, FPDF_PAGE after, const PagePlan& pl
 
 // The saved bytes read again: every changed page must give its edited text and look as it did
 // but where the edit changed it. refused gets the pages that do not, with the reason.
-bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray& password,
+bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray& password, bool formValues,
                 const std::vector<PagePlan>& plans, const std::map<int, PageEditResult>& changed,
                 QList<int>& refused, QList<PageRefusal>& reasons)
 {
@@ -432,13 +547,16 @@ bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray&
                                                    password.isNull() ? nullptr : password.constData()));
     if (!saved || FPDF_GetPageCount(saved.get()) != pageCount)
         return false;
+    FormValues savedForms(saved.get());  // closed before the document
     for (int i = 0; i < pageCount; ++i) {
+        // The pages edited, and those showing a field an edit changed.
         const auto boxes = changed.find(i);
-        if (!plans[std::size_t(i)].changed || boxes == changed.end())
+        if (boxes == changed.end())
             continue;
         ScopedPdfPage before(FPDF_LoadPage(original, i));
         ScopedPdfPage after(FPDF_LoadPage(saved.get(), i));
-        const PageRefusal reason = CheckSavedPage(before.get(), after.get(), plans[std::size_t(i)], boxes->second);
+        const PageRefusal reason = CheckSavedPage(before.get(), after.get(), plans[std::size_t(i)], boxes->second,
+                                                  formValues ? &savedForms : nullptr);
         if (reason != PageRefusal::None) {
             refused.append(i + 1);
             reasons.append(reason);
@@ -464,6 +582,30 @@ bool MayRewrite(FPDF_DOCUMENT document, const LayoutSaveOptions& options, Layout
 
 namespace {
 
+// Writes the page's changed form values into its annotations.
+PageRefusal WriteFormEdits(QPDF& qpdf, QPDFObjectHandle page, const std::vector<FormValue>& values,
+                           const std::vector<FormEdit>& edits, const FallbackFont& fallback,
+                           std::set<QPDFObjGen>& shown)
+{
+    if (edits.empty())
+        return PageRefusal::None;
+    try {
+        QPDFObjectHandle annotations = page.getKey("/Annots");
+        for (const FormEdit& edit : edits) {
+            const FormValue& value = values[std::size_t(edit.value)];
+            if (!annotations.isArray() || value.annotation >= annotations.getArrayNItems())
+                return PageRefusal::Mapping;
+            const PageRefusal refusal =
+                WriteFormValue(qpdf, annotations.getArrayItem(value.annotation), value.kind, edit.text, fallback, shown);
+            if (refusal != PageRefusal::None)
+                return refusal;
+        }
+    } catch (const std::exception&) {  // qpdf reports damage by exceptions
+        return PageRefusal::Mapping;
+    }
+    return PageRefusal::None;
+}
+
 // Edits each changed page's content in the document qpdf holds; refused gets the pages that
 // cannot be, with the reason. changed gets, for each edited page, where it may look different.
 LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fonts, const SourceDocument& source,
@@ -473,6 +615,7 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
     const FallbackFont fallback = [&fonts](bool sans, const QString& text) { return fonts.For(sans, text); };
     FontCodes codes(document);
     StructureTexts structure(qpdf, document);
+    std::set<QPDFObjGen> shown;  // the annotations whose look a changed value changed
     std::vector<QPDFObjectHandle> pages = qpdf.getAllPages();
     if (pages.size() != plans.size())
         return LayoutSaveStatus::Failed;
@@ -485,9 +628,13 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
         if (!plan.refused) {
             ScopedPdfPage page(FPDF_LoadPage(document, int(i)));
             if (page) {
-                const PageEditResult edit = EditPageContent(qpdf, pages[i], page.get(), PageLines(source, int(i)),
-                                                            plan.edits, fallback, codes);
+                PageEditResult edit;
+                if (!plan.edits.runs.empty() || !plan.edits.insertions.empty())
+                    edit = EditPageContent(qpdf, pages[i], page.get(), PageLines(source, int(i)), plan.edits,
+                                           fallback, codes);
                 refusal = edit.refusal;
+                if (refusal == PageRefusal::None)
+                    refusal = WriteFormEdits(qpdf, pages[i], source.values[i], plan.formEdits, fallback, shown);
                 if (refusal == PageRefusal::None) {
                     structure.Note(pages[i], page.get(), edit);
                     changed.emplace(int(i), edit);
@@ -502,6 +649,20 @@ LayoutSaveStatus EditPages(FPDF_DOCUMENT document, QPDF& qpdf, FallbackFonts& fo
             return LayoutSaveStatus::Cancelled;
     }
     structure.Write();
+    // A field shown on other pages too changes there as well: those pages are checked with the rest.
+    try {
+        if (!shown.empty())
+            SettleAppearances(qpdf);
+        for (std::size_t i = 0; i < pages.size() && !shown.empty(); ++i) {
+            QPDFObjectHandle annotations = pages[i].getKey("/Annots");
+            for (int k = 0; annotations.isArray() && k < annotations.getArrayNItems(); ++k) {
+                if (shown.count(annotations.getArrayItem(k).getObjGen()))
+                    changed.emplace(int(i), PageEditResult{});
+            }
+        }
+    } catch (const std::exception&) {  // qpdf reports damage by exceptions
+        return LayoutSaveStatus::Failed;
+    }
     return result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
 }
 
@@ -532,10 +693,22 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     SourceDocument source;
     std::vector<LineStep> steps;
     std::vector<PagePlan> plans;
-    if (!PlanFromOpenedText(document, options, edited, source, steps, plans)) {
-        source = ReadSource(document, options.verticalColumns);
+    // A file this save wrote, opened from its edited text, is read as that text was: with form
+    // values or without, whatever the item says now.
+    const bool formValues = options.openedPageStarts.isEmpty() && HasLayoutSaveMark(document)
+            && HasEditTextAttachment(document)
+        ? LayoutSaveMarkSaysFormValues(document)
+        : options.formValues;
+    FormValues forms(document);
+    FormValues* values = formValues ? &forms : nullptr;
+    if (!PlanFromOpenedText(document, options, values, edited, source, steps, plans)) {
+        source = ReadSource(document, options.verticalColumns, values);
         steps = AlignWithSource(source, edited);
         plans = Planner(source, edited).Plan(steps);
+    }
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (plans[i].changed && !plans[i].refused && !TakeFormEdits(source, int(i), plans[i]))
+            plans[i].refused = true;
     }
     for (const PagePlan& plan : plans)
         result.changedPages += plan.changed || plan.refused ? 1 : 0;
@@ -558,10 +731,11 @@ LayoutSaveResult BuildLayoutPdf(FPDF_DOCUMENT document, const QString& editedTex
     result.status = LayoutSaveStatus::Failed;
     QByteArray bytes;
     if (!ReplaceAttachment(qpdf, QString::fromUtf16(kEditTextAttachmentName), EditTextBytes(editedText))
-        || (!HasAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName))
-            && !ReplaceAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName), "1"))
+        || !ReplaceAttachment(qpdf, QString::fromUtf16(kLayoutSaveMarkName),
+                              formValues ? QByteArray(kLayoutSaveMarkFormValues) : QByteArray("1"))
         || !WriteDocument(qpdf, bytes)
-        || !CheckSaved(document, bytes, options.password, plans, changed, result.refusedPages, result.refusalReasons))
+        || !CheckSaved(document, bytes, options.password, formValues, plans, changed, result.refusedPages,
+                       result.refusalReasons))
         return result;
     result.status = result.refusedPages.isEmpty() ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
     if (result.status == LayoutSaveStatus::Saved)
@@ -629,6 +803,8 @@ LayoutPreviewer::LayoutPreviewer(FPDF_DOCUMENT document, LayoutSaveOptions optio
     : m_document(document), m_options(std::move(options)), m_source(std::make_unique<Source>()),
       m_codes(std::make_unique<FontCodes>(document))
 {
+    if (m_options.formValues)
+        m_forms = std::make_unique<FormValues>(document);
     if (m_options.openedPageStarts.isEmpty()
         || !SourceFromText(m_options.openedText, m_options.openedPageStarts, FPDF_GetPageCount(document),
                            m_source->document))
@@ -639,7 +815,7 @@ LayoutPreviewer::~LayoutPreviewer() = default;
 
 void LayoutPreviewer::ReadEveryPage()
 {
-    m_source->document = ReadSource(m_document, m_options.verticalColumns);
+    m_source->document = ReadSource(m_document, m_options.verticalColumns, m_forms.get());
     m_source->everyPage = true;
     m_source->placed.clear();
 }
@@ -650,7 +826,7 @@ bool LayoutPreviewer::Place(int page)
 {
     if (m_source->everyPage || m_source->placed.count(page))
         return true;
-    if (PlacePage(m_source->document, page, ReadSourcePage(m_document, page, m_options.verticalColumns))) {
+    if (PlacePage(m_source->document, page, ReadSourcePage(m_document, page, m_options.verticalColumns, m_forms.get()))) {
         m_source->placed.insert(page);
         return true;
     }
@@ -678,6 +854,8 @@ LayoutPreview LayoutPreviewer::Preview(const QString& editedText, int page)
             steps = AlignWithSource(source, edited);
         plan = Planner(source, edited).Plan(steps)[std::size_t(page)];
     }
+    if (plan.changed && !plan.refused && !TakeFormEdits(source, page, plan))
+        plan.refused = true;
     if (!IsAnEdit(source, edited, steps)) {
         preview.status = LayoutSaveStatus::NotAnEdit;
         return preview;
@@ -708,11 +886,24 @@ LayoutPreview LayoutPreviewer::Preview(const QString& editedText, int page)
         preview.status = LayoutSaveStatus::Failed;
         return preview;
     }
-    const PageEditResult edit = EditPageContent(qpdf, pages[std::size_t(page)], original.get(),
-                                                PageLines(source, page), plan.edits, fallback, *m_codes);
+    PageEditResult edit;
+    if (!plan.edits.runs.empty() || !plan.edits.insertions.empty())
+        edit = EditPageContent(qpdf, pages[std::size_t(page)], original.get(), PageLines(source, page), plan.edits,
+                               fallback, *m_codes);
+    std::set<QPDFObjGen> shown;
+    if (edit.refusal == PageRefusal::None)
+        edit.refusal = WriteFormEdits(qpdf, pages[std::size_t(page)], source.values[std::size_t(page)],
+                                      plan.formEdits, fallback, shown);
     preview.refusal = edit.refusal;
     if (edit.refusal != PageRefusal::None)
         return preview;
+    try {
+        if (!shown.empty())
+            SettleAppearances(qpdf);
+    } catch (const std::exception&) {  // qpdf reports damage by exceptions
+        preview.status = LayoutSaveStatus::Failed;
+        return preview;
+    }
     preview.status = LayoutSaveStatus::Failed;
     if (!WriteDocument(qpdf, preview.pdf))
         return preview;
@@ -721,8 +912,9 @@ LayoutPreview LayoutPreviewer::Preview(const QString& editedText, int page)
                                                                               : m_options.password.constData()));
     if (!preview.document || FPDF_GetPageCount(preview.document.get()) != pageCount)
         return preview;
+    FormValues savedForms(preview.document.get());  // closed before the document
     ScopedPdfPage saved(FPDF_LoadPage(preview.document.get(), page));
-    preview.refusal = CheckSavedPage(original.get(), saved.get(), plan, edit);
+    preview.refusal = CheckSavedPage(original.get(), saved.get(), plan, edit, m_forms ? &savedForms : nullptr);
     preview.status = preview.refusal == PageRefusal::None ? LayoutSaveStatus::Saved : LayoutSaveStatus::Refused;
     preview.changedBoxes = edit.changed;
     return preview;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class FontCodes;
+class FormValues;
 
 enum class LayoutSaveStatus {
     Saved,
@@ -30,6 +31,9 @@ enum class LayoutSaveStatus {
 
 struct LayoutSaveOptions {
     bool verticalColumns = false;  // the text was read with pages set vertically in column order
+    // The text was read with form field values and notes: a changed one is written back as the
+    // field's value or the note's contents, with its appearance made anew.
+    bool formValues = false;
     bool removeSecurity = false;   // an encrypted document may be saved unencrypted
     WriterFont fallbackFont = MinchoFont();
     // The fallback for sans-serif originals; with an empty path fallbackFont serves them too.
@@ -115,6 +119,7 @@ private:
 
     FPDF_DOCUMENT m_document;
     LayoutSaveOptions m_options;
+    std::unique_ptr<FormValues> m_forms;  // when the text holds the form values
     std::unique_ptr<Source> m_source;
     std::unique_ptr<FontCodes> m_codes;
 };

@@ -195,6 +195,7 @@ void TestRecoveryCommands::startRestoresACopyOfAnEndedProcess()
     RecoveryCopy copy;
     copy.text = kRecovered;
     copy.verticalColumns = true;
+    copy.formValues = true;
     QString pdf;
     if (!original.isEmpty()) {
         pdf = fixtures::Write(m_dir->path(), QStringLiteral("元の文書.pdf"), fixtures::TextPdf());
@@ -215,6 +216,8 @@ void TestRecoveryCommands::startRestoresACopyOfAnEndedProcess()
     QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" *")));
     QVERIFY(m_window->ReadsVerticalColumns());
     QVERIFY(m_window->MenuAction(ID_VIEW_VERTICAL_COLUMNS)->isChecked());
+    QVERIFY(m_window->ReadsFormValues());
+    QVERIFY(m_window->MenuAction(ID_VIEW_FORM_VALUES)->isChecked());
     // The copy is this window's own now, so it outlives another crash before the next edit.
     const QString own = QString::number(::getpid()) + QStringLiteral(".recovery");
     QCOMPARE(Copies(), QStringList{own});
@@ -227,6 +230,7 @@ void TestRecoveryCommands::startRestoresACopyOfAnEndedProcess()
     QCOMPARE(next.filePath, reopened ? copy.filePath : QByteArray());
     QCOMPARE(next.fileStamp, reopened ? copy.fileStamp : FileStamp{});
     QVERIFY(next.verticalColumns);
+    QVERIFY(next.formValues);
 }
 
 void TestRecoveryCommands::noKeepsTheCopyUntilTheFirstEdit()

@@ -20,6 +20,7 @@ RecoveryCopy Copy(const QString& text, const QByteArray& path, FileStamp stamp, 
     copy.filePath = path;
     copy.fileStamp = stamp;
     copy.verticalColumns = vertical;
+    copy.formValues = !vertical;  // each flag apart from the other
     return copy;
 }
 
@@ -127,6 +128,7 @@ void TestRecoveryCopy::roundTripKeepsEveryUnitAndNameByte()
     QCOMPARE(back.filePath, path);
     QCOMPARE(back.fileStamp, stamp);
     QCOMPARE(back.verticalColumns, vertical);
+    QCOMPARE(back.formValues, !vertical);
 }
 
 // A written version 1 file must stay readable: the layout is fixed byte for byte.
@@ -158,7 +160,7 @@ void TestRecoveryCopy::damagedBytesAreNoCopy_data()
     QTest::newRow("another file's magic") << Patched(good, 0, "KVTLRCPZ");
     QTest::newRow("version 3") << Patched(good, 8, QByteArrayView("\x03\0\0\0", 4));
     QTest::newRow("version 0") << Patched(good, 8, QByteArrayView("\0\0\0\0", 4));
-    QTest::newRow("an unknown flag") << Patched(good, 12, QByteArrayView("\x07\0\0\0", 4));
+    QTest::newRow("an unknown flag") << Patched(good, 12, QByteArrayView("\x0b\0\0\0", 4));
     QTest::newRow("reserved field set") << Patched(good, 20, QByteArrayView("\x01\0\0\0", 4));
     QTest::newRow("name longer than the file") << Patched(good, 16, QByteArrayView("\xff\xff\0\0", 4));
     QTest::newRow("text length beyond every size") << Patched(good, 24, Le64(~quint64(0)));

@@ -64,6 +64,7 @@ public:
     QByteArray placement;
     bool verticalColumns = false;
     bool pageBeside = false;
+    bool formValues = false;
     double splitShare = 0.0;
     int openWithCalls = 0;
     int dpi = kDefaultDpi;
@@ -84,6 +85,8 @@ public:
     void WritePlacement(const QByteArray& bytes) override { placement = bytes; }
     bool ReadVerticalColumns() override { return verticalColumns; }
     void WriteVerticalColumns(bool on) override { verticalColumns = on; }
+    bool ReadFormValues() override { return formValues; }
+    void WriteFormValues(bool on) override { formValues = on; }
     bool ReadPageBeside() override { return pageBeside; }
     void WritePageBeside(bool on) override { pageBeside = on; }
     double ReadSplitShare() override { return splitShare; }

@@ -1,7 +1,10 @@
 #include "document/extract.h"
+#include "document/pdfreader.h"
 #include "pdfium/scoped.h"
 #include "tests/support/encryptedpdf.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/formpdf.h"
+#include "tests/support/memorypdf.h"
 #include "tests/support/rawpdf.h"
 #include "tests/support/testmain.h"
 
@@ -55,6 +58,8 @@ private slots:
     void failuresExitWithTheMessageAndWriteNothing();
     void encryptedOriginalReadsWithItsPassword();
     void aLongOriginalReadInPartsIsPatchedOnEveryChangedPage();
+    void formValuesAreReadAndPatchedWithFields_data();
+    void formValuesAreReadAndPatchedWithFields();
 
 private:
     QTemporaryDir m_dir;
@@ -174,6 +179,44 @@ void TestPatchCommand::aLongOriginalReadInPartsIsPatchedOnEveryChangedPage()
     QCOMPARE(run.status, 0);
     QVERIFY(run.err.isEmpty());
     QCOMPARE(fixtures::PageText(out).simplified(), edited.simplified());
+}
+
+void TestPatchCommand::formValuesAreReadAndPatchedWithFields_data()
+{
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("in the reading program") << true;
+    QTest::newRow("in the tool's own process") << false;
+}
+
+void TestPatchCommand::formValuesAreReadAndPatchedWithFields()
+{
+    QFETCH(bool, guarded);
+    const QString original = fixtures::Write(m_dir.path(), QStringLiteral("様式.pdf"), formpdf::FilledForm());
+    QStringList extract = {QStringLiteral("extract"), QStringLiteral("--fields"), original};
+    if (!guarded)
+        extract.insert(1, QStringLiteral("--no-guard"));
+    const Run read = KorvatelleText(extract);
+    QCOMPARE(read.status, 0);
+    const QString text = QString::fromUtf8(read.out);
+    QVERIFY2(text.startsWith(QStringLiteral("Name: Taro Yamada\r\n")), read.out.constData());
+    QVERIFY(!QString::fromUtf8(KorvatelleText({QStringLiteral("extract"), original}).out).contains(QStringLiteral("Taro")));
+
+    const QString edited = QString(text).replace(QStringLiteral("Taro Yamada"), QStringLiteral("山田花子"));
+    const QString editedFile = fixtures::Write(m_dir.path(), QStringLiteral("edited.txt"), edited.toUtf8());
+    const QString out = m_dir.filePath(QStringLiteral("記入済み.pdf"));
+    QStringList patch = {QStringLiteral("patch"), QStringLiteral("--fields"), original, editedFile, out};
+    if (!guarded)
+        patch.insert(1, QStringLiteral("--no-guard"));
+    const Run run = KorvatelleText(patch);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    MemoryPdf saved(file.readAll());
+    ReadOptions options;
+    options.readAttachment = false;
+    options.formValues = true;
+    QCOMPARE(ReadPdf(saved.get(), options).content.text, edited);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestPatchCommand)
