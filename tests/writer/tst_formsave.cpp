@@ -73,6 +73,7 @@ private slots:
     void radioButtonsTakeTheExportValueOfOne();
     void aListBoxChoosesOneOfItsOptions();
     void viewersAreNoLongerAskedToMakeAppearancesOnceAllHaveOne();
+    void thePreviewWritesAChangedValueAsTheSaveDoes();
     void aSavedFileIsSavedAgainAsItsTextWasRead_data();
     void aSavedFileIsSavedAgainAsItsTextWasRead();
 
@@ -139,6 +140,23 @@ void TestFormSave::aChangedFieldReadsBackByTheFormApiAndByPoppler()
     QVERIFY2(poppler.contains(QStringLiteral("山田花子")), qPrintable(poppler));
     QVERIFY2(poppler.contains(QStringLiteral("佐藤が確認")), qPrintable(poppler));
     QVERIFY2(!poppler.contains(QStringLiteral("Taro")) && !poppler.contains(QStringLiteral("Sato")), qPrintable(poppler));
+}
+
+// The page the preview draws holds the new value in its field, as the saved file does.
+void TestFormSave::thePreviewWritesAChangedValueAsTheSaveDoes()
+{
+    const QByteArray pdf = formpdf::FilledForm();
+    const QString edited = QString(kRead).replace(QStringLiteral("Taro Yamada"), QStringLiteral("山田花子"));
+    MemoryPdf document(pdf);
+    LayoutSaveOptions options;
+    options.original = pdf;
+    options.formValues = true;
+    LayoutPreviewer previewer(document.get(), options);
+    const LayoutPreview preview = previewer.Preview(edited, 0);
+    QCOMPARE(preview.status, LayoutSaveStatus::Saved);
+    QVERIFY(preview.changed);
+    QCOMPARE(FieldValue(preview.pdf, 0), QStringLiteral("山田花子"));
+    QCOMPARE(ReadBack(preview.pdf), edited);
 }
 
 void TestFormSave::valuesAFieldCannotTakeAreRefused_data()
