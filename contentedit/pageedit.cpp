@@ -206,12 +206,21 @@ private:
     static const ContentOp& OpOf(const OpText& text) { return text.container->content.ops[text.op]; }
     OpText* TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal);
     bool ReadGlyphs(OpText& text);
+    static bool IsSpaceGlyph(const OpText& text, std::size_t g);
+    bool MatchInOrder(OpText& text, const std::vector<std::vector<int>>& groups) const;
+    bool StandsAsMeasured(const OpText& text) const;
     double ItemAdvance(const OpText& text, const Item& item) const;
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
-    PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen);
+    std::optional<std::uint32_t> ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
+                                           std::set<std::size_t>& used) const;
+    // replaced: the stretch the new text takes the place of, if any.
+    PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen, const Span* replaced = nullptr);
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
     static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
+    bool JoinsPiecesApart(const PageEdits::Run& run, Point unit) const;
+    // Whether a line holds a character of the operator's glyph.
+    bool InText(const OpText& text, int glyph) const;
     PageRefusal PlanRun(const PageEdits::Run& run);
     PageRefusal PlanInsertion(const PageEdits::Insertion& insertion);
     std::optional<Point> LineOrigin(int line) const;
@@ -229,6 +238,7 @@ private:
     const FallbackFont& m_fallback;
     FontCodes& m_codes;
     std::vector<PageChar> m_chars;
+    std::vector<bool> m_inText;  // whether a line holds the character
     std::vector<std::unique_ptr<Container>> m_containers;  // the page's first, each form after its parent
     std::map<FPDF_PAGEOBJECT, FPDF_PAGEOBJECT> m_formOf;  // an object inside a form -> that form
     std::map<FPDF_PAGEOBJECT, Container*> m_opened;       // form objects -> their content
@@ -311,6 +321,13 @@ bool PageEditor::Prepare()
         if (!textPage)
             return false;
         m_chars = ReadChars(textPage.get());
+    }
+    m_inText.assign(m_chars.size(), false);
+    for (const SourceLine& line : m_lines) {
+        for (const int source : line.sources) {
+            if (source >= 0 && std::size_t(source) < m_chars.size())
+                m_inText[std::size_t(source)] = true;
+        }
     }
     if (!FPDF_GetPageBoundingBox(m_page, &m_crop))
         return false;
@@ -457,23 +474,25 @@ bool PageEditor::ReadGlyphs(OpText& text)
     // The text page may read no character of a space glyph (it makes up its own spaces from the
     // gaps): the groups then belong to the other glyphs in order.
     std::vector<std::size_t> reading;
-    if (groups.size() != text.glyphItems.size()) {
-        std::optional<std::uint32_t> space = text.metrics.CodeFor(QStringLiteral(" "));
-        if (!space && !text.metrics.Composite())
-            space = 32;
-        for (std::size_t g = 0; g < text.glyphItems.size(); ++g) {
-            if (!space || text.items[text.glyphItems[g]].code.code != *space)
-                reading.push_back(g);
-        }
-        if (reading.size() != groups.size())
-            return false;
-    } else {
-        for (std::size_t g = 0; g < groups.size(); ++g)
+    for (std::size_t g = 0; g < text.glyphItems.size(); ++g) {
+        if (groups.size() == text.glyphItems.size() || !IsSpaceGlyph(text, g))
             reading.push_back(g);
     }
-    text.glyphChars.assign(text.glyphItems.size(), {});
-    for (std::size_t k = 0; k < reading.size(); ++k)
-        text.glyphChars[reading[k]] = std::move(groups[k]);
+    // Else matched in order, which must then stand where it was read.
+    const bool inOrder = reading.size() != groups.size();
+    if (inOrder) {
+        if (!MatchInOrder(text, groups))
+            return false;
+        reading.clear();
+        for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
+            if (!text.glyphChars[g].empty())
+                reading.push_back(g);
+        }
+    } else {
+        text.glyphChars.assign(text.glyphItems.size(), {});
+        for (std::size_t k = 0; k < reading.size(); ++k)
+            text.glyphChars[reading[k]] = std::move(groups[k]);
+    }
     for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
         for (const int c : text.glyphChars[g])
             text.glyphOf[c] = int(g);
@@ -504,7 +523,79 @@ bool PageEditor::ReadGlyphs(OpText& text)
         text.unit = text.metrics.Vertical() ? Point{m.c * size, m.d * size}
                                             : Point{m.a * size * op.text.scale / 100.0, m.b * size * op.text.scale / 100.0};
     }
-    return std::hypot(text.unit.x, text.unit.y) > 0.0;
+    return std::hypot(text.unit.x, text.unit.y) > 0.0 && (!inOrder || StandsAsMeasured(text));
+}
+
+// Whether glyph g is the font's space: the code its map back to Unicode gives a space, else a
+// simple font's 32.
+bool PageEditor::IsSpaceGlyph(const OpText& text, std::size_t g)
+{
+    std::optional<std::uint32_t> space = text.metrics.CodeFor(QStringLiteral(" "));
+    if (!space && !text.metrics.Composite())
+        space = 32;
+    return space && text.items[text.glyphItems[g]].code.code == *space;
+}
+
+// Matches the groups of characters with the glyphs in order where the text page read some space
+// glyphs and not others (of two spaces in a row, one), or where a glyph that does not advance
+// shares its origin with the next glyph and both read as one group (a TeX font's boundary
+// mark, read as U+200C; a Type 3 font's empty glyph): a space glyph takes a group that is a lone
+// space, a glyph that does not advance the first character of a group of several, any other
+// glyph a whole group. The caller then checks that every glyph stands where it was read.
+bool PageEditor::MatchInOrder(OpText& text, const std::vector<std::vector<int>>& groups) const
+{
+    text.glyphChars.assign(text.glyphItems.size(), {});
+    std::size_t k = 0;      // the group the next glyph takes from
+    std::size_t taken = 0;  // its characters already taken
+    for (std::size_t g = 0; g < text.glyphItems.size(); ++g) {
+        const bool space = IsSpaceGlyph(text, g);
+        if (k == groups.size()) {
+            if (!space)
+                return false;
+            continue;
+        }
+        const std::vector<int>& group = groups[k];
+        const std::size_t left = group.size() - taken;
+        if (space) {
+            if (left == 1 && m_chars[std::size_t(group[taken])].code == u' ') {
+                text.glyphChars[g] = {group[taken]};
+                ++k;
+                taken = 0;
+            }
+            continue;
+        }
+        const std::size_t item = text.glyphItems[g];
+        const std::optional<double> width = text.metrics.Advance(text.items[item].code.code);
+        const bool stays = width && *width == 0.0 && item + 1 < text.items.size() && text.items[item + 1].glyph;
+        if (stays && left > 1) {
+            text.glyphChars[g] = {group[taken]};
+            ++taken;
+            continue;
+        }
+        text.glyphChars[g].assign(group.begin() + std::ptrdiff_t(taken), group.end());
+        ++k;
+        taken = 0;
+    }
+    return k == groups.size();
+}
+
+// Whether each glyph the text page read stands where the font's widths put it from the first,
+// to a hundredth of the font size.
+bool PageEditor::StandsAsMeasured(const OpText& text) const
+{
+    constexpr double kTolerance = 10.0;
+    const double length2 = Dot(text.unit, text.unit);
+    const Point start = m_chars[std::size_t(text.glyphChars[text.firstRead][0])].origin;
+    for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
+        if (text.glyphChars[g].empty())
+            continue;
+        const Point origin = m_chars[std::size_t(text.glyphChars[g][0])].origin;
+        const double along = Dot(origin - start, text.unit) / length2;
+        const double measured = Advance(text, text.glyphItems[text.firstRead], text.glyphItems[g]);
+        if (std::abs(along - measured) > kTolerance)
+            return false;
+    }
+    return true;
 }
 
 OpText* PageEditor::TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal)
@@ -568,9 +659,36 @@ std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandl
     return name;
 }
 
+// The code of one of the operator's own glyphs that reads as wanted alone: the page draws that
+// character so, in a Type 3 font too, or where the font's map back to Unicode gives it several
+// codes. A glyph of the replaced stretch not used yet comes first, so that letters put in another
+// order keep their glyphs and their widths.
+std::optional<std::uint32_t> PageEditor::ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
+                                                   std::set<std::size_t>& used) const
+{
+    const auto reads = [&](std::size_t g) {
+        QString read;
+        for (const int c : text.glyphChars[g])
+            read += QChar(char16_t(m_chars[std::size_t(c)].code));
+        return !read.isEmpty() && read == wanted;
+    };
+    const auto code = [&](std::size_t g) { return text.items[text.glyphItems[g]].code.code; };
+    for (int g = replaced ? replaced->first : 0; replaced && g <= replaced->last; ++g) {
+        if (!used.count(std::size_t(g)) && reads(std::size_t(g))) {
+            used.insert(std::size_t(g));
+            return code(std::size_t(g));
+        }
+    }
+    for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
+        if (reads(g))
+            return code(g);
+    }
+    return std::nullopt;
+}
+
 // New text in the operator's own font where it has a code for every character and draws it,
 // else in a fallback of the original's kind.
-PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText& chosen)
+PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText& chosen, const Span* replaced)
 {
     const TextState& state = OpOf(text).text;
     const double spacing = state.size != 0.0 ? state.charSpacing * 1000.0 / state.size : 0.0;
@@ -606,6 +724,9 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
             && inOwnFont([&](const QString& c) { return m_codes.CodeOf(m_page, font, c); }))
             return PageRefusal::None;
     }
+    std::set<std::size_t> used;
+    if (inOwnFont([&](const QString& c) { return ShownCode(text, c, replaced, used); }))
+        return PageRefusal::None;
     chosen = {};
     const FallbackFace face = m_fallback(IsSansSerif(font), wanted);
     std::vector<std::uint32_t> codes;
@@ -644,6 +765,43 @@ void PageEditor::AddBox(const FS_RECTF& box, Point by)
 {
     m_changed.push_back({float(box.left + by.x), float(box.top + by.y), float(box.right + by.x),
                          float(box.bottom + by.y)});
+}
+
+// Whether the run joins, with no white space between them, characters that stand far apart
+// along the line (the ends of two columns read as one word): new text set where the first piece
+// stood would leave the other's place empty and carry its characters over.
+bool PageEditor::JoinsPiecesApart(const PageEdits::Run& run, Point unit) const
+{
+    constexpr double kGap = 1500.0;  // in thousandths of the font size
+    const QString& lineText = m_lines[std::size_t(run.line)].text;
+    const double length2 = Dot(unit, unit);
+    // The ends of a box along the line.
+    const auto along = [&](const FS_RECTF& box, bool end) {
+        const double x = (unit.x >= 0) == end ? std::max(box.left, box.right) : std::min(box.left, box.right);
+        const double y = (unit.y >= 0) == end ? std::max(box.top, box.bottom) : std::min(box.top, box.bottom);
+        return Dot(Point{x, y}, unit) / length2;
+    };
+    const PageChar* before = nullptr;
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (lineText.at(u).isSpace()) {
+            before = nullptr;
+            continue;
+        }
+        if (source < 0 || !m_chars[std::size_t(source)].object)
+            continue;
+        const PageChar& c = m_chars[std::size_t(source)];
+        if (before && along(c.box, false) - along(before->box, true) > kGap)
+            return true;
+        before = &c;
+    }
+    return false;
+}
+
+bool PageEditor::InText(const OpText& text, int glyph) const
+{
+    const std::vector<int>& chars = text.glyphChars[std::size_t(glyph)];
+    return std::any_of(chars.begin(), chars.end(), [&](int c) { return m_inText[std::size_t(c)]; });
 }
 
 PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
@@ -687,6 +845,8 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (!first)
         return run.text.trimmed().isEmpty() ? PageRefusal::None : PageRefusal::Unplaced;
+    if (!run.text.isEmpty() && JoinsPiecesApart(run, first->unit))
+        return PageRefusal::Unplaced;
     // A glyph leaves whole: every character it drew must be in the run.
     for (const auto& [text, glyphs] : removed) {
         for (const int g : glyphs) {
@@ -699,14 +859,15 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
                 AddBox(m_chars[std::size_t(c)].box);
         }
     }
-    // A space glyph the text page read nothing of leaves with the glyphs on both sides of it.
+    // A space glyph the text page read nothing of leaves with the glyphs on both sides of it, as
+    // does one whose characters no line holds (a control character the text leaves out).
     for (auto& [text, glyphs] : removed) {
         std::set<int> gaps;
         for (auto it = glyphs.begin(); it != glyphs.end() && std::next(it) != glyphs.end(); ++it) {
             const int next = *std::next(it);
             bool silent = next > *it + 1;
             for (int g = *it + 1; g < next && silent; ++g)
-                silent = text->glyphChars[std::size_t(g)].empty();
+                silent = !InText(*text, g);
             for (int g = *it + 1; silent && g < next; ++g)
                 gaps.insert(g);
         }
@@ -737,7 +898,7 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     if (!span)
         return PageRefusal::Mapping;
     NewText chosen;
-    PageRefusal refusal = ChooseText(text, run.text, chosen);
+    PageRefusal refusal = ChooseText(text, run.text, chosen, span);
     if (refusal != PageRefusal::None)
         return refusal;
 

@@ -515,6 +515,19 @@ void TestLayoutSave::refusedPagesAreNamed_data()
     QTest::newRow("lines that would leave the page")
         << TwoPages("BT /F1 14 Tf 72 700 Td (Hello brave world) Tj ET") << "Second page stays"
         << "Second page stays" + many << "次のページはレイアウトを保って保存できませんでした: 2。";
+    // Two scaled forms side by side read as one line with no space between the columns: a word
+    // across the gap has no place to go.
+    const QByteArray column = "BT /F1 8 Tf 4 190 Td (Label here) Tj 0 -11 Td (R x[10-110] all at 50% alpha) Tj ET";
+    QTest::newRow("a word joined across two columns")
+        << rawpdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> "
+                          "/XObject << /X1 6 0 R >> >> /Contents 5 0 R >>",
+                          kHelvetica,
+                          rawpdf::Stream("", "q 1.32 0 0 1.32 12 306 cm /X1 Do Q q 1.32 0 0 1.32 290 306 cm /X1 Do Q"),
+                          rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] "
+                                         "/Resources << /Font << /F1 4 0 R >> >>",
+                                         column)})
+        << "alphaR" << "Rahpla" << "次のページはレイアウトを保って保存できませんでした: 1。";
 }
 
 void TestLayoutSave::refusedPagesAreNamed()
@@ -524,7 +537,7 @@ void TestLayoutSave::refusedPagesAreNamed()
     QFETCH(QString, to);
     QFETCH(QString, firstLine);
     const QString original = ExtractText(pdf);
-    QVERIFY(original.contains(from));
+    QVERIFY2(original.contains(from), qPrintable(original));
     QByteArray saved;
     const LayoutSaveResult result = Save(pdf, QString(original).replace(from, to), saved);
     QCOMPARE(result.status, LayoutSaveStatus::Refused);
@@ -776,6 +789,22 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
     // A character that reads as nothing stands before the change: the edit still lands on brave.
     QTest::newRow("a zero-width character before the change")
         << QByteArray("BT /F2 14 Tf 72 700 Td (Hello \001brave world) Tj ET") << "brave" << "bold" << "world";
+    // The text page reads one space of the two.
+    QTest::newRow("two spaces in a row") << QByteArray("BT /F1 14 Tf 72 700 Td (Hello brave  world) Tj ET") << "brave"
+                                         << "bold" << "world";
+    // A glyph that does not advance reads at the next one's origin, as a TeX font's boundary mark
+    // (U+200C) does: the two characters there are two glyphs.
+    QTest::newRow("a glyph that does not advance")
+        << QByteArray("BT /F4 14 Tf 72 700 Td (Hello \001brave world) Tj ET") << "brave" << "bold" << "world";
+    // Such a glyph reads as a control character the text leaves out: it leaves with the letters
+    // around it.
+    QTest::newRow("a left-out glyph among the changed letters")
+        << QByteArray("BT /F4 14 Tf 72 700 Td (Hello bra\002ve world) Tj ET") << "brave" << "bold" << "world";
+    // A Type 3 font whose map back to Unicode gives "a" two codes: the letters come from the
+    // glyphs they replace, each keeping its width, not from a fallback.
+    QTest::newRow("Type 3 letters put in another order")
+        << QByteArray("BT /F1 14 Tf 72 700 Td (Hello ) Tj /T4 14 Tf (acb) Tj /F1 14 Tf ( world) Tj ET") << "aab"
+        << "aba" << "world";
 }
 
 // The glyphs after a change keep their places to a hundredth of a point, and the new text ends
@@ -796,13 +825,36 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                                 "1 beginbfchar <03> <0020> endbfchar\n"
                                 "1 beginbfrange <21> <7E> <0021> endbfrange\n"
                                 "endcmap CMapName currentdict /CMap defineresource pop end end";
-    const QByteArray pdf = PageWith(content + "\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R /F3 10 0 R >>",
-                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-                                     "/ToUnicode 9 0 R >>",
-                                     rawpdf::Stream("", zeroWidthMap),
-                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
-                                     "/BaseEncoding /WinAnsiEncoding /Differences [3 /space] >> /ToUnicode 11 0 R >>",
-                                     rawpdf::Stream("", spaceMap)});
+    // Codes 1 and 2 advance by nothing.
+    QByteArray widths = "0 0";
+    for (int code = 3; code <= 126; ++code)
+        widths += code == 32 ? " 278" : " 556";
+    const QByteArray noAdvanceMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                    "2 beginbfchar <01> <200C> <02> <0000> endbfchar\n"
+                                    "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+                                    "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray type3Map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                "3 beginbfchar <61> <0061> <62> <0062> <63> <0061> endbfchar\n"
+                                "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray pdf = PageWith(
+        content + "\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R /F3 10 0 R /F4 12 0 R /T4 14 0 R >>",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 9 0 R >>",
+         rawpdf::Stream("", zeroWidthMap),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+         "/BaseEncoding /WinAnsiEncoding /Differences [3 /space] >> /ToUnicode 11 0 R >>",
+         rawpdf::Stream("", spaceMap),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 1 /LastChar 126 "
+         "/Widths [" + widths + "] /ToUnicode 13 0 R >>",
+         rawpdf::Stream("", noAdvanceMap),
+         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+         "/CharProcs << /a 16 0 R /b 17 0 R /a2 18 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b /a2] >> "
+         "/FirstChar 97 /LastChar 99 /Widths [600 500 700] /ToUnicode 15 0 R /Resources << >> >>",
+         rawpdf::Stream("", type3Map),
+         rawpdf::Stream("", "600 0 0 0 500 700 d1 0 0 500 700 re f"),
+         rawpdf::Stream("", "500 0 0 0 400 700 d1 0 0 400 350 re f"),
+         rawpdf::Stream("", "700 0 0 0 600 700 d1 0 350 600 350 re f")});
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(from), qPrintable(original));
     const std::vector<CharPlace> before = PlacesOf(pdf, 0, kept);
@@ -819,8 +871,13 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                      && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
                  qPrintable(QStringLiteral("%1 moved from %2 to %3").arg(kept.at(qsizetype(k))).arg(before[k].origin.x()).arg(after[k].origin.x())));
     }
-    if (QByteArray(QTest::currentDataTag()) == "kerned letters swapped")
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag == "kerned letters swapped")
         QVERIFY(AnyStreamHolds(saved, " -80 ") && AnyStreamHolds(saved, " 40 "));
+    if (tag == "a left-out glyph among the changed letters")
+        QVERIFY(PlacesOf(saved, 0, QString(QChar(u'\0'))).empty());
+    if (tag == "Type 3 letters put in another order")
+        QVERIFY(!saved.contains("/KvFallback") && AnyStreamHolds(saved, "<616263>"));
     const std::vector<CharPlace> added = PlacesOf(saved, 0, to.section(u' ', -1));
     QVERIFY(!added.empty());
     QVERIFY2(added.back().box.right <= after.front().box.left + 0.01,
