@@ -212,8 +212,8 @@ private:
     double ItemAdvance(const OpText& text, const Item& item) const;
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
-    std::optional<std::uint32_t> ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
-                                           std::set<std::size_t>& used) const;
+    std::optional<Glyph> ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
+                                   std::set<std::size_t>& used) const;
     // replaced: the stretch the new text takes the place of, if any.
     PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen, const Span* replaced = nullptr);
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
@@ -397,7 +397,7 @@ double PageEditor::ItemAdvance(const OpText& text, const Item& item) const
     const TextState& state = OpOf(text).text;
     const double width = item.value;
     double spacing = state.charSpacing;
-    if (text.metrics.IsWordSpace(item.code.code))
+    if (FontMetrics::IsWordSpace(item.code))
         spacing += state.wordSpacing;
     return width + (state.size != 0.0 ? spacing * 1000.0 / state.size : 0.0);
 }
@@ -427,8 +427,9 @@ bool PageEditor::ReadGlyphs(OpText& text)
 {
     const ContentOp& op = OpOf(text);
     QPDFObjectHandle shown = op.operands.back();
+    bool whole = true;
     auto addString = [&](const std::string& bytes) {
-        for (Glyph& glyph : text.metrics.Split(bytes)) {
+        for (Glyph& glyph : text.metrics.Split(bytes, &whole)) {
             text.glyphItems.push_back(text.items.size());
             Item item;
             item.glyph = true;
@@ -456,6 +457,8 @@ bool PageEditor::ReadGlyphs(OpText& text)
             }
         }
     }
+    if (!whole)
+        return false;
     std::vector<std::vector<int>> groups;
     for (std::size_t j = 0; j < m_chars.size(); ++j) {
         if (m_chars[j].object != text.object)
@@ -530,10 +533,10 @@ bool PageEditor::ReadGlyphs(OpText& text)
 // simple font's 32.
 bool PageEditor::IsSpaceGlyph(const OpText& text, std::size_t g)
 {
-    std::optional<std::uint32_t> space = text.metrics.CodeFor(QStringLiteral(" "));
+    std::optional<Glyph> space = text.metrics.CodeFor(QStringLiteral(" "));
     if (!space && !text.metrics.Composite())
-        space = 32;
-    return space && text.items[text.glyphItems[g]].code.code == *space;
+        space = text.metrics.FixedGlyph(32);
+    return space && text.items[text.glyphItems[g]].code.bytes == space->bytes;
 }
 
 // Matches the groups of characters with the glyphs in order where the text page read some space
@@ -565,7 +568,7 @@ bool PageEditor::MatchInOrder(OpText& text, const std::vector<std::vector<int>>&
             continue;
         }
         const std::size_t item = text.glyphItems[g];
-        const std::optional<double> width = text.metrics.Advance(text.items[item].code.code);
+        const std::optional<double> width = text.metrics.Advance(text.items[item].code);
         const bool stays = width && *width == 0.0 && item + 1 < text.items.size() && text.items[item + 1].glyph;
         if (stays && left > 1) {
             text.glyphChars[g] = {group[taken]};
@@ -628,7 +631,7 @@ OpText* PageEditor::TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal)
 
 std::optional<double> PageEditor::CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const
 {
-    if (const std::optional<double> width = text.metrics.Advance(glyph.code))
+    if (const std::optional<double> width = text.metrics.Advance(glyph))
         return width;
     FPDF_FONT font = FPDFTextObj_GetFont(text.object);
     float width = 0.0f;
@@ -663,8 +666,8 @@ std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandl
 // character so, in a Type 3 font too, or where the font's map back to Unicode gives it several
 // codes. A glyph of the replaced stretch not used yet comes first, so that letters put in another
 // order keep their glyphs and their widths.
-std::optional<std::uint32_t> PageEditor::ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
-                                                   std::set<std::size_t>& used) const
+std::optional<Glyph> PageEditor::ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
+                                           std::set<std::size_t>& used) const
 {
     const auto reads = [&](std::size_t g) {
         QString read;
@@ -672,7 +675,7 @@ std::optional<std::uint32_t> PageEditor::ShownCode(const OpText& text, const QSt
             read += QChar(char16_t(m_chars[std::size_t(c)].code));
         return !read.isEmpty() && read == wanted;
     };
-    const auto code = [&](std::size_t g) { return text.items[text.glyphItems[g]].code.code; };
+    const auto code = [&](std::size_t g) { return text.items[text.glyphItems[g]].code; };
     for (int g = replaced ? replaced->first : 0; replaced && g <= replaced->last; ++g) {
         if (!used.count(std::size_t(g)) && reads(std::size_t(g))) {
             used.insert(std::size_t(g));
@@ -697,21 +700,20 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
         return PageRefusal::Font;
     const bool composite = text.metrics.Composite();
     // The codes of the wanted characters as code gives them, with their advances.
-    const auto inOwnFont = [&](const std::function<std::optional<std::uint32_t>(const QString&)>& code) {
+    const auto inOwnFont = [&](const std::function<std::optional<Glyph>(const QString&)>& code) {
         chosen = {};
         for (const char32_t c : wanted.toUcs4()) {
-            const std::optional<std::uint32_t> found = code(QString::fromUcs4(&c, 1));
-            if (!found)
+            std::optional<Glyph> glyph = code(QString::fromUcs4(&c, 1));
+            if (!glyph)
                 return false;
-            Glyph glyph{*found, CodeBytes(*found, composite ? 2 : 1)};
-            const std::optional<double> width = CodeAdvance(text, glyph, c);
+            const std::optional<double> width = CodeAdvance(text, *glyph, c);
             if (!width)
                 return false;
             const double advance = *width + spacing
-                + (text.metrics.IsWordSpace(*found) && state.size != 0.0 ? state.wordSpacing * 1000.0 / state.size : 0.0);
+                + (FontMetrics::IsWordSpace(*glyph) && state.size != 0.0 ? state.wordSpacing * 1000.0 / state.size : 0.0);
             chosen.advance += advance;
             chosen.widths.push_back(advance);
-            chosen.glyphs.push_back(std::move(glyph));
+            chosen.glyphs.push_back(std::move(*glyph));
         }
         return true;
     };
@@ -721,7 +723,11 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
         if (inOwnFont([&](const QString& c) { return text.metrics.CodeFor(c); }))
             return PageRefusal::None;
         if (!composite && FontDraws(font, wanted)
-            && inOwnFont([&](const QString& c) { return m_codes.CodeOf(m_page, font, c); }))
+            && inOwnFont([&](const QString& c) -> std::optional<Glyph> {
+                   if (const std::optional<std::uint32_t> code = m_codes.CodeOf(m_page, font, c))
+                       return text.metrics.FixedGlyph(*code);
+                   return std::nullopt;
+               }))
             return PageRefusal::None;
     }
     std::set<std::size_t> used;

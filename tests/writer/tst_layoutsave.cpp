@@ -800,6 +800,17 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
     // around it.
     QTest::newRow("a left-out glyph among the changed letters")
         << QByteArray("BT /F4 14 Tf 72 700 Td (Hello bra\002ve world) Tj ET") << "brave" << "bold" << "world";
+    // A composite font whose own CMap makes the space one byte and the letters two, each code
+    // with its CID's width (word spacing applies to the one byte 32).
+    const auto mixed = [](const QString& text) {
+        QByteArray codes;
+        for (const QChar c : text)
+            codes += c == u' ' ? QByteArray("20") : QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        return "<" + codes + ">";
+    };
+    QTest::newRow("a CMap of one-byte and two-byte codes")
+        << "BT /F5 14 Tf 6 Tw 72 700 Td " + mixed(QStringLiteral("Hello brave world here")) + " Tj ET"
+        << "brave" << "a cat" << "world";
     // A Type 3 font whose map back to Unicode gives "a" two codes: the letters come from the
     // glyphs they replace, each keeping its width, not from a fallback.
     QTest::newRow("Type 3 letters put in another order")
@@ -838,8 +849,17 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                                 "1 begincodespacerange <00> <FF> endcodespacerange\n"
                                 "3 beginbfchar <61> <0061> <62> <0062> <63> <0061> endbfchar\n"
                                 "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray identity = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+    const QByteArray mixedSpace = "2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange\n";
+    const QByteArray mixedCMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + mixedSpace
+        + "1 begincidrange <0000> <00FF> 0 endcidrange\n1 begincidchar <20> 32 endcidchar\n"
+          "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray mixedMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + mixedSpace
+        + "1 beginbfchar <20> <0020> endbfchar\n1 beginbfrange <0021> <007E> <0021> endbfrange\n"
+          "endcmap CMapName currentdict /CMap defineresource pop end end";
     const QByteArray pdf = PageWith(
-        content + "\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R /F3 10 0 R /F4 12 0 R /T4 14 0 R >>",
+        content + "\n" + kLineBelow,
+        "/Font << /F1 5 0 R /F2 8 0 R /F3 10 0 R /F4 12 0 R /T4 14 0 R /F5 19 0 R >>",
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 9 0 R >>",
          rawpdf::Stream("", zeroWidthMap),
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
@@ -854,7 +874,15 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
          rawpdf::Stream("", type3Map),
          rawpdf::Stream("", "600 0 0 0 500 700 d1 0 0 500 700 re f"),
          rawpdf::Stream("", "500 0 0 0 400 700 d1 0 0 400 350 re f"),
-         rawpdf::Stream("", "700 0 0 0 600 700 d1 0 350 600 350 re f")});
+         rawpdf::Stream("", "700 0 0 0 600 700 d1 0 350 600 350 re f"),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding 20 0 R /DescendantFonts [21 0 R] "
+         "/ToUnicode 22 0 R >>",
+         rawpdf::Stream("/Type /CMap /CMapName /Mixed " + identity, mixedCMap),
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica " + identity
+             + " /FontDescriptor 23 0 R /DW 600 /W [32 [278]] >>",
+         rawpdf::Stream("", mixedMap),
+         "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+         "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"});
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(from), qPrintable(original));
     const std::vector<CharPlace> before = PlacesOf(pdf, 0, kept);
