@@ -230,6 +230,8 @@ private:
     bool WriteContainers();
     static QPDFObjectHandle OwnResources(const Container& container);
     void AddBox(const FS_RECTF& box, Point by = {});
+    // A box where new text must draw ink, where it can be seen.
+    void AddVisible(const FS_RECTF& box);
 
     QPDF& m_qpdf;
     QPDFObjectHandle m_qpdfPage;
@@ -767,6 +769,17 @@ double PageEditor::RoomToEdge(Point from, Point unit) const
     return std::max(room, 0.0);
 }
 
+void PageEditor::AddVisible(const FS_RECTF& box)
+{
+    // Beyond the crop box nothing is drawn to look for (text a page sets past its edge).
+    const bool apart = std::max(box.left, box.right) < std::min(m_crop.left, m_crop.right)
+        || std::min(box.left, box.right) > std::max(m_crop.left, m_crop.right)
+        || std::max(box.top, box.bottom) < std::min(m_crop.top, m_crop.bottom)
+        || std::min(box.top, box.bottom) > std::max(m_crop.top, m_crop.bottom);
+    if (!apart)
+        m_added.push_back(box);
+}
+
 void PageEditor::AddBox(const FS_RECTF& box, Point by)
 {
     m_changed.push_back({float(box.left + by.x), float(box.top + by.y), float(box.right + by.x),
@@ -913,10 +926,15 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     const double unitLength2 = Dot(unit, unit);
     const int next = Source(run.line, run.to);
     double room = 0.0;
-    if (next >= 0)
+    if (next >= 0) {
         room = Dot(m_chars[std::size_t(next)].origin - origin, unit) / unitLength2;
-    else
-        room = RoomToEdge(origin, unit);
+    } else {
+        // Up to the page's edge, or as far as the old glyphs ran where they ran past it (text set
+        // beyond a small page): the new text goes nowhere the old did not.
+        const double old = Advance(text, text.glyphItems[std::size_t(span->first)],
+                                   text.glyphItems[std::size_t(span->last)] + 1);
+        room = std::max(RoomToEdge(origin, unit), old);
+    }
     if (chosen.fontName.empty() && int(chosen.glyphs.size()) == span->last - span->first + 1) {
         chosen.inPlace = true;
         chosen.advance += Displacements(text.items, text.glyphItems[std::size_t(span->first)],
@@ -990,10 +1008,10 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
                     glyph.top = float(box.top + std::max(from.y, to.y));
                     glyph.bottom = float(box.top + std::min(from.y, to.y));
                 }
-                m_added.push_back(glyph);
+                AddVisible(glyph);
             }
         } else {
-            m_added.push_back(sweep);
+            AddVisible(sweep);
         }
     }
     span->text = std::move(chosen);

@@ -395,6 +395,7 @@ private slots:
     void aFormDrawnByTwoPagesChangesOnOne();
     void invisibleTextStaysInvisible();
     void aTextOfAnotherDocumentIsRefused();
+    void textBeyondASmallPageStaysWhereItWas();
     void japaneseKeepsItsGlyphs_data();
     void japaneseKeepsItsGlyphs();
     void whatContentGenerationLostStays_data();
@@ -992,6 +993,27 @@ void TestLayoutSave::aTextOfAnotherDocumentIsRefused()
     // A page of one word is too little to tell: the word written backwards is an edit of it.
     const QByteArray word = rawpdf::TextPage("BT /F1 14 Tf 72 700 Td (Hello) Tj ET");
     QCOMPARE(Save(word, QStringLiteral("olleH"), saved).status, LayoutSaveStatus::Saved);
+}
+
+// A page of 4 points whose word is set above it, as an image converter writes its label: the word
+// written backwards takes the room the old one had out there; a longer one would run further
+// than any text did and is refused.
+void TestLayoutSave::textBeyondASmallPageStaysWhereItWas()
+{
+    const QByteArray pdf = PageWith("BT /F1 12 Tf 0 16 Td (Background) Tj ET", {}, {}, "[0 0 4 4]");
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("Background")), qPrintable(original));
+    QByteArray saved;
+    const QString reversed = QString(original).replace(QStringLiteral("Background"), QStringLiteral("dnuorgkcaB"));
+    const LayoutSaveResult result = Save(pdf, reversed, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), reversed.simplified());
+    QCOMPARE(LargestChangeOutside(pdf, saved, 0, QRect()), 0);
+    QByteArray longer;
+    const LayoutSaveResult refused =
+        Save(pdf, QString(original).replace(QStringLiteral("Background"), QStringLiteral("Background pictures")), longer);
+    QCOMPARE(refused.status, LayoutSaveStatus::Refused);
+    QCOMPARE(refused.refusalReasons, QList<PageRefusal>{PageRefusal::Outside});
 }
 
 // The places of the page's characters that a content stream drew (not those the text page
