@@ -711,8 +711,8 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
             const std::optional<double> width = CodeAdvance(text, *glyph, c);
             if (!width)
                 return false;
-            const double advance = *width + spacing
-                + (FontMetrics::IsWordSpace(*glyph) && state.size != 0.0 ? state.wordSpacing * 1000.0 / state.size : 0.0);
+            const bool wordSpace = FontMetrics::IsWordSpace(*glyph) && state.size != 0.0;
+            const double advance = *width + spacing + (wordSpace ? state.wordSpacing * 1000.0 / state.size : 0.0);
             chosen.advance += advance;
             chosen.widths.push_back(advance);
             chosen.glyphs.push_back(std::move(*glyph));
@@ -786,11 +786,16 @@ void PageEditor::AddBox(const FS_RECTF& box, Point by)
                          float(box.bottom + by.y)});
 }
 
-// Whether the run joins, with no white space between them, characters that stand far apart
-// along the line (the ends of two columns read as one word): new text set where the first piece
-// stood would leave the other's place empty and carry its characters over.
+// Whether the run joins, with no white space between them, characters that two forms draw far
+// apart along the line (the ends of two figures' labels read as one word): new text set where the
+// first piece stood would leave the other's place empty and carry its characters over. Within one
+// content a gap is the layout's own (a limit's wide subscript before its function).
 bool PageEditor::JoinsPiecesApart(const PageEdits::Run& run, Point unit) const
 {
+    const auto formOf = [&](FPDF_PAGEOBJECT object) {
+        const auto found = m_formOf.find(object);
+        return found == m_formOf.end() ? nullptr : found->second;
+    };
     constexpr double kGap = 1500.0;  // in thousandths of the font size
     const QString& lineText = m_lines[std::size_t(run.line)].text;
     const double length2 = Dot(unit, unit);
@@ -810,7 +815,8 @@ bool PageEditor::JoinsPiecesApart(const PageEdits::Run& run, Point unit) const
         if (source < 0 || !m_chars[std::size_t(source)].object)
             continue;
         const PageChar& c = m_chars[std::size_t(source)];
-        if (before && along(c.box, false) - along(before->box, true) > kGap)
+        if (before && formOf(before->object) != formOf(c.object)
+            && along(c.box, false) - along(before->box, true) > kGap)
             return true;
         before = &c;
     }
