@@ -174,6 +174,15 @@ bool FontMetrics::CodeRange::Holds(const std::string& bytes) const
     return true;
 }
 
+std::optional<char32_t> FontMetrics::CodedCharacter(const Glyph& glyph) const
+{
+    if (!m_utf16)
+        return std::nullopt;
+    if (glyph.bytes.size() == 4)
+        return QChar::surrogateToUcs4(char16_t(glyph.code >> 16), char16_t(glyph.code & 0xFFFF));
+    return char32_t(glyph.code);
+}
+
 std::optional<Glyph> FontMetrics::CodeFor(const QString& text) const
 {
     if (const auto found = m_codeOf.find(text); found != m_codeOf.end())
@@ -264,12 +273,28 @@ bool FontMetrics::Read(QPDFObjectHandle font)
             m_composite = true;
             QPDFObjectHandle encoding = font.getKey("/Encoding");
             const std::string name = encoding.isName() ? encoding.getName() : "";
+            // The predefined CMaps that code characters by their UTF-16 (UniJIS-UCS2-H, ...).
+            static const QRegularExpression utf16(QStringLiteral("^/Uni[A-Za-z0-9]+-(UCS2|UTF16)-(H|V)$"));
+            const QRegularExpressionMatch coded = utf16.match(QString::fromStdString(name));
             if (encoding.isStream()) {
                 if (!ReadCMap(encoding))
                     return false;
             } else if (name == "/Identity-H" || name == "/Identity-V") {
                 m_codeBytes = 2;
                 m_vertical = name == "/Identity-V";
+            } else if (coded.hasMatch()) {
+                m_utf16 = true;
+                m_codeBytes = 2;
+                // A character beyond the Basic Multilingual Plane is two surrogates, four bytes.
+                if (coded.captured(1) == QStringLiteral("UTF16")) {
+                    const auto bytes = [](std::initializer_list<unsigned char> list) {
+                        return std::string(list.begin(), list.end());
+                    };
+                    m_codeSpace = {{bytes({0x00, 0x00}), bytes({0xD7, 0xFF})},
+                                   {bytes({0xD8, 0x00, 0xDC, 0x00}), bytes({0xDB, 0xFF, 0xDF, 0xFF})},
+                                   {bytes({0xE0, 0x00}), bytes({0xFF, 0xFF})}};
+                }
+                m_vertical = coded.captured(2) == QStringLiteral("V");
             } else {
                 return false;
             }
@@ -278,6 +303,9 @@ bool FontMetrics::Read(QPDFObjectHandle font)
             QPDFObjectHandle cid = descendants.isArray() ? descendants.getArrayItem(0) : QPDFObjectHandle::newNull();
             if (!cid.isDictionary())
                 return false;
+            // Its widths are by CIDs that only the predefined CMap's data gives.
+            if (m_utf16)
+                return true;
             if (m_vertical) {
                 QPDFObjectHandle dw2 = cid.getKey("/DW2");
                 m_default = dw2.isArray() ? Number(dw2.getArrayItem(1), -1000.0) : -1000.0;

@@ -26,6 +26,11 @@ public:
     bool Vertical() const { return m_vertical; }
     bool Composite() const { return m_composite; }
     bool Type3() const { return m_type3; }
+    // The character a glyph's code is, where the font's CMap codes characters by their UTF-16
+    // (the predefined UCS2 and UTF16 ones): its width is then the one the font gives that
+    // character.
+    std::optional<char32_t> CodedCharacter(const Glyph& glyph) const;
+    bool CodesCharacters() const { return m_utf16; }
     // The glyphs of a shown string; a last incomplete code is one glyph of what is left. whole,
     // where given, becomes false when bytes hold a code the font's CMap has no room for.
     std::vector<Glyph> Split(const std::string& bytes, bool* whole = nullptr) const;
@@ -58,6 +63,7 @@ private:
     std::uint32_t CidOf(const Glyph& glyph) const;
 
     bool m_composite = false;
+    bool m_utf16 = false;  // codes are the characters' UTF-16
     int m_codeBytes = 1;  // for a simple or an Identity font
     std::vector<CodeRange> m_codeSpace;  // an embedded CMap's: its codes are as long as the range they fall in
     std::vector<CidRange> m_cids;

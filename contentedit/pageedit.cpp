@@ -528,7 +528,9 @@ bool PageEditor::ReadGlyphs(OpText& text)
         text.unit = text.metrics.Vertical() ? Point{m.c * size, m.d * size}
                                             : Point{m.a * size * op.text.scale / 100.0, m.b * size * op.text.scale / 100.0};
     }
-    return std::hypot(text.unit.x, text.unit.y) > 0.0 && (!inOrder || StandsAsMeasured(text));
+    // Widths a font gives by character, not by code, must be seen to hold too.
+    const bool measure = inOrder || text.metrics.CodesCharacters();
+    return std::hypot(text.unit.x, text.unit.y) > 0.0 && (!measure || StandsAsMeasured(text));
 }
 
 // Whether glyph g is the font's space: the code its map back to Unicode gives a space, else a
@@ -637,7 +639,8 @@ std::optional<double> PageEditor::CodeAdvance(const OpText& text, const Glyph& g
         return width;
     FPDF_FONT font = FPDFTextObj_GetFont(text.object);
     float width = 0.0f;
-    if (!font || !FPDFFont_GetGlyphWidth(font, unicode, 1000.0f, &width))
+    const char32_t character = text.metrics.CodedCharacter(glyph).value_or(unicode);
+    if (!font || !FPDFFont_GetGlyphWidth(font, character, 1000.0f, &width))
         return std::nullopt;
     return double(width);
 }

@@ -1056,6 +1056,24 @@ void TestLayoutSave::japaneseKeepsItsGlyphs_data()
     if (QFile::exists(MinchoFont().fallbackPath))
         QTest::newRow("along a line, in a fallback") << pdf << QStringLiteral("𠮷");
     QTest::newRow("down a column") << QByteArray(pdf).replace("/Identity-H", "/Identity-V") << QStringLiteral("列");
+    // A font not embedded, its codes the characters' UTF-16 by a predefined CMap, without a map
+    // back to Unicode: the widths are the ones the font gives the characters.
+    QByteArray codes;
+    for (const QChar c : QStringLiteral("ひらがなの行です"))
+        codes += QByteArray::number(c.unicode(), 16);
+    for (const QByteArray& cmap : {QByteArray("UniJIS-UCS2-H"), QByteArray("UniJIS-UTF16-H")}) {
+        QTest::newRow(cmap.constData()) << rawpdf::Build(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+             "/Contents 4 0 R >>",
+             rawpdf::Stream("", "BT /F1 14 Tf 300 700 Td <" + codes + "> Tj ET"),
+             "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /" + cmap + " /DescendantFonts [6 0 R] >>",
+             "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) "
+             "/Ordering (Japan1) /Supplement 6 >> /FontDescriptor 7 0 R /DW 1000 >>",
+             "<< /Type /FontDescriptor /FontName /Ryumin-Light /Flags 6 /FontBBox [0 -150 1000 880] /ItalicAngle 0 "
+             "/Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>"})
+                                          << QStringLiteral("列");
+    }
 }
 
 // Japanese text in a composite font, its sixth character (行) replaced by one of the same width:
