@@ -219,6 +219,9 @@ private:
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
     static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
     bool JoinsPiecesApart(const PageEdits::Run& run, Point unit) const;
+    double ReachOf(const PageEdits::Run& run, Point origin, Point unit) const;
+    std::optional<double> GlyphApartAhead(const PageEdits::Run& run, Point origin, Point unit, double reach,
+                                          const std::map<OpText*, std::set<int>>& removed) const;
     // Whether a line holds a character of the operator's glyph.
     bool InText(const OpText& text, int glyph) const;
     PageRefusal PlanRun(const PageEdits::Run& run);
@@ -826,6 +829,52 @@ bool PageEditor::JoinsPiecesApart(const PageEdits::Run& run, Point unit) const
     return false;
 }
 
+// How far along the line from origin, short of reach, the nearest glyph stands that the run
+// keeps and its line does not hold: a letter of a logo set raised or lowered (TeX's), which the
+// text page reads apart. None where no such glyph stands there.
+std::optional<double> PageEditor::GlyphApartAhead(const PageEdits::Run& run, Point origin, Point unit, double reach,
+                                                  const std::map<OpText*, std::set<int>>& removed) const
+{
+    constexpr double kAcross = 600.0;  // thousandths of the font size off the baseline: still on the line
+    std::vector<bool> skip(m_chars.size(), false);
+    for (const int source : m_lines[std::size_t(run.line)].sources) {
+        if (source >= 0 && std::size_t(source) < skip.size())
+            skip[std::size_t(source)] = true;
+    }
+    for (const auto& [text, glyphs] : removed) {
+        for (const int g : glyphs) {
+            for (const int c : text->glyphChars[std::size_t(g)])
+                skip[std::size_t(c)] = true;
+        }
+    }
+    const double length2 = Dot(unit, unit);
+    const Point normal{-unit.y, unit.x};
+    std::optional<double> nearest;
+    for (std::size_t j = 0; j < m_chars.size(); ++j) {
+        const PageChar& c = m_chars[j];
+        if (skip[j] || !c.object || QChar::isSpace(c.code))
+            continue;
+        const Point d = c.origin - origin;
+        const double along = Dot(d, unit) / length2;
+        const double across = std::abs(Dot(d, normal)) / length2;
+        if (along > kSlack && along < reach && across < kAcross && (!nearest || along < *nearest))
+            nearest = along;
+    }
+    return nearest;
+}
+
+// How far along the line from origin the run's last drawn character stands.
+double PageEditor::ReachOf(const PageEdits::Run& run, Point origin, Point unit) const
+{
+    double reach = 0.0;
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (source >= 0 && m_chars[std::size_t(source)].object)
+            reach = std::max(reach, Dot(m_chars[std::size_t(source)].origin - origin, unit) / Dot(unit, unit));
+    }
+    return reach;
+}
+
 bool PageEditor::InText(const OpText& text, int glyph) const
 {
     const std::vector<int>& chars = text.glyphChars[std::size_t(glyph)];
@@ -949,12 +998,24 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
         chosen.advance += Displacements(text.items, text.glyphItems[std::size_t(span->first)],
                                         text.glyphItems[std::size_t(span->last)]);
     }
+    // A kept glyph that stands on the line within reach but that the line does not hold ends the
+    // room, and moving the line along would not take it with it. One among the old word's own
+    // letters (a logo's raised or lowered letter) leaves the new text no place at all.
+    const std::optional<double> apart = text.metrics.Vertical()
+        ? std::nullopt
+        : GlyphApartAhead(run, origin, unit, std::max(room, chosen.advance), removed);
+    if (apart && *apart < ReachOf(run, origin, unit))
+        return PageRefusal::Unplaced;
+    if (apart)
+        room = std::min(room, *apart);
     double needed = chosen.advance;
     if (needed > room + kSlack && !text.metrics.Vertical()) {
         chosen.scale = std::max(room / needed, kMinCompression);
         needed *= chosen.scale;
     }
     if (needed > room + kSlack) {
+        if (apart)
+            return PageRefusal::Room;
         if (next < 0)
             return PageRefusal::Outside;
         // The rest of the line may move along only where one operator holds all of it, so that

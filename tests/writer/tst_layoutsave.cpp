@@ -529,6 +529,12 @@ void TestLayoutSave::refusedPagesAreNamed_data()
                                          "/Resources << /Font << /F1 4 0 R >> >>",
                                          column)})
         << "alphaR" << "Rahpla" << "次のページはレイアウトを保って保存できませんでした: 1。";
+    // A logo set as TeX sets it, its E lowered between T and X and read as a line of its own: new
+    // letters put in the word's place would overprint the E.
+    QTest::newRow("a word with a lowered letter the line does not hold")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello T) Tj ET BT /F1 14 Tf 114.5 697 Td (E) Tj ET "
+                    "BT /F1 14 Tf 122.5 700 Td (X world) Tj ET")
+        << "TX" << "XT" << "次のページはレイアウトを保って保存できませんでした: 1。";
 }
 
 void TestLayoutSave::refusedPagesAreNamed()
