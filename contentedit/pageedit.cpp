@@ -212,6 +212,7 @@ private:
     double ItemAdvance(const OpText& text, const Item& item) const;
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
+    static QPDFObjGen FontObject(const OpText& text);
     std::optional<Glyph> ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
                                    std::set<std::size_t>& used) const;
     // replaced: the stretch the new text takes the place of, if any.
@@ -670,31 +671,47 @@ std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandl
     return name;
 }
 
-// The code of one of the operator's own glyphs that reads as wanted alone: the page draws that
-// character so, in a Type 3 font too, or where the font's map back to Unicode gives it several
-// codes. A glyph of the replaced stretch not used yet comes first, so that letters put in another
-// order keep their glyphs and their widths.
+// The code of a glyph that reads as wanted alone, in the operator or in another the page has read
+// of the same font object: the page draws that character so, in a Type 3 font too, or where the
+// font's map back to Unicode gives it several codes. A glyph of the replaced stretch not used yet
+// comes first, so that letters put in another order keep their glyphs and their widths.
 std::optional<Glyph> PageEditor::ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
                                            std::set<std::size_t>& used) const
 {
-    const auto reads = [&](std::size_t g) {
+    const auto reads = [&](const OpText& shown, std::size_t g) {
         QString read;
-        for (const int c : text.glyphChars[g])
+        for (const int c : shown.glyphChars[g])
             read += QChar(char16_t(m_chars[std::size_t(c)].code));
         return !read.isEmpty() && read == wanted;
     };
-    const auto code = [&](std::size_t g) { return text.items[text.glyphItems[g]].code; };
+    const auto code = [](const OpText& shown, std::size_t g) { return shown.items[shown.glyphItems[g]].code; };
     for (int g = replaced ? replaced->first : 0; replaced && g <= replaced->last; ++g) {
-        if (!used.count(std::size_t(g)) && reads(std::size_t(g))) {
+        if (!used.count(std::size_t(g)) && reads(text, std::size_t(g))) {
             used.insert(std::size_t(g));
-            return code(std::size_t(g));
+            return code(text, std::size_t(g));
         }
     }
     for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
-        if (reads(g))
-            return code(g);
+        if (reads(text, g))
+            return code(text, g);
+    }
+    const QPDFObjGen font = FontObject(text);
+    for (const auto& [object, other] : m_texts) {
+        if (other.get() == &text || font == QPDFObjGen() || FontObject(*other) != font)
+            continue;
+        for (std::size_t g = 0; g < other->glyphChars.size(); ++g) {
+            if (reads(*other, g))
+                return code(*other, g);
+        }
     }
     return std::nullopt;
+}
+
+// The font object an operator shows its text in; none for a font written in place.
+QPDFObjGen PageEditor::FontObject(const OpText& text)
+{
+    QPDFObjectHandle fonts = text.container->resources.getKey("/Font");
+    return fonts.isDictionary() ? fonts.getKey(OpOf(text).text.font).getObjGen() : QPDFObjGen();
 }
 
 // New text in the operator's own font where it has a code for every character and draws it,

@@ -823,6 +823,10 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
     QTest::newRow("Type 3 letters put in another order")
         << QByteArray("BT /F1 14 Tf 72 700 Td (Hello ) Tj /T4 14 Tf (acb) Tj /F1 14 Tf ( world) Tj ET") << "aab"
         << "aba" << "world";
+    // The letter the changed operator lacks comes from another operator of the same font.
+    QTest::newRow("Type 3 letters from another operator")
+        << QByteArray("BT /F1 14 Tf 72 700 Td (Hello ) Tj /T4 14 Tf (b) Tj (c) Tj /F1 14 Tf ( world) Tj ET") << "ba"
+        << "ab" << "world";
 }
 
 // The glyphs after a change keep their places to a hundredth of a point, and the new text ends
@@ -911,8 +915,10 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
         QVERIFY(AnyStreamHolds(saved, " -80 ") && AnyStreamHolds(saved, " 40 "));
     if (tag == "a left-out glyph among the changed letters")
         QVERIFY(PlacesOf(saved, 0, QString(QChar(u'\0'))).empty());
+    if (tag.startsWith("Type 3 letters"))
+        QVERIFY(!saved.contains("/KvFallback"));
     if (tag == "Type 3 letters put in another order")
-        QVERIFY(!saved.contains("/KvFallback") && AnyStreamHolds(saved, "<616263>"));
+        QVERIFY(AnyStreamHolds(saved, "<616263>"));
     const std::vector<CharPlace> added = PlacesOf(saved, 0, to.section(u' ', -1));
     QVERIFY(!added.empty());
     QVERIFY2(added.back().box.right <= after.front().box.left + 0.01,
