@@ -213,12 +213,25 @@ private:
     static const ContentOp& OpOf(const OpText& text) { return text.container->content.ops[text.op]; }
     OpText* TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal);
     bool ReadGlyphs(OpText& text);
+    static bool IsSpaceGlyph(const OpText& text, std::size_t g);
+    bool MatchInOrder(OpText& text, const std::vector<std::vector<int>>& groups) const;
+    bool StandsAsMeasured(const OpText& text) const;
     double ItemAdvance(const OpText& text, const Item& item) const;
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
-    PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen);
+    static QPDFObjGen FontObject(const OpText& text);
+    std::optional<Glyph> ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
+                                   std::set<std::size_t>& used) const;
+    // replaced: the stretch the new text takes the place of, if any.
+    PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen, const Span* replaced = nullptr);
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
     static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
+    bool JoinsPiecesApart(const PageEdits::Run& run, Point unit) const;
+    double ReachOf(const PageEdits::Run& run, Point origin, Point unit) const;
+    std::optional<double> GlyphApartAhead(const PageEdits::Run& run, Point origin, Point unit, double reach,
+                                          const std::map<OpText*, std::set<int>>& removed) const;
+    // Whether a line holds a character of the operator's glyph.
+    bool InText(const OpText& text, int glyph) const;
     PageRefusal PlanRun(const PageEdits::Run& run);
     PageRefusal WidenToWholeGlyphs(PageEdits::Run& run);
     void RewriteReplacementText(const OpText& text);
@@ -230,6 +243,8 @@ private:
     bool WriteContainers();
     static QPDFObjectHandle OwnResources(const Container& container);
     void AddBox(const FS_RECTF& box, Point by = {});
+    // A box where new text must draw ink, where it can be seen.
+    void AddVisible(const FS_RECTF& box);
 
     QPDF& m_qpdf;
     QPDFObjectHandle m_qpdfPage;
@@ -238,6 +253,7 @@ private:
     const FallbackFont& m_fallback;
     FontCodes& m_codes;
     std::vector<PageChar> m_chars;
+    std::vector<bool> m_inText;  // whether a line holds the character
     std::vector<std::unique_ptr<Container>> m_containers;  // the page's first, each form after its parent
     std::map<FPDF_PAGEOBJECT, FPDF_PAGEOBJECT> m_formOf;  // an object inside a form -> that form
     std::map<FPDF_PAGEOBJECT, Container*> m_opened;       // form objects -> their content
@@ -323,6 +339,13 @@ bool PageEditor::Prepare()
             return false;
         m_chars = ReadChars(textPage.get());
     }
+    m_inText.assign(m_chars.size(), false);
+    for (const SourceLine& line : m_lines) {
+        for (const int source : line.sources) {
+            if (source >= 0 && std::size_t(source) < m_chars.size())
+                m_inText[std::size_t(source)] = true;
+        }
+    }
     if (!FPDF_GetPageBoundingBox(m_page, &m_crop))
         return false;
     auto page = std::make_unique<Container>();
@@ -391,7 +414,7 @@ double PageEditor::ItemAdvance(const OpText& text, const Item& item) const
     const TextState& state = OpOf(text).text;
     const double width = item.value;
     double spacing = state.charSpacing;
-    if (text.metrics.IsWordSpace(item.code.code))
+    if (FontMetrics::IsWordSpace(item.code))
         spacing += state.wordSpacing;
     return width + (state.size != 0.0 ? spacing * 1000.0 / state.size : 0.0);
 }
@@ -421,8 +444,9 @@ bool PageEditor::ReadGlyphs(OpText& text)
 {
     const ContentOp& op = OpOf(text);
     QPDFObjectHandle shown = op.operands.back();
+    bool whole = true;
     auto addString = [&](const std::string& bytes) {
-        for (Glyph& glyph : text.metrics.Split(bytes)) {
+        for (Glyph& glyph : text.metrics.Split(bytes, &whole)) {
             text.glyphItems.push_back(text.items.size());
             Item item;
             item.glyph = true;
@@ -450,6 +474,8 @@ bool PageEditor::ReadGlyphs(OpText& text)
             }
         }
     }
+    if (!whole)
+        return false;
     std::vector<std::vector<int>> groups;
     for (std::size_t j = 0; j < m_chars.size(); ++j) {
         if (m_chars[j].object != text.object)
@@ -473,30 +499,33 @@ bool PageEditor::ReadGlyphs(OpText& text)
             groups.front().insert(groups.front().end(), groups[g].begin(), groups[g].end());
         groups.resize(1);
         reading.push_back(0);
-    } else if (groups.size() != text.glyphItems.size()) {
-        std::optional<std::uint32_t> space = text.metrics.CodeFor(QStringLiteral(" "));
-        if (!space && !text.metrics.Composite())
-            space = 32;
-        for (std::size_t g = 0; g < text.glyphItems.size(); ++g) {
-            if (!space || text.items[text.glyphItems[g]].code.code != *space)
-                reading.push_back(g);
-        }
-        if (reading.size() != groups.size())
-            return false;
-    } else {
-        for (std::size_t g = 0; g < groups.size(); ++g)
+    }
+    for (std::size_t g = 0; g < text.glyphItems.size() && !text.replaced; ++g) {
+        if (groups.size() == text.glyphItems.size() || !IsSpaceGlyph(text, g))
             reading.push_back(g);
     }
-    text.glyphChars.assign(text.glyphItems.size(), {});
-    for (std::size_t k = 0; k < reading.size(); ++k)
-        text.glyphChars[reading[k]] = std::move(groups[k]);
+    // Else matched in order, which must then stand where it was read.
+    const bool inOrder = !text.replaced && reading.size() != groups.size();
+    if (inOrder) {
+        if (!MatchInOrder(text, groups))
+            return false;
+        reading.clear();
+        for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
+            if (!text.glyphChars[g].empty())
+                reading.push_back(g);
+        }
+    } else {
+        text.glyphChars.assign(text.glyphItems.size(), {});
+        for (std::size_t k = 0; k < reading.size(); ++k)
+            text.glyphChars[reading[k]] = std::move(groups[k]);
+    }
     for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
         for (const int c : text.glyphChars[g])
             text.glyphOf[c] = int(g);
         // A font without widths (a standard one) is measured by the character its glyph reads as.
         Item& item = text.items[text.glyphItems[g]];
         // What a replaced span's glyphs read as is not known: its font must give their widths.
-        if (text.replaced && !text.metrics.Advance(item.code.code))
+        if (text.replaced && !text.metrics.Advance(item.code))
             return false;
         const unsigned unicode = text.glyphChars[g].empty() ? 32 : m_chars[std::size_t(text.glyphChars[g][0])].code;
         const std::optional<double> width = CodeAdvance(text, item.code, unicode);
@@ -523,7 +552,81 @@ bool PageEditor::ReadGlyphs(OpText& text)
         text.unit = text.metrics.Vertical() ? Point{m.c * size, m.d * size}
                                             : Point{m.a * size * op.text.scale / 100.0, m.b * size * op.text.scale / 100.0};
     }
-    return std::hypot(text.unit.x, text.unit.y) > 0.0;
+    // Widths a font gives by character, not by code, must be seen to hold too.
+    const bool measure = inOrder || text.metrics.CodesCharacters();
+    return std::hypot(text.unit.x, text.unit.y) > 0.0 && (!measure || StandsAsMeasured(text));
+}
+
+// Whether glyph g is the font's space: the code its map back to Unicode gives a space, else a
+// simple font's 32.
+bool PageEditor::IsSpaceGlyph(const OpText& text, std::size_t g)
+{
+    std::optional<Glyph> space = text.metrics.CodeFor(QStringLiteral(" "));
+    if (!space && !text.metrics.Composite())
+        space = text.metrics.FixedGlyph(32);
+    return space && text.items[text.glyphItems[g]].code.bytes == space->bytes;
+}
+
+// Matches the groups of characters with the glyphs in order where the text page read some space
+// glyphs and not others (of two spaces in a row, one), or where a glyph that does not advance
+// shares its origin with the next glyph and both read as one group (a TeX font's boundary
+// mark, read as U+200C; a Type 3 font's empty glyph): a space glyph takes a group that is a lone
+// space, a glyph that does not advance the first character of a group of several, any other
+// glyph a whole group. The caller then checks that every glyph stands where it was read.
+bool PageEditor::MatchInOrder(OpText& text, const std::vector<std::vector<int>>& groups) const
+{
+    text.glyphChars.assign(text.glyphItems.size(), {});
+    std::size_t k = 0;      // the group the next glyph takes from
+    std::size_t taken = 0;  // its characters already taken
+    for (std::size_t g = 0; g < text.glyphItems.size(); ++g) {
+        const bool space = IsSpaceGlyph(text, g);
+        if (k == groups.size()) {
+            if (!space)
+                return false;
+            continue;
+        }
+        const std::vector<int>& group = groups[k];
+        const std::size_t left = group.size() - taken;
+        if (space) {
+            if (left == 1 && m_chars[std::size_t(group[taken])].code == u' ') {
+                text.glyphChars[g] = {group[taken]};
+                ++k;
+                taken = 0;
+            }
+            continue;
+        }
+        const std::size_t item = text.glyphItems[g];
+        const std::optional<double> width = text.metrics.Advance(text.items[item].code);
+        const bool stays = width && *width == 0.0 && item + 1 < text.items.size() && text.items[item + 1].glyph;
+        if (stays && left > 1) {
+            text.glyphChars[g] = {group[taken]};
+            ++taken;
+            continue;
+        }
+        text.glyphChars[g].assign(group.begin() + std::ptrdiff_t(taken), group.end());
+        ++k;
+        taken = 0;
+    }
+    return k == groups.size();
+}
+
+// Whether each glyph the text page read stands where the font's widths put it from the first,
+// to a hundredth of the font size.
+bool PageEditor::StandsAsMeasured(const OpText& text) const
+{
+    constexpr double kTolerance = 10.0;
+    const double length2 = Dot(text.unit, text.unit);
+    const Point start = m_chars[std::size_t(text.glyphChars[text.firstRead][0])].origin;
+    for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
+        if (text.glyphChars[g].empty())
+            continue;
+        const Point origin = m_chars[std::size_t(text.glyphChars[g][0])].origin;
+        const double along = Dot(origin - start, text.unit) / length2;
+        const double measured = Advance(text, text.glyphItems[text.firstRead], text.glyphItems[g]);
+        if (std::abs(along - measured) > kTolerance)
+            return false;
+    }
+    return true;
 }
 
 OpText* PageEditor::TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal)
@@ -559,11 +662,12 @@ OpText* PageEditor::TextOf(FPDF_PAGEOBJECT object, PageRefusal& refusal)
 
 std::optional<double> PageEditor::CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const
 {
-    if (const std::optional<double> width = text.metrics.Advance(glyph.code))
+    if (const std::optional<double> width = text.metrics.Advance(glyph))
         return width;
     FPDF_FONT font = FPDFTextObj_GetFont(text.object);
     float width = 0.0f;
-    if (!font || !FPDFFont_GetGlyphWidth(font, unicode, 1000.0f, &width))
+    const char32_t character = text.metrics.CodedCharacter(glyph).value_or(unicode);
+    if (!font || !FPDFFont_GetGlyphWidth(font, character, 1000.0f, &width))
         return std::nullopt;
     return double(width);
 }
@@ -590,9 +694,52 @@ std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandl
     return name;
 }
 
+// The code of a glyph that reads as wanted alone, in the operator or in another the page has read
+// of the same font object: the page draws that character so, in a Type 3 font too, or where the
+// font's map back to Unicode gives it several codes. A glyph of the replaced stretch not used yet
+// comes first, so that letters put in another order keep their glyphs and their widths.
+std::optional<Glyph> PageEditor::ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
+                                           std::set<std::size_t>& used) const
+{
+    const auto reads = [&](const OpText& shown, std::size_t g) {
+        QString read;
+        for (const int c : shown.glyphChars[g])
+            read += QChar(char16_t(m_chars[std::size_t(c)].code));
+        return !read.isEmpty() && read == wanted;
+    };
+    const auto code = [](const OpText& shown, std::size_t g) { return shown.items[shown.glyphItems[g]].code; };
+    for (int g = replaced ? replaced->first : 0; replaced && g <= replaced->last; ++g) {
+        if (!used.count(std::size_t(g)) && reads(text, std::size_t(g))) {
+            used.insert(std::size_t(g));
+            return code(text, std::size_t(g));
+        }
+    }
+    for (std::size_t g = 0; g < text.glyphChars.size(); ++g) {
+        if (reads(text, g))
+            return code(text, g);
+    }
+    const QPDFObjGen font = FontObject(text);
+    for (const auto& [object, other] : m_texts) {
+        if (other.get() == &text || font == QPDFObjGen() || FontObject(*other) != font)
+            continue;
+        for (std::size_t g = 0; g < other->glyphChars.size(); ++g) {
+            if (reads(*other, g))
+                return code(*other, g);
+        }
+    }
+    return std::nullopt;
+}
+
+// The font object an operator shows its text in; none for a font written in place.
+QPDFObjGen PageEditor::FontObject(const OpText& text)
+{
+    QPDFObjectHandle fonts = text.container->resources.getKey("/Font");
+    return fonts.isDictionary() ? fonts.getKey(OpOf(text).text.font).getObjGen() : QPDFObjGen();
+}
+
 // New text in the operator's own font where it has a code for every character and draws it,
 // else in a fallback of the original's kind.
-PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText& chosen)
+PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText& chosen, const Span* replaced)
 {
     const TextState& state = OpOf(text).text;
     const double spacing = state.size != 0.0 ? state.charSpacing * 1000.0 / state.size : 0.0;
@@ -601,21 +748,20 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
         return PageRefusal::Font;
     const bool composite = text.metrics.Composite();
     // The codes of the wanted characters as code gives them, with their advances.
-    const auto inOwnFont = [&](const std::function<std::optional<std::uint32_t>(const QString&)>& code) {
+    const auto inOwnFont = [&](const std::function<std::optional<Glyph>(const QString&)>& code) {
         chosen = {};
         for (const char32_t c : wanted.toUcs4()) {
-            const std::optional<std::uint32_t> found = code(QString::fromUcs4(&c, 1));
-            if (!found)
+            std::optional<Glyph> glyph = code(QString::fromUcs4(&c, 1));
+            if (!glyph)
                 return false;
-            Glyph glyph{*found, CodeBytes(*found, composite ? 2 : 1)};
-            const std::optional<double> width = CodeAdvance(text, glyph, c);
+            const std::optional<double> width = CodeAdvance(text, *glyph, c);
             if (!width)
                 return false;
-            const double advance = *width + spacing
-                + (text.metrics.IsWordSpace(*found) && state.size != 0.0 ? state.wordSpacing * 1000.0 / state.size : 0.0);
+            const bool wordSpace = FontMetrics::IsWordSpace(*glyph) && state.size != 0.0;
+            const double advance = *width + spacing + (wordSpace ? state.wordSpacing * 1000.0 / state.size : 0.0);
             chosen.advance += advance;
             chosen.widths.push_back(advance);
-            chosen.glyphs.push_back(std::move(glyph));
+            chosen.glyphs.push_back(std::move(*glyph));
         }
         return true;
     };
@@ -625,9 +771,16 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
         if (inOwnFont([&](const QString& c) { return text.metrics.CodeFor(c); }))
             return PageRefusal::None;
         if (!composite && FontDraws(font, wanted)
-            && inOwnFont([&](const QString& c) { return m_codes.CodeOf(m_page, font, c); }))
+            && inOwnFont([&](const QString& c) -> std::optional<Glyph> {
+                   if (const std::optional<std::uint32_t> code = m_codes.CodeOf(m_page, font, c))
+                       return text.metrics.FixedGlyph(*code);
+                   return std::nullopt;
+               }))
             return PageRefusal::None;
     }
+    std::set<std::size_t> used;
+    if (inOwnFont([&](const QString& c) { return ShownCode(text, c, replaced, used); }))
+        return PageRefusal::None;
     chosen = {};
     const FallbackFace face = m_fallback(IsSansSerif(font), wanted);
     std::vector<std::uint32_t> codes;
@@ -662,10 +815,110 @@ double PageEditor::RoomToEdge(Point from, Point unit) const
     return std::max(room, 0.0);
 }
 
+void PageEditor::AddVisible(const FS_RECTF& box)
+{
+    // Beyond the crop box nothing is drawn to look for (text a page sets past its edge).
+    const bool apart = std::max(box.left, box.right) < std::min(m_crop.left, m_crop.right)
+        || std::min(box.left, box.right) > std::max(m_crop.left, m_crop.right)
+        || std::max(box.top, box.bottom) < std::min(m_crop.top, m_crop.bottom)
+        || std::min(box.top, box.bottom) > std::max(m_crop.top, m_crop.bottom);
+    if (!apart)
+        m_added.push_back(box);
+}
+
 void PageEditor::AddBox(const FS_RECTF& box, Point by)
 {
     m_changed.push_back({float(box.left + by.x), float(box.top + by.y), float(box.right + by.x),
                          float(box.bottom + by.y)});
+}
+
+// Whether the run joins, with no white space between them, characters that two forms draw far
+// apart along the line (the ends of two figures' labels read as one word): new text set where the
+// first piece stood would leave the other's place empty and carry its characters over. Within one
+// content a gap is the layout's own (a limit's wide subscript before its function).
+bool PageEditor::JoinsPiecesApart(const PageEdits::Run& run, Point unit) const
+{
+    const auto formOf = [&](FPDF_PAGEOBJECT object) {
+        const auto found = m_formOf.find(object);
+        return found == m_formOf.end() ? nullptr : found->second;
+    };
+    constexpr double kGap = 1500.0;  // in thousandths of the font size
+    const QString& lineText = m_lines[std::size_t(run.line)].text;
+    const double length2 = Dot(unit, unit);
+    // The ends of a box along the line.
+    const auto along = [&](const FS_RECTF& box, bool end) {
+        const double x = (unit.x >= 0) == end ? std::max(box.left, box.right) : std::min(box.left, box.right);
+        const double y = (unit.y >= 0) == end ? std::max(box.top, box.bottom) : std::min(box.top, box.bottom);
+        return Dot(Point{x, y}, unit) / length2;
+    };
+    const PageChar* before = nullptr;
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (lineText.at(u).isSpace()) {
+            before = nullptr;
+            continue;
+        }
+        if (source < 0 || !m_chars[std::size_t(source)].object)
+            continue;
+        const PageChar& c = m_chars[std::size_t(source)];
+        if (before && formOf(before->object) != formOf(c.object)
+            && along(c.box, false) - along(before->box, true) > kGap)
+            return true;
+        before = &c;
+    }
+    return false;
+}
+
+// How far along the line from origin, short of reach, the nearest glyph stands that the run
+// keeps and its line does not hold: a letter of a logo set raised or lowered (TeX's), which the
+// text page reads apart. None where no such glyph stands there.
+std::optional<double> PageEditor::GlyphApartAhead(const PageEdits::Run& run, Point origin, Point unit, double reach,
+                                                  const std::map<OpText*, std::set<int>>& removed) const
+{
+    constexpr double kAcross = 600.0;  // thousandths of the font size off the baseline: still on the line
+    std::vector<bool> skip(m_chars.size(), false);
+    for (const int source : m_lines[std::size_t(run.line)].sources) {
+        if (source >= 0 && std::size_t(source) < skip.size())
+            skip[std::size_t(source)] = true;
+    }
+    for (const auto& [text, glyphs] : removed) {
+        for (const int g : glyphs) {
+            for (const int c : text->glyphChars[std::size_t(g)])
+                skip[std::size_t(c)] = true;
+        }
+    }
+    const double length2 = Dot(unit, unit);
+    const Point normal{-unit.y, unit.x};
+    std::optional<double> nearest;
+    for (std::size_t j = 0; j < m_chars.size(); ++j) {
+        const PageChar& c = m_chars[j];
+        if (skip[j] || !c.object || QChar::isSpace(c.code))
+            continue;
+        const Point d = c.origin - origin;
+        const double along = Dot(d, unit) / length2;
+        const double across = std::abs(Dot(d, normal)) / length2;
+        if (along > kSlack && along < reach && across < kAcross && (!nearest || along < *nearest))
+            nearest = along;
+    }
+    return nearest;
+}
+
+// How far along the line from origin the run's last drawn character stands.
+double PageEditor::ReachOf(const PageEdits::Run& run, Point origin, Point unit) const
+{
+    double reach = 0.0;
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (source >= 0 && m_chars[std::size_t(source)].object)
+            reach = std::max(reach, Dot(m_chars[std::size_t(source)].origin - origin, unit) / Dot(unit, unit));
+    }
+    return reach;
+}
+
+bool PageEditor::InText(const OpText& text, int glyph) const
+{
+    const std::vector<int>& chars = text.glyphChars[std::size_t(glyph)];
+    return std::any_of(chars.begin(), chars.end(), [&](int c) { return m_inText[std::size_t(c)]; });
 }
 
 PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
@@ -712,6 +965,8 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (!first)
         return run.text.trimmed().isEmpty() ? PageRefusal::None : PageRefusal::Unplaced;
+    if (!run.text.isEmpty() && JoinsPiecesApart(run, first->unit))
+        return PageRefusal::Unplaced;
     // A glyph leaves whole: every character it drew must be in the run.
     for (const auto& [text, glyphs] : removed) {
         for (const int g : glyphs) {
@@ -729,14 +984,15 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
             && FPDFPageObj_GetBounds(text->object, &bounds.left, &bounds.bottom, &bounds.right, &bounds.top))
             AddBox(bounds);
     }
-    // A space glyph the text page read nothing of leaves with the glyphs on both sides of it.
+    // A space glyph the text page read nothing of leaves with the glyphs on both sides of it, as
+    // does one whose characters no line holds (a control character the text leaves out).
     for (auto& [text, glyphs] : removed) {
         std::set<int> gaps;
         for (auto it = glyphs.begin(); it != glyphs.end() && std::next(it) != glyphs.end(); ++it) {
             const int next = *std::next(it);
             bool silent = next > *it + 1;
             for (int g = *it + 1; g < next && silent; ++g)
-                silent = text->glyphChars[std::size_t(g)].empty();
+                silent = !InText(*text, g);
             for (int g = *it + 1; silent && g < next; ++g)
                 gaps.insert(g);
         }
@@ -769,7 +1025,7 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     if (!span)
         return PageRefusal::Mapping;
     NewText chosen;
-    PageRefusal refusal = ChooseText(text, run.text, chosen);
+    PageRefusal refusal = ChooseText(text, run.text, chosen, span);
     if (refusal != PageRefusal::None)
         return refusal;
 
@@ -778,21 +1034,38 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     const double unitLength2 = Dot(unit, unit);
     const int next = Source(run.line, run.to);
     double room = 0.0;
-    if (next >= 0)
+    if (next >= 0) {
         room = Dot(m_chars[std::size_t(next)].origin - origin, unit) / unitLength2;
-    else
-        room = RoomToEdge(origin, unit);
+    } else {
+        // Up to the page's edge, or as far as the old glyphs ran where they ran past it (text set
+        // beyond a small page): the new text goes nowhere the old did not.
+        const double old = Advance(text, text.glyphItems[std::size_t(span->first)],
+                                   text.glyphItems[std::size_t(span->last)] + 1);
+        room = std::max(RoomToEdge(origin, unit), old);
+    }
     if (chosen.fontName.empty() && int(chosen.glyphs.size()) == span->last - span->first + 1) {
         chosen.inPlace = true;
         chosen.advance += Displacements(text.items, text.glyphItems[std::size_t(span->first)],
                                         text.glyphItems[std::size_t(span->last)]);
     }
+    // A kept glyph that stands on the line within reach but that the line does not hold ends the
+    // room, and moving the line along would not take it with it. One among the old word's own
+    // letters (a logo's raised or lowered letter) leaves the new text no place at all.
+    const std::optional<double> apart = text.metrics.Vertical()
+        ? std::nullopt
+        : GlyphApartAhead(run, origin, unit, std::max(room, chosen.advance), removed);
+    if (apart && *apart < ReachOf(run, origin, unit))
+        return PageRefusal::Unplaced;
+    if (apart)
+        room = std::min(room, *apart);
     double needed = chosen.advance;
     if (needed > room + kSlack && !text.metrics.Vertical()) {
         chosen.scale = std::max(room / needed, kMinCompression);
         needed *= chosen.scale;
     }
     if (needed > room + kSlack) {
+        if (apart)
+            return PageRefusal::Room;
         if (next < 0)
             return PageRefusal::Outside;
         // The rest of the line may move along only where one operator holds all of it, so that
@@ -855,10 +1128,10 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
                     glyph.top = float(box.top + std::max(from.y, to.y));
                     glyph.bottom = float(box.top + std::min(from.y, to.y));
                 }
-                m_added.push_back(glyph);
+                AddVisible(glyph);
             }
         } else {
-            m_added.push_back(sweep);
+            AddVisible(sweep);
         }
     }
     span->text = std::move(chosen);

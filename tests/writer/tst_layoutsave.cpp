@@ -509,6 +509,7 @@ private slots:
     void aFormDrawnByTwoPagesChangesOnOne();
     void invisibleTextStaysInvisible();
     void aTextOfAnotherDocumentIsRefused();
+    void textBeyondASmallPageStaysWhereItWas();
     void japaneseKeepsItsGlyphs_data();
     void japaneseKeepsItsGlyphs();
     void whatContentGenerationLostStays_data();
@@ -639,6 +640,25 @@ void TestLayoutSave::refusedPagesAreNamed_data()
         << TwoPages("BT /F1 14 Tf 72 700 Td (Hello ) Tj /Span << /ActualText (brave) >> BDC (br) Tj (ave) Tj EMC "
                     "( world) Tj ET")
         << "brave" << "bold" << "次のページはレイアウトを保って保存できませんでした: 1。";
+    // Two scaled forms side by side read as one line with no space between the columns: a word
+    // across the gap has no place to go.
+    const QByteArray column = "BT /F1 8 Tf 4 190 Td (Label here) Tj 0 -11 Td (R x[10-110] all at 50% alpha) Tj ET";
+    QTest::newRow("a word joined across two columns")
+        << rawpdf::Build({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> "
+                          "/XObject << /X1 6 0 R >> >> /Contents 5 0 R >>",
+                          kHelvetica,
+                          rawpdf::Stream("", "q 1.32 0 0 1.32 12 306 cm /X1 Do Q q 1.32 0 0 1.32 290 306 cm /X1 Do Q"),
+                          rawpdf::Stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] "
+                                         "/Resources << /Font << /F1 4 0 R >> >>",
+                                         column)})
+        << "alphaR" << "Rahpla" << "次のページはレイアウトを保って保存できませんでした: 1。";
+    // A logo set as TeX sets it, its E lowered between T and X and read as a line of its own: new
+    // letters put in the word's place would overprint the E.
+    QTest::newRow("a word with a lowered letter the line does not hold")
+        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello T) Tj ET BT /F1 14 Tf 114.5 697 Td (E) Tj ET "
+                    "BT /F1 14 Tf 122.5 700 Td (X world) Tj ET")
+        << "TX" << "XT" << "次のページはレイアウトを保って保存できませんでした: 1。";
 }
 
 void TestLayoutSave::refusedPagesAreNamed()
@@ -648,7 +668,7 @@ void TestLayoutSave::refusedPagesAreNamed()
     QFETCH(QString, to);
     QFETCH(QString, firstLine);
     const QString original = ExtractText(pdf);
-    QVERIFY(original.contains(from));
+    QVERIFY2(original.contains(from), qPrintable(original));
     QByteArray saved;
     const LayoutSaveResult result = Save(pdf, QString(original).replace(from, to), saved);
     QCOMPARE(result.status, LayoutSaveStatus::Refused);
@@ -900,6 +920,37 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere_data()
     // A character that reads as nothing stands before the change: the edit still lands on brave.
     QTest::newRow("a zero-width character before the change")
         << QByteArray("BT /F2 14 Tf 72 700 Td (Hello \001brave world) Tj ET") << "brave" << "bold" << "world";
+    // The text page reads one space of the two.
+    QTest::newRow("two spaces in a row") << QByteArray("BT /F1 14 Tf 72 700 Td (Hello brave  world) Tj ET") << "brave"
+                                         << "bold" << "world";
+    // A glyph that does not advance reads at the next one's origin, as a TeX font's boundary mark
+    // (U+200C) does: the two characters there are two glyphs.
+    QTest::newRow("a glyph that does not advance")
+        << QByteArray("BT /F4 14 Tf 72 700 Td (Hello \001brave world) Tj ET") << "brave" << "bold" << "world";
+    // Such a glyph reads as a control character the text leaves out: it leaves with the letters
+    // around it.
+    QTest::newRow("a left-out glyph among the changed letters")
+        << QByteArray("BT /F4 14 Tf 72 700 Td (Hello bra\002ve world) Tj ET") << "brave" << "bold" << "world";
+    // A composite font whose own CMap makes the space one byte and the letters two, each code
+    // with its CID's width (word spacing applies to the one byte 32).
+    const auto mixed = [](const QString& text) {
+        QByteArray codes;
+        for (const QChar c : text)
+            codes += c == u' ' ? QByteArray("20") : QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        return "<" + codes + ">";
+    };
+    QTest::newRow("a CMap of one-byte and two-byte codes")
+        << "BT /F5 14 Tf 6 Tw 72 700 Td " + mixed(QStringLiteral("Hello brave world here")) + " Tj ET"
+        << "brave" << "a cat" << "world";
+    // A Type 3 font whose map back to Unicode gives "a" two codes: the letters come from the
+    // glyphs they replace, each keeping its width, not from a fallback.
+    QTest::newRow("Type 3 letters put in another order")
+        << QByteArray("BT /F1 14 Tf 72 700 Td (Hello ) Tj /T4 14 Tf (acb) Tj /F1 14 Tf ( world) Tj ET") << "aab"
+        << "aba" << "world";
+    // The letter the changed operator lacks comes from another operator of the same font.
+    QTest::newRow("Type 3 letters from another operator")
+        << QByteArray("BT /F1 14 Tf 72 700 Td (Hello ) Tj /T4 14 Tf (b) Tj (c) Tj /F1 14 Tf ( world) Tj ET") << "ba"
+        << "ab" << "world";
 }
 
 // The glyphs after a change keep their places to a hundredth of a point, and the new text ends
@@ -920,13 +971,53 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                                 "1 beginbfchar <03> <0020> endbfchar\n"
                                 "1 beginbfrange <21> <7E> <0021> endbfrange\n"
                                 "endcmap CMapName currentdict /CMap defineresource pop end end";
-    const QByteArray pdf = PageWith(content + "\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R /F3 10 0 R >>",
-                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-                                     "/ToUnicode 9 0 R >>",
-                                     rawpdf::Stream("", zeroWidthMap),
-                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
-                                     "/BaseEncoding /WinAnsiEncoding /Differences [3 /space] >> /ToUnicode 11 0 R >>",
-                                     rawpdf::Stream("", spaceMap)});
+    // Codes 1 and 2 advance by nothing.
+    QByteArray widths = "0 0";
+    for (int code = 3; code <= 126; ++code)
+        widths += code == 32 ? " 278" : " 556";
+    const QByteArray noAdvanceMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                    "2 beginbfchar <01> <200C> <02> <0000> endbfchar\n"
+                                    "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+                                    "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray type3Map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                "3 beginbfchar <61> <0061> <62> <0062> <63> <0061> endbfchar\n"
+                                "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray identity = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+    const QByteArray mixedSpace = "2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange\n";
+    const QByteArray mixedCMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + mixedSpace
+        + "1 begincidrange <0000> <00FF> 0 endcidrange\n1 begincidchar <20> 32 endcidchar\n"
+          "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray mixedMap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + mixedSpace
+        + "1 beginbfchar <20> <0020> endbfchar\n1 beginbfrange <0021> <007E> <0021> endbfrange\n"
+          "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const QByteArray pdf = PageWith(
+        content + "\n" + kLineBelow,
+        "/Font << /F1 5 0 R /F2 8 0 R /F3 10 0 R /F4 12 0 R /T4 14 0 R /F5 19 0 R >>",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 9 0 R >>",
+         rawpdf::Stream("", zeroWidthMap),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+         "/BaseEncoding /WinAnsiEncoding /Differences [3 /space] >> /ToUnicode 11 0 R >>",
+         rawpdf::Stream("", spaceMap),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 1 /LastChar 126 "
+         "/Widths [" + widths + "] /ToUnicode 13 0 R >>",
+         rawpdf::Stream("", noAdvanceMap),
+         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+         "/CharProcs << /a 16 0 R /b 17 0 R /a2 18 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b /a2] >> "
+         "/FirstChar 97 /LastChar 99 /Widths [600 500 700] /ToUnicode 15 0 R /Resources << >> >>",
+         rawpdf::Stream("", type3Map),
+         rawpdf::Stream("", "600 0 0 0 500 700 d1 0 0 500 700 re f"),
+         rawpdf::Stream("", "500 0 0 0 400 700 d1 0 0 400 350 re f"),
+         rawpdf::Stream("", "700 0 0 0 600 700 d1 0 350 600 350 re f"),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding 20 0 R /DescendantFonts [21 0 R] "
+         "/ToUnicode 22 0 R >>",
+         rawpdf::Stream("/Type /CMap /CMapName /Mixed " + identity, mixedCMap),
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica " + identity
+             + " /FontDescriptor 23 0 R /DW 600 /W [32 [278]] >>",
+         rawpdf::Stream("", mixedMap),
+         "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+         "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"});
     const QString original = ExtractText(pdf);
     QVERIFY2(original.contains(from), qPrintable(original));
     const std::vector<CharPlace> before = PlacesOf(pdf, 0, kept);
@@ -943,8 +1034,15 @@ void TestLayoutSave::keptGlyphsStayWhereTheyWere()
                      && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
                  qPrintable(QStringLiteral("%1 moved from %2 to %3").arg(kept.at(qsizetype(k))).arg(before[k].origin.x()).arg(after[k].origin.x())));
     }
-    if (QByteArray(QTest::currentDataTag()) == "kerned letters swapped")
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag == "kerned letters swapped")
         QVERIFY(AnyStreamHolds(saved, " -80 ") && AnyStreamHolds(saved, " 40 "));
+    if (tag == "a left-out glyph among the changed letters")
+        QVERIFY(PlacesOf(saved, 0, QString(QChar(u'\0'))).empty());
+    if (tag.startsWith("Type 3 letters"))
+        QVERIFY(!saved.contains("/KvFallback"));
+    if (tag == "Type 3 letters put in another order")
+        QVERIFY(AnyStreamHolds(saved, "<616263>"));
     const std::vector<CharPlace> added = PlacesOf(saved, 0, to.section(u' ', -1));
     QVERIFY(!added.empty());
     QVERIFY2(added.back().box.right <= after.front().box.left + 0.01,
@@ -1033,6 +1131,27 @@ void TestLayoutSave::aTextOfAnotherDocumentIsRefused()
     QCOMPARE(Save(word, QStringLiteral("olleH"), saved).status, LayoutSaveStatus::Saved);
 }
 
+// A page of 4 points whose word is set above it, as an image converter writes its label: the word
+// written backwards takes the room the old one had out there; a longer one would run further
+// than any text did and is refused.
+void TestLayoutSave::textBeyondASmallPageStaysWhereItWas()
+{
+    const QByteArray pdf = PageWith("BT /F1 12 Tf 0 16 Td (Background) Tj ET", {}, {}, "[0 0 4 4]");
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("Background")), qPrintable(original));
+    QByteArray saved;
+    const QString reversed = QString(original).replace(QStringLiteral("Background"), QStringLiteral("dnuorgkcaB"));
+    const LayoutSaveResult result = Save(pdf, reversed, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), reversed.simplified());
+    QCOMPARE(LargestChangeOutside(pdf, saved, 0, QRect()), 0);
+    QByteArray longer;
+    const LayoutSaveResult refused =
+        Save(pdf, QString(original).replace(QStringLiteral("Background"), QStringLiteral("Background pictures")), longer);
+    QCOMPARE(refused.status, LayoutSaveStatus::Refused);
+    QCOMPARE(refused.refusalReasons, QList<PageRefusal>{PageRefusal::Outside});
+}
+
 // The places of the page's characters that a content stream drew (not those the text page
 // made up), in text page order.
 std::vector<CharPlace> DrawnPlaces(const QByteArray& pdf, int index)
@@ -1073,6 +1192,24 @@ void TestLayoutSave::japaneseKeepsItsGlyphs_data()
     if (QFile::exists(MinchoFont().fallbackPath))
         QTest::newRow("along a line, in a fallback") << pdf << QStringLiteral("𠮷");
     QTest::newRow("down a column") << QByteArray(pdf).replace("/Identity-H", "/Identity-V") << QStringLiteral("列");
+    // A font not embedded, its codes the characters' UTF-16 by a predefined CMap, without a map
+    // back to Unicode: the widths are the ones the font gives the characters.
+    QByteArray codes;
+    for (const QChar c : QStringLiteral("ひらがなの行です"))
+        codes += QByteArray::number(c.unicode(), 16);
+    for (const QByteArray& cmap : {QByteArray("UniJIS-UCS2-H"), QByteArray("UniJIS-UTF16-H")}) {
+        QTest::newRow(cmap.constData()) << rawpdf::Build(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+             "/Contents 4 0 R >>",
+             rawpdf::Stream("", "BT /F1 14 Tf 300 700 Td <" + codes + "> Tj ET"),
+             "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /" + cmap + " /DescendantFonts [6 0 R] >>",
+             "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) "
+             "/Ordering (Japan1) /Supplement 6 >> /FontDescriptor 7 0 R /DW 1000 >>",
+             "<< /Type /FontDescriptor /FontName /Ryumin-Light /Flags 6 /FontBBox [0 -150 1000 880] /ItalicAngle 0 "
+             "/Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>"})
+                                          << QStringLiteral("列");
+    }
 }
 
 // Japanese text in a composite font, its sixth character (行) replaced by one of the same width:
