@@ -209,6 +209,7 @@ private:
     double ItemAdvance(const OpText& text, const Item& item) const;
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
+    std::optional<std::uint32_t> DrawnCode(OpText& text, char32_t c);
     PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen);
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
     static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
@@ -568,6 +569,36 @@ std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandl
     return name;
 }
 
+// The code of a glyph in text's font that the text page read as c alone: in text's own operator
+// first, else in another on the page.
+std::optional<std::uint32_t> PageEditor::DrawnCode(OpText& text, char32_t c)
+{
+    if (QChar::isSpace(c))
+        return std::nullopt;
+    const auto drawnIn = [&](const OpText& other) -> std::optional<std::uint32_t> {
+        for (std::size_t g = 0; g < other.glyphChars.size(); ++g) {
+            const std::vector<int>& chars = other.glyphChars[g];
+            if (chars.size() == 1 && m_chars[std::size_t(chars.front())].code == c)
+                return other.items[other.glyphItems[g]].code.code;
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<std::uint32_t> own = drawnIn(text))
+        return own;
+    FPDF_FONT font = FPDFTextObj_GetFont(text.object);
+    for (const PageChar& pageChar : m_chars) {
+        if (pageChar.code != c || !pageChar.object || pageChar.object == text.object
+            || FPDFTextObj_GetFont(pageChar.object) != font)
+            continue;
+        PageRefusal unread = PageRefusal::None;
+        if (const OpText* other = TextOf(pageChar.object, unread)) {
+            if (const std::optional<std::uint32_t> code = drawnIn(*other))
+                return code;
+        }
+    }
+    return std::nullopt;
+}
+
 // New text in the operator's own font where it has a code for every character and draws it,
 // else in a fallback of the original's kind.
 PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText& chosen)
@@ -597,15 +628,22 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
         }
         return true;
     };
-    if (!text.metrics.Type3()) {
-        // The font's own map back to Unicode names codes its glyphs have (the check of the saved
-        // page sees any that draws blank); else a simple font's codes are learnt by reading them.
-        if (inOwnFont([&](const QString& c) { return text.metrics.CodeFor(c); }))
-            return PageRefusal::None;
-        if (!composite && FontDraws(font, wanted)
-            && inOwnFont([&](const QString& c) { return m_codes.CodeOf(m_page, font, c); }))
-            return PageRefusal::None;
-    }
+    // Each character by the code the page already draws it with in this font, where it does (it
+    // then looks as the page shows it, even where several codes read alike: a font cut with its
+    // capitals read as small letters); else by the font's own map back to Unicode, which names
+    // codes its glyphs have (the check of the saved page sees any that draws blank); else, in a
+    // simple font, by the codes learnt by reading them.
+    const auto ownCode = [&](const QString& c) -> std::optional<std::uint32_t> {
+        if (const std::optional<std::uint32_t> drawn = DrawnCode(text, c.toUcs4().value(0)))
+            return drawn;
+        if (const std::optional<std::uint32_t> mapped = text.metrics.CodeFor(c))
+            return mapped;
+        if (!composite && FontDraws(font, c))
+            return m_codes.CodeOf(m_page, font, c);
+        return std::nullopt;
+    };
+    if (!text.metrics.Type3() && inOwnFont(ownCode))
+        return PageRefusal::None;
     chosen = {};
     const FallbackFace face = m_fallback(IsSansSerif(font), wanted);
     std::vector<std::uint32_t> codes;

@@ -399,6 +399,8 @@ private slots:
     void japaneseKeepsItsGlyphs();
     void whatContentGenerationLostStays_data();
     void whatContentGenerationLostStays();
+    void newLettersTakeTheCodesThePageDrawsThemWith_data();
+    void newLettersTakeTheCodesThePageDrawsThemWith();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -1040,6 +1042,60 @@ void TestLayoutSave::whatContentGenerationLostStays()
     QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+}
+
+void TestLayoutSave::newLettersTakeTheCodesThePageDrawsThemWith_data()
+{
+    QTest::addColumn<QByteArray>("font");
+    QTest::addColumn<QByteArray>("map");     // the font's /ToUnicode stream, if any
+    QTest::addColumn<QByteArray>("line");    // the string drawn, as written
+    QTest::addColumn<QByteArray>("edited");  // the same string with the word reversed
+    // Capitals that read as small letters, and small letters too: the map back names two codes
+    // for each letter, and reading the codes tells none apart.
+    QTest::newRow("capitals read as small letters")
+        << QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                      "/ToUnicode 9 0 R >>")
+        << QByteArray("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                      "1 beginbfchar <20> <0020> endbfchar\n"
+                      "2 beginbfrange <41> <5A> <0061> <61> <7A> <0061> endbfrange\n"
+                      "endcmap CMapName currentdict /CMap defineresource pop end end")
+        << QByteArray("(HELLO BRAVE WORLD)") << QByteArray("(HELLO EVARB WORLD)");
+    // Two-byte codes read as themselves, with no map of their own: nothing names a code for a
+    // letter but the page's glyphs.
+    QTest::newRow("a composite font read as its codes")
+        << QByteArray("<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+                      "/ToUnicode /Identity-H /DescendantFonts [9 0 R] >>")
+        << QByteArray("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDToGIDMap /Identity "
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
+                      "/FontDescriptor 10 0 R >>")
+        << QByteArray("<00480065006C006C006F00200062007200610076006500200077006F0072006C0064>")
+        << QByteArray("<00480065006C006C006F00200065007600610072006200200077006F0072006C0064>");
+}
+
+// A reversed word has its letters on the page already: they are set again by the codes the page
+// draws them with, so that the word looks as the page shows it, not in a fallback font.
+void TestLayoutSave::newLettersTakeTheCodesThePageDrawsThemWith()
+{
+    QFETCH(QByteArray, font);
+    QFETCH(QByteArray, map);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, edited);
+    const auto page = [&](const QByteArray& shown) {
+        const QByteArray ninth = map.startsWith("<<") ? map : rawpdf::Stream("", map);
+        return PageWith("BT /F2 14 Tf 72 700 Td " + shown + " Tj ET\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R >>",
+                        {font, ninth,
+                         "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 1000 900] "
+                         "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"});
+    };
+    const QByteArray pdf = page(line);
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("evarb")), saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QVERIFY(!saved.contains("/KvFallback"));
+    QVERIFY(LargestChangeOutside(page(edited), saved, 0, QRect()) < kNoise);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
