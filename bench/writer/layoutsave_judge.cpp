@@ -526,7 +526,9 @@ public:
         if (!lines)
             return Print(edit.page, "unjudged", "poppler reads no " + Quoted(edit.from) + " on the original page");
         const auto& [editedBefore, editedAfter, restBefore, restAfter, located] = *lines;
-        const double scale = a.width() / std::max(1.0, before->size.width());
+        // pdftotext gives a turned page's unturned size but its words as shown: the scale is the
+        // resolution's, not the width's.
+        const double scale = kDpi / 72.0;
         std::vector<QRect> masks;
         for (const auto* lines : {&editedBefore, &editedAfter}) {
             for (const Line& l : *lines)
