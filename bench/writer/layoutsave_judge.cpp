@@ -296,9 +296,11 @@ QString Difference(const QString& a, const QString& b)
 // word first as a whole word, then anywhere (poppler may run it into its neighbour).
 std::vector<QRegularExpression> Spaced(const QString& word)
 {
+    // By characters: a space between the halves of one beyond the Basic Multilingual Plane would
+    // make no pattern at all.
     QStringList parts;
-    for (const QChar c : word)
-        parts.append(QRegularExpression::escape(QString(c)));
+    for (const char32_t c : word.toUcs4())
+        parts.append(QRegularExpression::escape(QString::fromUcs4(&c, 1)));
     const QString letters = parts.join(QStringLiteral(" ?"));
     std::vector<QRegularExpression> out;
     if (word.front().isLetter() && word.front().unicode() < 0x80)
