@@ -214,6 +214,18 @@ private:
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
     static std::string FreeName(const Container& container, const std::string& kind, const std::string& stem);
     PageRefusal PlanRun(const PageEdits::Run& run);
+    // A glyph a run takes away: its operator, its number there, the character it drew and that
+    // character's unit in the line.
+    struct Placed {
+        OpText* text;
+        int glyph;
+        int source;
+        int unit;
+    };
+    std::optional<std::vector<Placed>> Apart(const PageEdits::Run& run, const std::map<OpText*, std::set<int>>& removed);
+    PageRefusal PlaceApart(const PageEdits::Run& run, const std::vector<Placed>& glyphs);
+    PageRefusal PlaceText(OpText& text, Span& stretch, int firstChar, int line, int after, const QString& newText,
+                          bool mayShift);
     PageRefusal PlanInsertion(const PageEdits::Insertion& insertion);
     std::optional<Point> LineOrigin(int line) const;
     double RoomToEdge(Point from, Point unit) const;
@@ -765,6 +777,8 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (run.text.isEmpty())
         return PageRefusal::None;
+    if (const std::optional<std::vector<Placed>> apart = Apart(run, removed))
+        return PlaceApart(run, *apart);
 
     OpText& text = *first;
     Span* span = nullptr;
@@ -774,6 +788,17 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (!span)
         return PageRefusal::Mapping;
+    return PlaceText(text, *span, firstChar, run.line, run.to, run.text, true);
+}
+
+// Sets newText in span of text, where the glyph that drew firstChar stood; after is the unit of
+// line that follows the stretch. The rest of the line moves along where the text needs the room
+// and mayShift allows it.
+PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, int line, int after,
+                                  const QString& newText, bool mayShift)
+{
+    Span* span = &stretch;
+    const PageEdits::Run run{line, after, after, newText};
     NewText chosen;
     PageRefusal refusal = ChooseText(text, run.text, chosen);
     if (refusal != PageRefusal::None)
@@ -801,6 +826,8 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     if (needed > room + kSlack) {
         if (next < 0)
             return PageRefusal::Outside;
+        if (!mayShift)
+            return PageRefusal::Room;
         // The rest of the line may move along only where one operator holds all of it, so that
         // nothing drawn apart from it is overprinted, and only as far as the page reaches.
         const int size = int(m_lines[std::size_t(run.line)].sources.size());
@@ -868,6 +895,91 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
         }
     }
     span->text = std::move(chosen);
+    return PageRefusal::None;
+}
+
+// The glyphs a run takes away, in the order of its line, where they lie apart on the page (the
+// line joins characters of columns set apart, or of operators placed anywhere) and the new text
+// has one character for each: each new character then takes an old one's place, so that the page
+// reads in the order it did. None where the glyphs follow on from each other, or the counts differ.
+std::optional<std::vector<PageEditor::Placed>> PageEditor::Apart(const PageEdits::Run& run,
+                                                                 const std::map<OpText*, std::set<int>>& removed)
+{
+    std::vector<Placed> glyphs;
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (source < 0 || !m_chars[std::size_t(source)].object)
+            continue;
+        const auto text = std::find_if(removed.begin(), removed.end(), [&](const auto& entry) {
+            return entry.first->object == m_chars[std::size_t(source)].object;
+        });
+        if (text == removed.end())
+            return std::nullopt;
+        const int glyph = text->first->glyphOf.at(source);
+        if (text->first->glyphChars[std::size_t(glyph)].size() != 1)
+            return std::nullopt;
+        glyphs.push_back({text->first, glyph, source, u});
+    }
+    const QList<uint> characters = run.text.toUcs4();
+    std::size_t silent = 0;
+    for (const auto& [text, removedGlyphs] : removed) {
+        for (const int g : removedGlyphs)
+            silent += text->glyphChars[std::size_t(g)].empty() ? 1 : 0;
+    }
+    if (silent > 0 || glyphs.size() < 2 || qsizetype(glyphs.size()) != characters.size())
+        return std::nullopt;
+    // Apart: a glyph does not start within half its font size of where the one before it ended.
+    bool apart = false;
+    for (std::size_t k = 1; k < glyphs.size() && !apart; ++k) {
+        const Placed& before = glyphs[k - 1];
+        const Placed& here = glyphs[k];
+        const std::size_t item = before.text->glyphItems[std::size_t(before.glyph)];
+        const Point end = m_chars[std::size_t(before.source)].origin
+            + before.text->unit * Advance(*before.text, item, item + 1);
+        const double size = std::hypot(before.text->unit.x, before.text->unit.y) * 1000.0;
+        apart = std::hypot(m_chars[std::size_t(here.source)].origin.x - end.x,
+                           m_chars[std::size_t(here.source)].origin.y - end.y)
+            > 0.5 * size;
+    }
+    if (!apart)
+        return std::nullopt;
+    return glyphs;
+}
+
+// Each stretch of the run's glyphs takes the new characters of its glyphs' places, one for one.
+PageRefusal PageEditor::PlaceApart(const PageEdits::Run& run, const std::vector<Placed>& glyphs)
+{
+    const QList<uint> characters = run.text.toUcs4();
+    std::set<std::pair<OpText*, int>> done;  // spans set, by their first glyph
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        OpText& text = *glyphs[k].text;
+        const auto span = std::find_if(text.spans.begin(), text.spans.end(), [&](const Span& s) {
+            return s.first <= glyphs[k].glyph && glyphs[k].glyph <= s.last;
+        });
+        if (span == text.spans.end())
+            return PageRefusal::Mapping;
+        if (!done.insert({&text, span->first}).second)
+            continue;
+        // The span's characters by its glyphs' order, and the unit of the line after its last.
+        std::map<int, std::pair<char32_t, int>> byGlyph;
+        for (std::size_t j = k; j < glyphs.size(); ++j) {
+            if (glyphs[j].text == &text && span->first <= glyphs[j].glyph && glyphs[j].glyph <= span->last)
+                byGlyph[glyphs[j].glyph] = {char32_t(characters.at(qsizetype(j))), glyphs[j].unit};
+        }
+        if (int(byGlyph.size()) != span->last - span->first + 1 || byGlyph.begin()->first != glyphs[k].glyph)
+            return PageRefusal::Mapping;
+        QString newText;
+        int lastUnit = 0;
+        for (const auto& [glyph, character] : byGlyph) {
+            newText += QString::fromUcs4(&character.first, 1);
+            lastUnit = std::max(lastUnit, character.second);
+        }
+        const QString& line = m_lines[std::size_t(run.line)].text;
+        const int after = lastUnit + (line.at(lastUnit).isHighSurrogate() ? 2 : 1);
+        if (const PageRefusal refusal = PlaceText(text, *span, glyphs[k].source, run.line, after, newText, false);
+            refusal != PageRefusal::None)
+            return refusal;
+    }
     return PageRefusal::None;
 }
 

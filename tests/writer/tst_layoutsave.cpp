@@ -401,6 +401,7 @@ private slots:
     void whatContentGenerationLostStays();
     void newLettersTakeTheCodesThePageDrawsThemWith_data();
     void newLettersTakeTheCodesThePageDrawsThemWith();
+    void charactersPlacedApartAreReplacedInTheirPlaces();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -1175,6 +1176,36 @@ void TestLayoutSave::anOpenedTextThatDoesNotHoldIsNotTrusted()
     QByteArray everyPage;
     QCOMPARE(SaveFromOpened(pdf, {}, {}, edited, everyPage).status, LayoutSaveStatus::Saved);
     QCOMPARE(WithoutSaveTime(saved), WithoutSaveTime(everyPage));
+}
+
+// Kanji set one by one in two columns, as a vertical text is that its typesetter placed glyph by
+// glyph: a row of the page joins characters of the two columns. Swapping the two of a row puts
+// each new character where an old one stood; set where the first stood, the second would run
+// into the next row and the page would read in another order.
+void TestLayoutSave::charactersPlacedApartAreReplacedInTheirPlaces()
+{
+    PdfBuilder builder;
+    builder.AddPage(595, 842);
+    const QString columns[2] = {QStringLiteral("日本語"), QStringLiteral("文字列")};
+    for (int column = 0; column < 2; ++column) {
+        for (int row = 0; row < 3; ++row)
+            builder.AddText(0, columns[column].mid(row, 1), 340 - 60 * column, 700 - 20 * row, 14, true);
+    }
+    const QByteArray pdf = builder.Bytes();
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("文日")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("文日"), QStringLiteral("日文"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved), edited);
+    const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
+    const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k)
+        QVERIFY2(std::abs(after[k].origin.x() - before[k].origin.x()) < 0.01
+                     && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
+                 qPrintable(QStringLiteral("character %1 moved").arg(k)));
 }
 
 #include "tst_layoutsave.moc"
