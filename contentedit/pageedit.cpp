@@ -184,6 +184,18 @@ struct OpText {
     std::vector<Span> spans;
 };
 
+// The colour object's glyphs draw with, over white where it is not opaque: its stroke colour
+// where the render mode only strokes, else its fill. Black where neither is known (a pattern).
+std::uint32_t InkColour(FPDF_PAGEOBJECT object, int render)
+{
+    unsigned r = 0, g = 0, b = 0, a = 255;
+    const bool stroked = render == 1 || render == 5;
+    if (!(stroked ? FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a) : FPDFPageObj_GetFillColor(object, &r, &g, &b, &a)))
+        return 0;
+    const auto over = [a](unsigned c) { return 255 - (255 - std::min(c, 255u)) * std::min(a, 255u) / 255; };
+    return over(r) << 16 | over(g) << 8 | over(b);
+}
+
 class PageEditor {
 public:
     PageEditor(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE page, const std::vector<SourceLine>& lines,
@@ -194,7 +206,8 @@ public:
 
     PageRefusal Edit(const PageEdits& edits);
     const std::vector<FS_RECTF>& Changed() const { return m_changed; }
-    const std::vector<FS_RECTF>& Added() const { return m_added; }
+    const std::vector<AddedText>& Added() const { return m_added; }
+    const std::vector<FS_RECTF>& Kept() const { return m_kept; }
 
 private:
     int Source(int line, int unit) const;
@@ -248,7 +261,8 @@ private:
     std::map<FPDF_PAGEOBJECT, std::unique_ptr<OpText>> m_texts;
     std::string m_insertedLines;  // content drawn after the page's own
     std::vector<FS_RECTF> m_changed;
-    std::vector<FS_RECTF> m_added;
+    std::vector<AddedText> m_added;
+    std::vector<FS_RECTF> m_kept;
     FS_RECTF m_crop{};
 };
 
@@ -868,6 +882,7 @@ PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, in
     // New text must draw ink where it stands: each glyph in the original font (whose code may lack
     // a glyph), the whole of it in a fallback (whose glyphs are known).
     if (OpOf(text).text.render != 3 && !run.text.trimmed().isEmpty()) {
+        const std::uint32_t colour = InkColour(text.object, OpOf(text).text.render);
         const QList<uint> characters = run.text.toUcs4();
         if (chosen.widths.size() == chosen.glyphs.size() && qsizetype(chosen.glyphs.size()) == characters.size()) {
             const double scale = needed / std::max(chosen.advance, 1e-9);
@@ -888,10 +903,10 @@ PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, in
                     glyph.top = float(box.top + std::max(from.y, to.y));
                     glyph.bottom = float(box.top + std::min(from.y, to.y));
                 }
-                m_added.push_back(glyph);
+                m_added.push_back({glyph, colour});
             }
         } else {
-            m_added.push_back(sweep);
+            m_added.push_back({sweep, colour});
         }
     }
     span->text = std::move(chosen);
@@ -1241,8 +1256,17 @@ bool PageEditor::Splice(Container& container, std::vector<QPDFObjectHandle>& str
 bool PageEditor::WriteContainers()
 {
     for (const auto& [object, text] : m_texts) {
-        if (!text->spans.empty())
-            text->container->rewritten[text->op] = Rewrite(*text);
+        if (text->spans.empty())
+            continue;
+        text->container->rewritten[text->op] = Rewrite(*text);
+        for (std::size_t g = 0; g < text->glyphChars.size(); ++g) {
+            const bool leaves = std::any_of(text->spans.begin(), text->spans.end(),
+                                            [&](const Span& span) { return span.first <= int(g) && int(g) <= span.last; });
+            for (const int c : text->glyphChars[g]) {
+                if (!leaves)
+                    m_kept.push_back(m_chars[std::size_t(c)].box);
+            }
+        }
     }
     for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it) {
         Container& container = **it;
@@ -1339,6 +1363,7 @@ PageEditResult EditPageContent(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE 
         result.refusal = editor.Edit(edits);
         result.changed = editor.Changed();
         result.added = editor.Added();
+        result.kept = editor.Kept();
     } catch (const std::exception&) {
         result.refusal = PageRefusal::Mapping;
     }

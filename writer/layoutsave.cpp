@@ -417,9 +417,11 @@ bool CheckSaved(FPDF_DOCUMENT original, const QByteArray& pdf, const QByteArray&
         if (!before || !after || !PageReadsAs(after.get(), plans[std::size_t(i)].expected, false))
             reason = PageRefusal::TextDiffers;
         else if (!DrawPageLook(before.get(), looks[0]) || !DrawPageLook(after.get(), looks[1])
-                 || !LooksAlike(after.get(), looks[0], looks[1], boxes->second.changed)
+                 || !LooksAlike(after.get(), looks[0], looks[1], boxes->second.changed, boxes->second.kept)
                  || !std::all_of(boxes->second.added.begin(), boxes->second.added.end(),
-                                 [&](const FS_RECTF& rect) { return HasInk(after.get(), looks[1], rect); }))
+                                 [&](const AddedText& text) {
+                                     return HasInk(after.get(), looks[1], text.box, text.colour);
+                                 }))
             reason = PageRefusal::LookDiffers;
         if (reason != PageRefusal::None) {
             refused.append(i + 1);

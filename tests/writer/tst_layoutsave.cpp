@@ -433,6 +433,9 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
         << "brave" << "bold" << kBandAt700 << page2;
     // Only the operators of the changed words are written again: colours in every space,
     // shadings, the spacing of other lines and everything else on the page stay as they were.
+    QTest::newRow("pale grey text")
+        << TwoPages("BT 0.88 g /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n" + kLineBelow) << "brave" << "bold"
+        << kBandAt700 << page2;
     QTest::newRow("grey and CMYK colours")
         << TwoPages("0.5 g 72 560 300 60 re f\nBT 0 0.7 0.7 0 k /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n0.3 g "
                     + kLineBelow)
