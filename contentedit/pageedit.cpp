@@ -235,10 +235,24 @@ private:
         int source;
         int unit;
     };
-    std::optional<std::vector<Placed>> Apart(const PageEdits::Run& run, const std::map<OpText*, std::set<int>>& removed);
-    PageRefusal PlaceApart(const PageEdits::Run& run, const std::vector<Placed>& glyphs);
+    // How a replacement may take more room than the glyphs it replaces had.
+    enum class Room { MoveTheRest, Narrow, None };
+    std::optional<std::vector<Placed>> OneForOne(const PageEdits::Run& run,
+                                                 const std::map<OpText*, std::set<int>>& removed) const;
+    bool LieApart(const std::vector<Placed>& glyphs) const;
+    PageRefusal PlaceOneForOne(const PageEdits::Run& run, const std::vector<Placed>& glyphs, Room room);
     PageRefusal PlaceText(OpText& text, Span& stretch, int firstChar, int line, int after, const QString& newText,
-                          bool mayShift);
+                          Room more);
+    // What planning a replacement changes, to be put back when another way is tried.
+    struct Planned {
+        std::size_t changed = 0;
+        std::size_t added = 0;
+        std::map<OpText*, std::vector<Span>> spans;
+        std::map<Container*, std::map<std::string, QPDFObjectHandle>> resources;
+        std::map<Container*, std::map<QPDFObjGen, std::string>> fallbackNames;
+    };
+    Planned Keep(const std::vector<Placed>& glyphs) const;
+    void Restore(const Planned& planned);
     PageRefusal PlanInsertion(const PageEdits::Insertion& insertion);
     std::optional<Point> LineOrigin(int line) const;
     double RoomToEdge(Point from, Point unit) const;
@@ -791,8 +805,17 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (run.text.isEmpty())
         return PageRefusal::None;
-    if (const std::optional<std::vector<Placed>> apart = Apart(run, removed))
-        return PlaceApart(run, *apart);
+    if (const std::optional<std::vector<Placed>> glyphs = OneForOne(run, removed)) {
+        if (LieApart(*glyphs))
+            return PlaceOneForOne(run, *glyphs, Room::Narrow);
+        // Stretches of several operators that follow on from each other: one for one where each
+        // new character fits its old one's place, keeping each operator's font and spacing (and
+        // how the page reads them apart); else all of it where the first stood.
+        const Planned before = Keep(*glyphs);
+        if (PlaceOneForOne(run, *glyphs, Room::None) == PageRefusal::None)
+            return PageRefusal::None;
+        Restore(before);
+    }
 
     OpText& text = *first;
     Span* span = nullptr;
@@ -802,14 +825,14 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (!span)
         return PageRefusal::Mapping;
-    return PlaceText(text, *span, firstChar, run.line, run.to, run.text, true);
+    return PlaceText(text, *span, firstChar, run.line, run.to, run.text, Room::MoveTheRest);
 }
 
 // Sets newText in span of text, where the glyph that drew firstChar stood; after is the unit of
-// line that follows the stretch. The rest of the line moves along where the text needs the room
-// and mayShift allows it.
+// line that follows the stretch. Where the text needs more room, more says whether it is narrowed
+// and then moves the rest of the line along.
 PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, int line, int after,
-                                  const QString& newText, bool mayShift)
+                                  const QString& newText, Room more)
 {
     Span* span = &stretch;
     const PageEdits::Run run{line, after, after, newText};
@@ -833,6 +856,8 @@ PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, in
                                         text.glyphItems[std::size_t(span->last)]);
     }
     double needed = chosen.advance;
+    if (needed > room + kSlack && more == Room::None)
+        return PageRefusal::Room;
     if (needed > room + kSlack && !text.metrics.Vertical()) {
         chosen.scale = std::max(room / needed, kMinCompression);
         needed *= chosen.scale;
@@ -840,7 +865,7 @@ PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, in
     if (needed > room + kSlack) {
         if (next < 0)
             return PageRefusal::Outside;
-        if (!mayShift)
+        if (more != Room::MoveTheRest)
             return PageRefusal::Room;
         // The rest of the line may move along only where one operator holds all of it, so that
         // nothing drawn apart from it is overprinted, and only as far as the page reaches.
@@ -913,12 +938,11 @@ PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, in
     return PageRefusal::None;
 }
 
-// The glyphs a run takes away, in the order of its line, where they lie apart on the page (the
-// line joins characters of columns set apart, or of operators placed anywhere) and the new text
-// has one character for each: each new character then takes an old one's place, so that the page
-// reads in the order it did. None where the glyphs follow on from each other, or the counts differ.
-std::optional<std::vector<PageEditor::Placed>> PageEditor::Apart(const PageEdits::Run& run,
-                                                                 const std::map<OpText*, std::set<int>>& removed)
+// The glyphs a run takes away, in the order of its line, where they are stretches of several
+// operators (or lie apart in one) and the new text has one character for each: each new character
+// may then take an old one's place. None where one stretch holds them, or the counts differ.
+std::optional<std::vector<PageEditor::Placed>> PageEditor::OneForOne(const PageEdits::Run& run,
+                                                                     const std::map<OpText*, std::set<int>>& removed) const
 {
     std::vector<Placed> glyphs;
     for (int u = run.from; u < run.to; ++u) {
@@ -935,34 +959,61 @@ std::optional<std::vector<PageEditor::Placed>> PageEditor::Apart(const PageEdits
             return std::nullopt;
         glyphs.push_back({text->first, glyph, source, u});
     }
-    const QList<uint> characters = run.text.toUcs4();
     std::size_t silent = 0;
+    std::size_t stretches = 0;
     for (const auto& [text, removedGlyphs] : removed) {
-        for (const int g : removedGlyphs)
-            silent += text->glyphChars[std::size_t(g)].empty() ? 1 : 0;
+        for (auto g = removedGlyphs.begin(); g != removedGlyphs.end(); ++g) {
+            silent += text->glyphChars[std::size_t(*g)].empty() ? 1 : 0;
+            stretches += g == removedGlyphs.begin() || *std::prev(g) + 1 != *g ? 1 : 0;
+        }
     }
-    if (silent > 0 || glyphs.size() < 2 || qsizetype(glyphs.size()) != characters.size())
-        return std::nullopt;
-    // Apart: a glyph does not start within half its font size of where the one before it ended.
-    bool apart = false;
-    for (std::size_t k = 1; k < glyphs.size() && !apart; ++k) {
-        const Placed& before = glyphs[k - 1];
-        const Placed& here = glyphs[k];
-        const std::size_t item = before.text->glyphItems[std::size_t(before.glyph)];
-        const Point end = m_chars[std::size_t(before.source)].origin
-            + before.text->unit * Advance(*before.text, item, item + 1);
-        const double size = std::hypot(before.text->unit.x, before.text->unit.y) * 1000.0;
-        apart = std::hypot(m_chars[std::size_t(here.source)].origin.x - end.x,
-                           m_chars[std::size_t(here.source)].origin.y - end.y)
-            > 0.5 * size;
-    }
-    if (!apart)
+    if (silent > 0 || stretches < 2 || qsizetype(glyphs.size()) != run.text.toUcs4().size())
         return std::nullopt;
     return glyphs;
 }
 
+// Whether a glyph starts half its font size or more from where the one before it ended.
+bool PageEditor::LieApart(const std::vector<Placed>& glyphs) const
+{
+    for (std::size_t k = 1; k < glyphs.size(); ++k) {
+        const Placed& before = glyphs[k - 1];
+        const std::size_t item = before.text->glyphItems[std::size_t(before.glyph)];
+        const Point end = m_chars[std::size_t(before.source)].origin
+            + before.text->unit * Advance(*before.text, item, item + 1);
+        const Point start = m_chars[std::size_t(glyphs[k].source)].origin;
+        if (std::hypot(start.x - end.x, start.y - end.y) >= 0.5 * std::hypot(before.text->unit.x, before.text->unit.y) * 1000.0)
+            return true;
+    }
+    return false;
+}
+
+PageEditor::Planned PageEditor::Keep(const std::vector<Placed>& glyphs) const
+{
+    Planned planned;
+    planned.changed = m_changed.size();
+    planned.added = m_added.size();
+    for (const Placed& glyph : glyphs) {
+        planned.spans.emplace(glyph.text, glyph.text->spans);
+        planned.resources.emplace(glyph.text->container, glyph.text->container->added);
+        planned.fallbackNames.emplace(glyph.text->container, glyph.text->container->fallbackNames);
+    }
+    return planned;
+}
+
+void PageEditor::Restore(const Planned& planned)
+{
+    m_changed.resize(planned.changed);
+    m_added.resize(planned.added);
+    for (const auto& [text, spans] : planned.spans)
+        text->spans = spans;
+    for (const auto& [container, added] : planned.resources)
+        container->added = added;
+    for (const auto& [container, names] : planned.fallbackNames)
+        container->fallbackNames = names;
+}
+
 // Each stretch of the run's glyphs takes the new characters of its glyphs' places, one for one.
-PageRefusal PageEditor::PlaceApart(const PageEdits::Run& run, const std::vector<Placed>& glyphs)
+PageRefusal PageEditor::PlaceOneForOne(const PageEdits::Run& run, const std::vector<Placed>& glyphs, Room room)
 {
     const QList<uint> characters = run.text.toUcs4();
     std::set<std::pair<OpText*, int>> done;  // spans set, by their first glyph
@@ -991,7 +1042,7 @@ PageRefusal PageEditor::PlaceApart(const PageEdits::Run& run, const std::vector<
         }
         const QString& line = m_lines[std::size_t(run.line)].text;
         const int after = lastUnit + (line.at(lastUnit).isHighSurrogate() ? 2 : 1);
-        if (const PageRefusal refusal = PlaceText(text, *span, glyphs[k].source, run.line, after, newText, false);
+        if (const PageRefusal refusal = PlaceText(text, *span, glyphs[k].source, run.line, after, newText, room);
             refusal != PageRefusal::None)
             return refusal;
     }

@@ -2,6 +2,7 @@
 #include "document/extract.h"
 #include "document/pdfreader.h"
 #include "pdfium/scoped.h"
+#include "pdfium/strings.h"
 #include "writer/fontsubset.h"
 #include "writer/layoutsave.h"
 #include "writer/linediff.h"
@@ -402,6 +403,7 @@ private slots:
     void newLettersTakeTheCodesThePageDrawsThemWith_data();
     void newLettersTakeTheCodesThePageDrawsThemWith();
     void charactersPlacedApartAreReplacedInTheirPlaces();
+    void aWordOfTwoOperatorsKeepsEachOnesFont();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -1209,6 +1211,36 @@ void TestLayoutSave::charactersPlacedApartAreReplacedInTheirPlaces()
         QVERIFY2(std::abs(after[k].origin.x() - before[k].origin.x()) < 0.01
                      && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
                  qPrintable(QStringLiteral("character %1 moved").arg(k)));
+}
+
+// A word that starts in one operator's font and ends in another's (a bold first syllable, or two
+// fonts of a typesetter side by side): its letters swapped, each new letter takes an old one's
+// place in that place's operator and font, where it fits there.
+void TestLayoutSave::aWordOfTwoOperatorsKeepsEachOnesFont()
+{
+    const QByteArray pdf = PageWith("BT /F2 14 Tf 72 700 Td (Hello br) Tj /F3 14 Tf (ave world) Tj ET\n" + kLineBelow,
+                                    "/Font << /F1 5 0 R /F2 8 0 R /F3 9 0 R >>",
+                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold >>"});
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("evarb"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), 0) : nullptr);
+    ScopedPdfTextPage textPage(page ? FPDFText_LoadPage(page.get()) : nullptr);
+    QVERIFY(textPage);
+    QString fonts;  // a letter a character of the first line: R regular, B bold
+    for (int i = 0; i < FPDFText_CountChars(textPage.get()) && FPDFText_GetUnicode(textPage.get(), i) != u'\r'; ++i) {
+        FPDF_PAGEOBJECT object = FPDFText_GetTextObject(textPage.get(), i);
+        if (FPDFText_IsGenerated(textPage.get(), i) != 1 && object)
+            fonts += pdfium::BaseFontName(FPDFTextObj_GetFont(object)).endsWith("Bold") ? u'B' : u'R';
+    }
+    QCOMPARE(fonts, QStringLiteral("RRRRRRRRBBBBBBBBB"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
 }
 
 #include "tst_layoutsave.moc"
