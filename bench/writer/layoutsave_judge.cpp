@@ -321,8 +321,23 @@ std::vector<QStringList> Expected(const std::vector<Line>& before, const Edit& e
                 QStringList lines;
                 for (const Line& l : before)
                     lines.append(l.text);
+                QStringList withGaps = lines;
                 lines[qsizetype(i)].replace(m.capturedStart(), m.capturedLength(), edit.to);
                 out.push_back(lines);
+                // An old word read with a gap inside (glue a typesetter put between two glyphs)
+                // keeps it where its glyphs' places are taken one for one by as many new ones.
+                const QList<uint> from = m.captured().toUcs4();
+                const QList<uint> to = edit.to.toUcs4();
+                if (from.contains(uint(' ')) && to.size() == edit.from.toUcs4().size()) {
+                    QString spaced;
+                    qsizetype next = 0;
+                    for (const uint c : from) {
+                        const char32_t put = c == uint(' ') ? U' ' : char32_t(to.value(next++));
+                        spaced += QString::fromUcs4(&put, 1);
+                    }
+                    withGaps[qsizetype(i)].replace(m.capturedStart(), m.capturedLength(), spaced);
+                    out.push_back(withGaps);
+                }
             }
         }
     }
