@@ -24,6 +24,8 @@ constexpr double kMinCompression = 0.7;
 constexpr double kMinLineStep = 2.5;
 // Pitch of an inserted line after a lone line, in font sizes.
 constexpr double kDefaultPitch = 1.2;
+// A gap narrower than this, in thousandths of the font size, reads as none.
+constexpr double kNoGap = 50.0;
 // What a replacement may stand over its room, in thousandths of the font size: rounding.
 constexpr double kSlack = 0.5;
 
@@ -809,7 +811,7 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
         if (LieApart(*glyphs))
             return PlaceOneForOne(run, *glyphs, Room::Narrow);
         // Stretches of several operators that follow on from each other: one for one where each
-        // new character fits its old one's place, keeping each operator's font and spacing (and
+        // new character fills its old one's place, keeping each operator's font and spacing (and
         // how the page reads them apart); else all of it where the first stood.
         const Planned before = Keep(*glyphs);
         if (PlaceOneForOne(run, *glyphs, Room::None) == PageRefusal::None)
@@ -856,7 +858,9 @@ PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, in
                                         text.glyphItems[std::size_t(span->last)]);
     }
     double needed = chosen.advance;
-    if (needed > room + kSlack && more == Room::None)
+    // Taking an old glyph's place exactly, the text must fill it too: a gap viewers would read as
+    // a space must not open.
+    if (more == Room::None && (needed > room + kSlack || needed < room - kNoGap))
         return PageRefusal::Room;
     if (needed > room + kSlack && !text.metrics.Vertical()) {
         chosen.scale = std::max(room / needed, kMinCompression);

@@ -1241,6 +1241,17 @@ void TestLayoutSave::aWordOfTwoOperatorsKeepsEachOnesFont()
     }
     QCOMPARE(fonts, QStringLiteral("RRRRRRRRBBBBBBBBB"));
     QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+
+    // Letters placed one by one, as a converter writes them: a narrow one in a wide one's place
+    // would leave a gap that reads as a space, so the word is set where its first letter stood.
+    const QByteArray placed = PageWith("BT /F1 14 Tf 72 700 Td (B) Tj ET BT /F1 14 Tf 81.338 700 Td (o) Tj ET "
+                                       "BT /F1 14 Tf 89.124 700 Td (d) Tj ET BT /F1 14 Tf 96.91 700 Td (y) Tj ET\n"
+                                       + kLineBelow);
+    const QString word = ExtractText(placed);
+    QVERIFY2(word.startsWith(QStringLiteral("Body")), qPrintable(word));
+    const QString reversed = QString(word).replace(QStringLiteral("Body"), QStringLiteral("ydoB"));
+    QCOMPARE(Save(placed, reversed, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved), reversed);
 }
 
 #include "tst_layoutsave.moc"
