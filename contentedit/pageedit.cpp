@@ -25,6 +25,8 @@ constexpr double kMinCompression = 0.7;
 constexpr double kMinLineStep = 2.5;
 // Pitch of an inserted line after a lone line, in font sizes.
 constexpr double kDefaultPitch = 1.2;
+// A gap narrower than this, in thousandths of the font size, reads as none.
+constexpr double kNoGap = 50.0;
 // What a replacement may stand over its room, in thousandths of the font size: rounding.
 constexpr double kSlack = 0.5;
 
@@ -189,6 +191,18 @@ struct OpText {
     std::optional<std::size_t> replaced;
 };
 
+// The colour object's glyphs draw with, over white where it is not opaque: its stroke colour
+// where the render mode only strokes, else its fill. Black where neither is known (a pattern).
+std::uint32_t InkColour(FPDF_PAGEOBJECT object, int render)
+{
+    unsigned r = 0, g = 0, b = 0, a = 255;
+    const bool stroked = render == 1 || render == 5;
+    if (!(stroked ? FPDFPageObj_GetStrokeColor(object, &r, &g, &b, &a) : FPDFPageObj_GetFillColor(object, &r, &g, &b, &a)))
+        return 0;
+    const auto over = [a](unsigned c) { return 255 - (255 - std::min(c, 255u)) * std::min(a, 255u) / 255; };
+    return over(r) << 16 | over(g) << 8 | over(b);
+}
+
 class PageEditor {
 public:
     PageEditor(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE page, const std::vector<SourceLine>& lines,
@@ -199,7 +213,8 @@ public:
 
     PageRefusal Edit(const PageEdits& edits);
     const std::vector<FS_RECTF>& Changed() const { return m_changed; }
-    const std::vector<FS_RECTF>& Added() const { return m_added; }
+    const std::vector<AddedText>& Added() const { return m_added; }
+    const std::vector<FS_RECTF>& Kept() const { return m_kept; }
     const std::vector<int>& RemovedChars() const { return m_removedChars; }
     const std::vector<std::pair<int, QString>>& NewTextAt() const { return m_newTextAt; }
 
@@ -220,8 +235,8 @@ private:
     double Advance(const OpText& text, std::size_t from, std::size_t to) const;
     std::optional<double> CodeAdvance(const OpText& text, const Glyph& glyph, unsigned unicode) const;
     static QPDFObjGen FontObject(const OpText& text);
-    std::optional<Glyph> ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
-                                   std::set<std::size_t>& used) const;
+    std::optional<Glyph> ShownCode(OpText& text, const QString& wanted, const Span* replaced,
+                                   std::set<std::size_t>& used);
     // replaced: the stretch the new text takes the place of, if any.
     PageRefusal ChooseText(OpText& text, const QString& wanted, NewText& chosen, const Span* replaced = nullptr);
     std::string FallbackName(Container& container, const QPDFObjectHandle& font);
@@ -235,6 +250,34 @@ private:
     PageRefusal PlanRun(const PageEdits::Run& run);
     PageRefusal WidenToWholeGlyphs(PageEdits::Run& run);
     void RewriteReplacementText(const OpText& text);
+    // A glyph a run takes away: its operator, its number there, the character it drew and that
+    // character's unit in the line.
+    struct Placed {
+        OpText* text;
+        int glyph;
+        int source;
+        int unit;
+    };
+    // How a replacement may take more room than the glyphs it replaces had.
+    enum class Room { MoveTheRest, Narrow, None };
+    std::optional<std::vector<Placed>> OneForOne(const PageEdits::Run& run,
+                                                 const std::map<OpText*, std::set<int>>& removed) const;
+    bool LieApart(const std::vector<Placed>& glyphs) const;
+    PageRefusal PlaceOneForOne(const PageEdits::Run& run, const std::vector<Placed>& glyphs, Room room,
+                               const std::map<OpText*, std::set<int>>& removed);
+    PageRefusal PlaceText(OpText& text, Span& stretch, int firstChar, int line, int after, const QString& newText,
+                          Room more, const PageEdits::Run& whole, const std::map<OpText*, std::set<int>>& removed);
+    // What planning a replacement changes, to be put back when another way is tried.
+    struct Planned {
+        std::size_t changed = 0;
+        std::size_t added = 0;
+        std::size_t newTextAt = 0;
+        std::map<OpText*, std::vector<Span>> spans;
+        std::map<Container*, std::map<std::string, QPDFObjectHandle>> resources;
+        std::map<Container*, std::map<QPDFObjGen, std::string>> fallbackNames;
+    };
+    Planned Keep(const std::vector<Placed>& glyphs) const;
+    void Restore(const Planned& planned);
     PageRefusal PlanInsertion(const PageEdits::Insertion& insertion);
     std::optional<Point> LineOrigin(int line) const;
     double RoomToEdge(Point from, Point unit) const;
@@ -260,7 +303,8 @@ private:
     std::map<FPDF_PAGEOBJECT, std::unique_ptr<OpText>> m_texts;
     std::string m_insertedLines;  // content drawn after the page's own
     std::vector<FS_RECTF> m_changed;
-    std::vector<FS_RECTF> m_added;
+    std::vector<AddedText> m_added;
+    std::vector<FS_RECTF> m_kept;
     FS_RECTF m_crop{};
     std::vector<int> m_removedChars;
     std::vector<std::pair<int, QString>> m_newTextAt;
@@ -694,17 +738,18 @@ std::string PageEditor::FallbackName(Container& container, const QPDFObjectHandl
     return name;
 }
 
-// The code of a glyph that reads as wanted alone, in the operator or in another the page has read
-// of the same font object: the page draws that character so, in a Type 3 font too, or where the
-// font's map back to Unicode gives it several codes. A glyph of the replaced stretch not used yet
-// comes first, so that letters put in another order keep their glyphs and their widths.
-std::optional<Glyph> PageEditor::ShownCode(const OpText& text, const QString& wanted, const Span* replaced,
-                                           std::set<std::size_t>& used) const
+// The code of a glyph that reads as wanted alone, in the operator or in another on the page in the
+// same font object: the page draws that character so, in a Type 3 font too, where the font's map
+// back to Unicode gives it several codes, or where a cut font's capitals read as small letters. A
+// glyph of the replaced stretch not used yet comes first, so that letters put in another order
+// keep their glyphs and their widths.
+std::optional<Glyph> PageEditor::ShownCode(OpText& text, const QString& wanted, const Span* replaced,
+                                           std::set<std::size_t>& used)
 {
     const auto reads = [&](const OpText& shown, std::size_t g) {
         QString read;
         for (const int c : shown.glyphChars[g])
-            read += QChar(char16_t(m_chars[std::size_t(c)].code));
+            read += QString::fromUcs4(&m_chars[std::size_t(c)].code, 1);
         return !read.isEmpty() && read == wanted;
     };
     const auto code = [](const OpText& shown, std::size_t g) { return shown.items[shown.glyphItems[g]].code; };
@@ -719,8 +764,15 @@ std::optional<Glyph> PageEditor::ShownCode(const OpText& text, const QString& wa
             return code(text, g);
     }
     const QPDFObjGen font = FontObject(text);
-    for (const auto& [object, other] : m_texts) {
-        if (other.get() == &text || font == QPDFObjGen() || FontObject(*other) != font)
+    if (font == QPDFObjGen())
+        return std::nullopt;
+    const uint first = wanted.toUcs4().value(0);
+    for (const PageChar& pageChar : m_chars) {
+        if (pageChar.code != first || !pageChar.object || pageChar.object == text.object)
+            continue;
+        PageRefusal unread = PageRefusal::None;
+        const OpText* other = TextOf(pageChar.object, unread);
+        if (!other || FontObject(*other) != font)
             continue;
         for (std::size_t g = 0; g < other->glyphChars.size(); ++g) {
             if (reads(*other, g))
@@ -765,21 +817,26 @@ PageRefusal PageEditor::ChooseText(OpText& text, const QString& wanted, NewText&
         }
         return true;
     };
-    if (!text.metrics.Type3()) {
-        // The font's own map back to Unicode names codes its glyphs have (the check of the saved
-        // page sees any that draws blank); else a simple font's codes are learnt by reading them.
-        if (inOwnFont([&](const QString& c) { return text.metrics.CodeFor(c); }))
-            return PageRefusal::None;
-        if (!composite && FontDraws(font, wanted)
-            && inOwnFont([&](const QString& c) -> std::optional<Glyph> {
-                   if (const std::optional<std::uint32_t> code = m_codes.CodeOf(m_page, font, c))
-                       return text.metrics.FixedGlyph(*code);
-                   return std::nullopt;
-               }))
-            return PageRefusal::None;
-    }
+    // Each character by the code the page already draws it with in this font, where it does (it
+    // then looks as the page shows it, even where several codes read alike: a font cut with its
+    // capitals read as small letters, a Type 3 font); else by the font's own map back to Unicode,
+    // which names codes its glyphs have (the check of the saved page sees any that draws blank);
+    // else, in a simple font, by the codes learnt by reading them.
     std::set<std::size_t> used;
-    if (inOwnFont([&](const QString& c) { return ShownCode(text, c, replaced, used); }))
+    const auto ownCode = [&](const QString& c) -> std::optional<Glyph> {
+        if (!c.trimmed().isEmpty() || text.metrics.Type3())
+            if (std::optional<Glyph> shown = ShownCode(text, c, replaced, used))
+                return shown;
+        if (text.metrics.Type3())
+            return std::nullopt;
+        if (std::optional<Glyph> mapped = text.metrics.CodeFor(c))
+            return mapped;
+        if (!composite && FontDraws(font, c))
+            if (const std::optional<std::uint32_t> code = m_codes.CodeOf(m_page, font, c))
+                return text.metrics.FixedGlyph(*code);
+        return std::nullopt;
+    };
+    if (inOwnFont(ownCode))
         return PageRefusal::None;
     chosen = {};
     const FallbackFace face = m_fallback(IsSansSerif(font), wanted);
@@ -1015,6 +1072,17 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (run.text.isEmpty())
         return PageRefusal::None;
+    if (const std::optional<std::vector<Placed>> glyphs = OneForOne(run, removed)) {
+        if (LieApart(*glyphs))
+            return PlaceOneForOne(run, *glyphs, Room::Narrow, removed);
+        // Stretches of several operators that follow on from each other: one for one where each
+        // new character fills its old one's place, keeping each operator's font and spacing (and
+        // how the page reads them apart); else all of it where the first stood.
+        const Planned before = Keep(*glyphs);
+        if (PlaceOneForOne(run, *glyphs, Room::None, removed) == PageRefusal::None)
+            return PageRefusal::None;
+        Restore(before);
+    }
 
     OpText& text = *first;
     Span* span = nullptr;
@@ -1024,6 +1092,18 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     }
     if (!span)
         return PageRefusal::Mapping;
+    return PlaceText(text, *span, firstChar, run.line, run.to, run.text, Room::MoveTheRest, run, removed);
+}
+
+// Sets newText in span of text, where the glyph that drew firstChar stood; after is the unit of
+// line that follows the stretch. Where the text needs more room, more says whether it is narrowed
+// and then moves the rest of the line along.
+PageRefusal PageEditor::PlaceText(OpText& text, Span& stretch, int firstChar, int line, int after,
+                                  const QString& newText, Room more, const PageEdits::Run& whole,
+                                  const std::map<OpText*, std::set<int>>& removed)
+{
+    Span* span = &stretch;
+    const PageEdits::Run run{line, after, after, newText};
     NewText chosen;
     PageRefusal refusal = ChooseText(text, run.text, chosen, span);
     if (refusal != PageRefusal::None)
@@ -1053,12 +1133,16 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     // letters (a logo's raised or lowered letter) leaves the new text no place at all.
     const std::optional<double> apart = text.metrics.Vertical()
         ? std::nullopt
-        : GlyphApartAhead(run, origin, unit, std::max(room, chosen.advance), removed);
-    if (apart && *apart < ReachOf(run, origin, unit))
+        : GlyphApartAhead(whole, origin, unit, std::max(room, chosen.advance), removed);
+    if (apart && *apart < ReachOf(whole, origin, unit))
         return PageRefusal::Unplaced;
     if (apart)
         room = std::min(room, *apart);
     double needed = chosen.advance;
+    // Taking an old glyph's place exactly, the text must fill it too: a gap viewers would read as
+    // a space must not open.
+    if (more == Room::None && (needed > room + kSlack || needed < room - kNoGap))
+        return PageRefusal::Room;
     if (needed > room + kSlack && !text.metrics.Vertical()) {
         chosen.scale = std::max(room / needed, kMinCompression);
         needed *= chosen.scale;
@@ -1068,6 +1152,8 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
             return PageRefusal::Room;
         if (next < 0)
             return PageRefusal::Outside;
+        if (more != Room::MoveTheRest)
+            return PageRefusal::Room;
         // The rest of the line may move along only where one operator holds all of it, so that
         // nothing drawn apart from it is overprinted, and only as far as the page reaches.
         const int size = int(m_lines[std::size_t(run.line)].sources.size());
@@ -1108,6 +1194,7 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     // New text must draw ink where it stands: each glyph in the original font (whose code may lack
     // a glyph), the whole of it in a fallback (whose glyphs are known).
     if (OpOf(text).text.render != 3 && !run.text.trimmed().isEmpty()) {
+        const std::uint32_t colour = InkColour(text.object, OpOf(text).text.render);
         const QList<uint> characters = run.text.toUcs4();
         if (chosen.widths.size() == chosen.glyphs.size() && qsizetype(chosen.glyphs.size()) == characters.size()) {
             const double scale = needed / std::max(chosen.advance, 1e-9);
@@ -1128,10 +1215,10 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
                     glyph.top = float(box.top + std::max(from.y, to.y));
                     glyph.bottom = float(box.top + std::min(from.y, to.y));
                 }
-                AddVisible(glyph);
+                AddVisible({glyph, colour});
             }
         } else {
-            AddVisible(sweep);
+            AddVisible({sweep, colour});
         }
     }
     span->text = std::move(chosen);
@@ -1195,6 +1282,120 @@ void PageEditor::RewriteReplacementText(const OpText& text)
         properties = QPDFObjectHandle::newName(name);
     }
     container.rewritten[*text.replaced] = MarkOperator(bdc, properties);
+}
+
+// The glyphs a run takes away, in the order of its line, where they are stretches of several
+// operators (or lie apart in one) and the new text has one character for each: each new character
+// may then take an old one's place. None where one stretch holds them, or the counts differ.
+std::optional<std::vector<PageEditor::Placed>> PageEditor::OneForOne(const PageEdits::Run& run,
+                                                                     const std::map<OpText*, std::set<int>>& removed) const
+{
+    std::vector<Placed> glyphs;
+    for (int u = run.from; u < run.to; ++u) {
+        const int source = Source(run.line, u);
+        if (source < 0 || !m_chars[std::size_t(source)].object)
+            continue;
+        const auto text = std::find_if(removed.begin(), removed.end(), [&](const auto& entry) {
+            return entry.first->object == m_chars[std::size_t(source)].object;
+        });
+        if (text == removed.end())
+            return std::nullopt;
+        const int glyph = text->first->glyphOf.at(source);
+        if (text->first->glyphChars[std::size_t(glyph)].size() != 1)
+            return std::nullopt;
+        glyphs.push_back({text->first, glyph, source, u});
+    }
+    std::size_t silent = 0;
+    std::size_t stretches = 0;
+    for (const auto& [text, removedGlyphs] : removed) {
+        for (auto g = removedGlyphs.begin(); g != removedGlyphs.end(); ++g) {
+            silent += text->glyphChars[std::size_t(*g)].empty() ? 1 : 0;
+            stretches += g == removedGlyphs.begin() || *std::prev(g) + 1 != *g ? 1 : 0;
+        }
+    }
+    if (silent > 0 || stretches < 2 || qsizetype(glyphs.size()) != run.text.toUcs4().size())
+        return std::nullopt;
+    return glyphs;
+}
+
+// Whether a glyph starts half its font size or more from where the one before it ended.
+bool PageEditor::LieApart(const std::vector<Placed>& glyphs) const
+{
+    for (std::size_t k = 1; k < glyphs.size(); ++k) {
+        const Placed& before = glyphs[k - 1];
+        const std::size_t item = before.text->glyphItems[std::size_t(before.glyph)];
+        const Point end = m_chars[std::size_t(before.source)].origin
+            + before.text->unit * Advance(*before.text, item, item + 1);
+        const Point start = m_chars[std::size_t(glyphs[k].source)].origin;
+        if (std::hypot(start.x - end.x, start.y - end.y) >= 0.5 * std::hypot(before.text->unit.x, before.text->unit.y) * 1000.0)
+            return true;
+    }
+    return false;
+}
+
+PageEditor::Planned PageEditor::Keep(const std::vector<Placed>& glyphs) const
+{
+    Planned planned;
+    planned.changed = m_changed.size();
+    planned.added = m_added.size();
+    planned.newTextAt = m_newTextAt.size();
+    for (const Placed& glyph : glyphs) {
+        planned.spans.emplace(glyph.text, glyph.text->spans);
+        planned.resources.emplace(glyph.text->container, glyph.text->container->added);
+        planned.fallbackNames.emplace(glyph.text->container, glyph.text->container->fallbackNames);
+    }
+    return planned;
+}
+
+void PageEditor::Restore(const Planned& planned)
+{
+    m_changed.resize(planned.changed);
+    m_added.resize(planned.added);
+    m_newTextAt.resize(planned.newTextAt);
+    for (const auto& [text, spans] : planned.spans)
+        text->spans = spans;
+    for (const auto& [container, added] : planned.resources)
+        container->added = added;
+    for (const auto& [container, names] : planned.fallbackNames)
+        container->fallbackNames = names;
+}
+
+// Each stretch of the run's glyphs takes the new characters of its glyphs' places, one for one.
+PageRefusal PageEditor::PlaceOneForOne(const PageEdits::Run& run, const std::vector<Placed>& glyphs, Room room,
+                                       const std::map<OpText*, std::set<int>>& removed)
+{
+    const QList<uint> characters = run.text.toUcs4();
+    std::set<std::pair<OpText*, int>> done;  // spans set, by their first glyph
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        OpText& text = *glyphs[k].text;
+        const auto span = std::find_if(text.spans.begin(), text.spans.end(), [&](const Span& s) {
+            return s.first <= glyphs[k].glyph && glyphs[k].glyph <= s.last;
+        });
+        if (span == text.spans.end())
+            return PageRefusal::Mapping;
+        if (!done.insert({&text, span->first}).second)
+            continue;
+        // The span's characters by its glyphs' order, and the unit of the line after its last.
+        std::map<int, std::pair<char32_t, int>> byGlyph;
+        for (std::size_t j = k; j < glyphs.size(); ++j) {
+            if (glyphs[j].text == &text && span->first <= glyphs[j].glyph && glyphs[j].glyph <= span->last)
+                byGlyph[glyphs[j].glyph] = {char32_t(characters.at(qsizetype(j))), glyphs[j].unit};
+        }
+        if (int(byGlyph.size()) != span->last - span->first + 1 || byGlyph.begin()->first != glyphs[k].glyph)
+            return PageRefusal::Mapping;
+        QString newText;
+        int lastUnit = 0;
+        for (const auto& [glyph, character] : byGlyph) {
+            newText += QString::fromUcs4(&character.first, 1);
+            lastUnit = std::max(lastUnit, character.second);
+        }
+        const QString& line = m_lines[std::size_t(run.line)].text;
+        const int after = lastUnit + (line.at(lastUnit).isHighSurrogate() ? 2 : 1);
+        if (const PageRefusal refusal = PlaceText(text, *span, glyphs[k].source, run.line, after, newText, room, run, removed);
+            refusal != PageRefusal::None)
+            return refusal;
+    }
+    return PageRefusal::None;
 }
 
 std::optional<Point> PageEditor::LineOrigin(int line) const
@@ -1455,10 +1656,19 @@ bool PageEditor::Splice(Container& container, std::vector<QPDFObjectHandle>& str
 bool PageEditor::WriteContainers()
 {
     for (const auto& [object, text] : m_texts) {
-        if (!text->spans.empty())
-            text->container->rewritten[text->op] = Rewrite(*text);
-        if (!text->spans.empty() && text->replaced)
+        if (text->spans.empty())
+            continue;
+        text->container->rewritten[text->op] = Rewrite(*text);
+        if (text->replaced)
             RewriteReplacementText(*text);
+        for (std::size_t g = 0; g < text->glyphChars.size(); ++g) {
+            const bool leaves = std::any_of(text->spans.begin(), text->spans.end(),
+                                            [&](const Span& span) { return span.first <= int(g) && int(g) <= span.last; });
+            for (const int c : text->glyphChars[g]) {
+                if (!leaves)
+                    m_kept.push_back(m_chars[std::size_t(c)].box);
+            }
+        }
     }
     for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it) {
         Container& container = **it;
@@ -1564,6 +1774,7 @@ PageEditResult EditPageContent(QPDF& qpdf, QPDFObjectHandle qpdfPage, FPDF_PAGE 
         result.added = editor.Added();
         result.removedChars = editor.RemovedChars();
         result.newTextAt = editor.NewTextAt();
+        result.kept = editor.Kept();
     } catch (const std::exception&) {
         result.refusal = PageRefusal::Mapping;
     }

@@ -64,13 +64,22 @@ std::optional<bool> SansSerifByName(const QString& baseName);
 // descriptor's flags (not serif, not symbolic). Unknown faces count as serif.
 bool IsSansSerif(FPDF_FONT font);
 
+// New visible text: where it stands, and the colour it draws with (0xRRGGBB).
+struct AddedText {
+    FS_RECTF box{};
+    std::uint32_t colour = 0;
+};
+
 struct PageEditResult {
     PageRefusal refusal = PageRefusal::None;
     // Where the page may look different, in page coordinates: the boxes of characters taken away
     // or moved, and of new text.
     std::vector<FS_RECTF> changed;
     // Where new visible text stands: each must draw some ink.
-    std::vector<FS_RECTF> added;
+    std::vector<AddedText> added;
+    // The kept glyphs of the operators written again: in place to a hundredth of a point, yet
+    // drawn where the numbers round otherwise, a fraction of a pixel over.
+    std::vector<FS_RECTF> kept;
     // The text page characters the edit took away, and each new text by the character it stands
     // in place of.
     std::vector<int> removedChars;

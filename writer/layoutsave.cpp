@@ -529,9 +529,9 @@ PageRefusal CheckSavedPage(FPDF_PAGE before, FPDF_PAGE after, const PagePlan& pl
     if (!before || !after || !PageReadsAs(after, plan.expected, false, forms))
         return PageRefusal::TextDiffers;
     if (!DrawPageLook(before, looks[0]) || !DrawPageLook(after, looks[1])
-        || !LooksAlike(after, looks[0], looks[1], edit.changed)
+        || !LooksAlike(after, looks[0], looks[1], edit.changed, edit.kept)
         || !std::all_of(edit.added.begin(), edit.added.end(),
-                        [&](const FS_RECTF& rect) { return HasInk(after, looks[1], rect); }))
+                        [&](const AddedText& text) { return HasInk(after, looks[1], text.box, text.colour); }))
         return PageRefusal::LookDiffers;
     return PageRefusal::None;
 }

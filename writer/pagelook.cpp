@@ -71,37 +71,89 @@ bool DrawPageLook(FPDF_PAGE page, PageLook& look)
     return true;
 }
 
-bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, const std::vector<FS_RECTF>& changed)
+namespace {
+
+// Each pixel of rects (page coordinates, widened by the margin) marked.
+std::vector<bool> Marked(FPDF_PAGE page, const PageLook& look, const std::vector<FS_RECTF>& rects)
+{
+    std::vector<bool> marked(std::size_t(look.width) * std::size_t(look.height), false);
+    for (const FS_RECTF& rect : rects) {
+        const PixelBox box = ToPixels(page, look, rect);
+        for (int y = std::max(box.top, 0); y <= std::min(box.bottom, look.height - 1); ++y) {
+            for (int x = std::max(box.left, 0); x <= std::min(box.right, look.width - 1); ++x)
+                marked[std::size_t(y) * std::size_t(look.width) + std::size_t(x)] = true;
+        }
+    }
+    return marked;
+}
+
+const uchar* PixelAt(const PageLook& look, int x, int y)
+{
+    return reinterpret_cast<const uchar*>(look.pixels.constData()) + 4 * (std::size_t(y) * std::size_t(look.width) + std::size_t(x));
+}
+
+int Apart(const uchar* p, const uchar* q)
+{
+    return std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
+}
+
+// The mean grey of the 3 x 3 pixels around (x, y), cut at the page's edges.
+double GreyAround(const PageLook& look, int x, int y)
+{
+    int sum = 0;
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (x + dx < 0 || y + dy < 0 || x + dx >= look.width || y + dy >= look.height)
+                continue;
+            const uchar* p = PixelAt(look, x + dx, y + dy);
+            sum += p[0] + p[1] + p[2];
+            count += 3;
+        }
+    }
+    return count > 0 ? double(sum) / count : 0.0;
+}
+
+// Whether the pixel differs as a glyph set a fraction of a pixel over does: its edges draw other
+// greys, but the grey around each pixel stays about the same. A glyph drawn blank, in another
+// shape or a pixel or more away changes the grey around its strokes by far more.
+bool WithinAShift(const PageLook& before, const PageLook& after, int x, int y)
+{
+    constexpr double kShiftGrey = 40.0;
+    return std::abs(GreyAround(before, x, y) - GreyAround(after, x, y)) <= kShiftGrey;
+}
+
+}  // namespace
+
+bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, const std::vector<FS_RECTF>& changed,
+                const std::vector<FS_RECTF>& kept)
 {
     if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size()
         || before.pixels.size() != qsizetype(before.width) * before.height * 4)
         return false;
-    std::vector<bool> excluded(std::size_t(before.width) * std::size_t(before.height), false);
-    for (const FS_RECTF& rect : changed) {
-        const PixelBox box = ToPixels(page, before, rect);
-        for (int y = std::max(box.top, 0); y <= std::min(box.bottom, before.height - 1); ++y) {
-            for (int x = std::max(box.left, 0); x <= std::min(box.right, before.width - 1); ++x)
-                excluded[std::size_t(y) * std::size_t(before.width) + std::size_t(x)] = true;
-        }
-    }
-    const auto* a = reinterpret_cast<const uchar*>(before.pixels.constData());
-    const auto* b = reinterpret_cast<const uchar*>(after.pixels.constData());
+    const std::vector<bool> excluded = Marked(page, before, changed);
+    const std::vector<bool> shiftable = Marked(page, before, kept);
     int differing = 0;
     for (std::size_t i = 0; i < excluded.size(); ++i) {
-        const uchar* p = a + 4 * i;
-        const uchar* q = b + 4 * i;
-        if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2])
+        if (excluded[i])
             continue;
-        const int most = std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
-        if (most > kLevels && !excluded[i] && ++differing > kFewestChanged)
+        const int x = int(i % std::size_t(before.width));
+        const int y = int(i / std::size_t(before.width));
+        if (Apart(PixelAt(before, x, y), PixelAt(after, x, y)) <= kLevels)
+            continue;
+        if (shiftable[i] && WithinAShift(before, after, x, y))
+            continue;
+        if (++differing > kFewestChanged)
             return false;
     }
     return true;
 }
 
-bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect)
+bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect, std::uint32_t colour)
 {
+    // Ink stands this far apart from the ground; half as far as light text (a pale grey) does.
     constexpr int kInkLevels = 64;
+    constexpr int kLeastInkLevels = 8;
     constexpr int kInkPixels = 2;
     const PixelBox box = ToPixels(page, look, rect);
     std::map<quint32, int> colours;
@@ -111,9 +163,9 @@ bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect)
     for (int y = std::max(box.top, 0); y <= std::min(box.bottom, look.height - 1); ++y) {
         for (int x = std::max(box.left, 0); x <= std::min(box.right, look.width - 1); ++x) {
             const uchar* p = bytes + 4 * (std::size_t(y) * std::size_t(look.width) + std::size_t(x));
-            const quint32 colour = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16;
-            pixels.push_back(colour);
-            ++colours[colour];
+            const quint32 pixel = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16;
+            pixels.push_back(pixel);
+            ++colours[pixel];
         }
     }
     if (pixels.empty())
@@ -121,12 +173,17 @@ bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect)
     const quint32 ground =
         std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
             ->first;
-    int ink = 0;
-    for (const quint32 colour : pixels) {
+    // Pixels and the text's colour alike hold blue in the low byte, red in the third.
+    const auto apart = [&](quint32 pixel) {
         int most = 0;
         for (int shift = 0; shift < 24; shift += 8)
-            most = std::max(most, std::abs(int((colour >> shift) & 255) - int((ground >> shift) & 255)));
-        if (most > kInkLevels && ++ink >= kInkPixels)
+            most = std::max(most, std::abs(int((pixel >> shift) & 255) - int((ground >> shift) & 255)));
+        return most;
+    };
+    const int levels = std::clamp(apart(colour) / 2, kLeastInkLevels, kInkLevels);
+    int ink = 0;
+    for (const quint32 pixel : pixels) {
+        if (apart(pixel) > levels && ++ink >= kInkPixels)
             return true;
     }
     return false;

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 #include <vector>
 
 // A page drawn at 100 dpi (less for pages too large for that) in colour, BGRx rows without padding.
@@ -22,9 +24,12 @@ bool DrawPageLook(FPDF_PAGE page, PageLook& look);
 
 // Whether after, the same page drawn from the saved file, looks like before everywhere but in and
 // just around the rectangles (page coordinates) that the edit changed: no pixel elsewhere may
-// differ by more than anti-aliasing does.
-bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, const std::vector<FS_RECTF>& changed);
+// differ by more than anti-aliasing does, but in the rectangles of kept glyphs by as much as a
+// glyph set a fraction of a pixel over.
+bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, const std::vector<FS_RECTF>& changed,
+                const std::vector<FS_RECTF>& kept = {});
 
 // Whether the page as drawn in look has ink in rect (page coordinates): pixels that stand apart
-// from the colour most of the rectangle has. New text drawn blank (a code without a glyph) has none.
-bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect);
+// from the colour most of the rectangle has, by half as much as colour (0xRRGGBB, the text's) does
+// at most. New text drawn blank (a code without a glyph) has none.
+bool HasInk(FPDF_PAGE page, const PageLook& look, const FS_RECTF& rect, std::uint32_t colour);

@@ -296,9 +296,11 @@ QString Difference(const QString& a, const QString& b)
 // word first as a whole word, then anywhere (poppler may run it into its neighbour).
 std::vector<QRegularExpression> Spaced(const QString& word)
 {
+    // By characters: a space between the halves of one beyond the Basic Multilingual Plane would
+    // make no pattern at all.
     QStringList parts;
-    for (const QChar c : word)
-        parts.append(QRegularExpression::escape(QString(c)));
+    for (const char32_t c : word.toUcs4())
+        parts.append(QRegularExpression::escape(QString::fromUcs4(&c, 1)));
     const QString letters = parts.join(QStringLiteral(" ?"));
     std::vector<QRegularExpression> out;
     if (word.front().isLetter() && word.front().unicode() < 0x80)
@@ -319,8 +321,23 @@ std::vector<QStringList> Expected(const std::vector<Line>& before, const Edit& e
                 QStringList lines;
                 for (const Line& l : before)
                     lines.append(l.text);
+                QStringList withGaps = lines;
                 lines[qsizetype(i)].replace(m.capturedStart(), m.capturedLength(), edit.to);
                 out.push_back(lines);
+                // An old word read with a gap inside (glue a typesetter put between two glyphs)
+                // keeps it where its glyphs' places are taken one for one by as many new ones.
+                const QList<uint> from = m.captured().toUcs4();
+                const QList<uint> to = edit.to.toUcs4();
+                if (from.contains(uint(' ')) && to.size() == edit.from.toUcs4().size()) {
+                    QString spaced;
+                    qsizetype next = 0;
+                    for (const uint c : from) {
+                        const char32_t put = c == uint(' ') ? U' ' : char32_t(to.value(next++));
+                        spaced += QString::fromUcs4(&put, 1);
+                    }
+                    withGaps[qsizetype(i)].replace(m.capturedStart(), m.capturedLength(), spaced);
+                    out.push_back(withGaps);
+                }
             }
         }
     }
@@ -526,7 +543,9 @@ public:
         if (!lines)
             return Print(edit.page, "unjudged", "poppler reads no " + Quoted(edit.from) + " on the original page");
         const auto& [editedBefore, editedAfter, restBefore, restAfter, located] = *lines;
-        const double scale = a.width() / std::max(1.0, before->size.width());
+        // pdftotext gives a turned page's unturned size but its words as shown: the scale is the
+        // resolution's, not the width's.
+        const double scale = kDpi / 72.0;
         std::vector<QRect> masks;
         for (const auto* lines : {&editedBefore, &editedAfter}) {
             for (const Line& l : *lines)

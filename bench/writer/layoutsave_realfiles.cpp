@@ -28,11 +28,12 @@ struct Edit {
     QString to;
 };
 
+// By characters, not UTF-16 units: a character beyond the Basic Multilingual Plane stays whole.
 QString Reversed(const QString& word)
 {
-    QString out = word;
-    std::reverse(out.begin(), out.end());
-    return out;
+    QList<uint> characters = word.toUcs4();
+    std::reverse(characters.begin(), characters.end());
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size());
 }
 
 // The edit for the text of one page, if it has something to change.
@@ -51,7 +52,7 @@ std::optional<Edit> EditOf(const QString& pageText, int page, qsizetype offset, 
     const auto ideographPairs = [&] {
         for (auto it = ideographs.globalMatch(pageText); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
-            if (match.captured().at(0) != match.captured().at(1))
+            if (Reversed(match.captured()) != match.captured())
                 words.push_back(match);
         }
     };

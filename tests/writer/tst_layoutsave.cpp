@@ -2,6 +2,7 @@
 #include "document/extract.h"
 #include "document/pdfreader.h"
 #include "pdfium/scoped.h"
+#include "pdfium/strings.h"
 #include "writer/fontsubset.h"
 #include "writer/layoutsave.h"
 #include "writer/linediff.h"
@@ -518,6 +519,10 @@ private slots:
     void structureElementsReadTheNewText();
     void aReplacementTextInTheContentIsWrittenAnew_data();
     void aReplacementTextInTheContentIsWrittenAnew();
+    void newLettersTakeTheCodesThePageDrawsThemWith_data();
+    void newLettersTakeTheCodesThePageDrawsThemWith();
+    void charactersPlacedApartAreReplacedInTheirPlaces();
+    void aWordOfTwoOperatorsKeepsEachOnesFont();
 };
 
 void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
@@ -549,6 +554,9 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
         << "brave" << "bold" << kBandAt700 << page2;
     // Only the operators of the changed words are written again: colours in every space,
     // shadings, the spacing of other lines and everything else on the page stay as they were.
+    QTest::newRow("pale grey text")
+        << TwoPages("BT 0.88 g /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n" + kLineBelow) << "brave" << "bold"
+        << kBandAt700 << page2;
     QTest::newRow("grey and CMYK colours")
         << TwoPages("0.5 g 72 560 300 60 re f\nBT 0 0.7 0.7 0 k /F1 14 Tf 72 700 Td (Hello brave world) Tj ET\n0.3 g "
                     + kLineBelow)
@@ -1420,6 +1428,58 @@ void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew()
     if (poppler.isEmpty())
         QSKIP("pdftotext is not installed");
     QCOMPARE(poppler.simplified(), edited.left(edited.indexOf(QStringLiteral("Second page"))).simplified());
+void TestLayoutSave::newLettersTakeTheCodesThePageDrawsThemWith_data()
+{
+    QTest::addColumn<QByteArray>("font");
+    QTest::addColumn<QByteArray>("map");     // the font's /ToUnicode stream, if any
+    QTest::addColumn<QByteArray>("line");    // the string drawn, as written
+    QTest::addColumn<QByteArray>("edited");  // the same string with the word reversed
+    // Capitals that read as small letters, and small letters too: the map back names two codes
+    // for each letter, and reading the codes tells none apart.
+    QTest::newRow("capitals read as small letters")
+        << QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                      "/ToUnicode 9 0 R >>")
+        << QByteArray("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                      "1 beginbfchar <20> <0020> endbfchar\n"
+                      "2 beginbfrange <41> <5A> <0061> <61> <7A> <0061> endbfrange\n"
+                      "endcmap CMapName currentdict /CMap defineresource pop end end")
+        << QByteArray("(HELLO BRAVE WORLD)") << QByteArray("(HELLO EVARB WORLD)");
+    // Two-byte codes read as themselves, with no map of their own: nothing names a code for a
+    // letter but the page's glyphs.
+    QTest::newRow("a composite font read as its codes")
+        << QByteArray("<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+                      "/ToUnicode /Identity-H /DescendantFonts [9 0 R] >>")
+        << QByteArray("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDToGIDMap /Identity "
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
+                      "/FontDescriptor 10 0 R >>")
+        << QByteArray("<00480065006C006C006F00200062007200610076006500200077006F0072006C0064>")
+        << QByteArray("<00480065006C006C006F00200065007600610072006200200077006F0072006C0064>");
+}
+
+// A reversed word has its letters on the page already: they are set again by the codes the page
+// draws them with, so that the word looks as the page shows it, not in a fallback font.
+void TestLayoutSave::newLettersTakeTheCodesThePageDrawsThemWith()
+{
+    QFETCH(QByteArray, font);
+    QFETCH(QByteArray, map);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, edited);
+    const auto page = [&](const QByteArray& shown) {
+        const QByteArray ninth = map.startsWith("<<") ? map : rawpdf::Stream("", map);
+        return PageWith("BT /F2 14 Tf 72 700 Td " + shown + " Tj ET\n" + kLineBelow, "/Font << /F1 5 0 R /F2 8 0 R >>",
+                        {font, ninth,
+                         "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 1000 900] "
+                         "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"});
+    };
+    const QByteArray pdf = page(line);
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, QString(original).replace(QStringLiteral("brave"), QStringLiteral("evarb")), saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QVERIFY(!saved.contains("/KvFallback"));
+    QVERIFY(LargestChangeOutside(page(edited), saved, 0, QRect()) < kNoise);
 }
 
 KORVATELLE_CORE_TEST_MAIN(TestLayoutSave)
@@ -1499,6 +1559,77 @@ void TestLayoutSave::anOpenedTextThatDoesNotHoldIsNotTrusted()
     QByteArray everyPage;
     QCOMPARE(SaveFromOpened(pdf, {}, {}, edited, everyPage).status, LayoutSaveStatus::Saved);
     QCOMPARE(WithoutSaveTime(saved), WithoutSaveTime(everyPage));
+}
+
+// Kanji set one by one in two columns, as a vertical text is that its typesetter placed glyph by
+// glyph: a row of the page joins characters of the two columns. Swapping the two of a row puts
+// each new character where an old one stood; set where the first stood, the second would run
+// into the next row and the page would read in another order.
+void TestLayoutSave::charactersPlacedApartAreReplacedInTheirPlaces()
+{
+    PdfBuilder builder;
+    builder.AddPage(595, 842);
+    const QString columns[2] = {QStringLiteral("日本語"), QStringLiteral("文字列")};
+    for (int column = 0; column < 2; ++column) {
+        for (int row = 0; row < 3; ++row)
+            builder.AddText(0, columns[column].mid(row, 1), 340 - 60 * column, 700 - 20 * row, 14, true);
+    }
+    const QByteArray pdf = builder.Bytes();
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("文日")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("文日"), QStringLiteral("日文"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved), edited);
+    const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
+    const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k)
+        QVERIFY2(std::abs(after[k].origin.x() - before[k].origin.x()) < 0.01
+                     && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
+                 qPrintable(QStringLiteral("character %1 moved").arg(k)));
+}
+
+// A word that starts in one operator's font and ends in another's (a bold first syllable, or two
+// fonts of a typesetter side by side): its letters swapped, each new letter takes an old one's
+// place in that place's operator and font, where it fits there.
+void TestLayoutSave::aWordOfTwoOperatorsKeepsEachOnesFont()
+{
+    const QByteArray pdf = PageWith("BT /F2 14 Tf 72 700 Td (Hello br) Tj /F3 14 Tf (ave world) Tj ET\n" + kLineBelow,
+                                    "/Font << /F1 5 0 R /F2 8 0 R /F3 9 0 R >>",
+                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold >>"});
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("brave")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("brave"), QStringLiteral("evarb"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved).simplified(), edited.simplified());
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(saved.constData(), std::size_t(saved.size()), nullptr));
+    ScopedPdfPage page(document ? FPDF_LoadPage(document.get(), 0) : nullptr);
+    ScopedPdfTextPage textPage(page ? FPDFText_LoadPage(page.get()) : nullptr);
+    QVERIFY(textPage);
+    QString fonts;  // a letter a character of the first line: R regular, B bold
+    for (int i = 0; i < FPDFText_CountChars(textPage.get()) && FPDFText_GetUnicode(textPage.get(), i) != u'\r'; ++i) {
+        FPDF_PAGEOBJECT object = FPDFText_GetTextObject(textPage.get(), i);
+        if (FPDFText_IsGenerated(textPage.get(), i) != 1 && object)
+            fonts += pdfium::BaseFontName(FPDFTextObj_GetFont(object)).endsWith("Bold") ? u'B' : u'R';
+    }
+    QCOMPARE(fonts, QStringLiteral("RRRRRRRRBBBBBBBBB"));
+    QVERIFY(LargestChangeOutside(pdf, saved, 0, kBandAt700) < kNoise);
+
+    // Letters placed one by one, as a converter writes them: a narrow one in a wide one's place
+    // would leave a gap that reads as a space, so the word is set where its first letter stood.
+    const QByteArray placed = PageWith("BT /F1 14 Tf 72 700 Td (B) Tj ET BT /F1 14 Tf 81.338 700 Td (o) Tj ET "
+                                       "BT /F1 14 Tf 89.124 700 Td (d) Tj ET BT /F1 14 Tf 96.91 700 Td (y) Tj ET\n"
+                                       + kLineBelow);
+    const QString word = ExtractText(placed);
+    QVERIFY2(word.startsWith(QStringLiteral("Body")), qPrintable(word));
+    const QString reversed = QString(word).replace(QStringLiteral("Body"), QStringLiteral("ydoB"));
+    QCOMPARE(Save(placed, reversed, saved).status, LayoutSaveStatus::Saved);
+    QCOMPARE(ExtractText(saved), reversed);
 }
 
 #include "tst_layoutsave.moc"
