@@ -287,7 +287,7 @@ private:
     static QPDFObjectHandle OwnResources(const Container& container);
     void AddBox(const FS_RECTF& box, Point by = {});
     // A box where new text must draw ink, where it can be seen.
-    void AddVisible(const FS_RECTF& box);
+    void AddVisible(const AddedText& text);
 
     QPDF& m_qpdf;
     QPDFObjectHandle m_qpdfPage;
@@ -748,8 +748,10 @@ std::optional<Glyph> PageEditor::ShownCode(OpText& text, const QString& wanted, 
 {
     const auto reads = [&](const OpText& shown, std::size_t g) {
         QString read;
-        for (const int c : shown.glyphChars[g])
-            read += QString::fromUcs4(&m_chars[std::size_t(c)].code, 1);
+        for (const int c : shown.glyphChars[g]) {
+            const char32_t character = m_chars[std::size_t(c)].code;
+            read += QString::fromUcs4(&character, 1);
+        }
         return !read.isEmpty() && read == wanted;
     };
     const auto code = [](const OpText& shown, std::size_t g) { return shown.items[shown.glyphItems[g]].code; };
@@ -872,15 +874,16 @@ double PageEditor::RoomToEdge(Point from, Point unit) const
     return std::max(room, 0.0);
 }
 
-void PageEditor::AddVisible(const FS_RECTF& box)
+void PageEditor::AddVisible(const AddedText& text)
 {
+    const FS_RECTF& box = text.box;
     // Beyond the crop box nothing is drawn to look for (text a page sets past its edge).
     const bool apart = std::max(box.left, box.right) < std::min(m_crop.left, m_crop.right)
         || std::min(box.left, box.right) > std::max(m_crop.left, m_crop.right)
         || std::max(box.top, box.bottom) < std::min(m_crop.top, m_crop.bottom)
         || std::min(box.top, box.bottom) > std::max(m_crop.top, m_crop.bottom);
     if (!apart)
-        m_added.push_back(box);
+        m_added.push_back(text);
 }
 
 void PageEditor::AddBox(const FS_RECTF& box, Point by)

@@ -1428,6 +1428,8 @@ void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew()
     if (poppler.isEmpty())
         QSKIP("pdftotext is not installed");
     QCOMPARE(poppler.simplified(), edited.left(edited.indexOf(QStringLiteral("Second page"))).simplified());
+}
+
 void TestLayoutSave::newLettersTakeTheCodesThePageDrawsThemWith_data()
 {
     QTest::addColumn<QByteArray>("font");
