@@ -15,16 +15,43 @@ struct Block {
     int newEnd;
 };
 
-// Pairs the unmatched lines between two matches: changes first, then deletions or insertions.
-void EmitGap(const Block& gap, std::vector<LineStep>& steps)
+// Pairs the unmatched lines between two matches in order. Where one side has more lines, its
+// blank ones are the spare ones first: a blank line (the one between two pages' texts, say) paired
+// with a line of text would put that text where nothing stands and take the line it replaces away.
+void EmitGap(const QStringList& oldKeys, const QStringList& newKeys, const Block& gap, std::vector<LineStep>& steps)
 {
-    const int paired = std::min(gap.oldEnd - gap.oldFirst, gap.newEnd - gap.newFirst);
-    for (int k = 0; k < paired; ++k)
-        steps.push_back({LineStep::Change, gap.oldFirst + k, gap.newFirst + k});
-    for (int o = gap.oldFirst + paired; o < gap.oldEnd; ++o)
-        steps.push_back({LineStep::Delete, o, -1});
-    for (int n = gap.newFirst + paired; n < gap.newEnd; ++n)
-        steps.push_back({LineStep::Insert, gap.oldEnd - 1, n});
+    const auto spare = [](const QStringList& keys, int first, int end, int count) {
+        std::vector<bool> spared(std::size_t(end - first), false);
+        for (int k = first; k < end && count > 0; ++k) {
+            if (keys.at(k).isEmpty()) {
+                spared[std::size_t(k - first)] = true;
+                --count;
+            }
+        }
+        // Any still spare are the last ones, as without blank lines.
+        for (int k = end - 1; k >= first && count > 0; --k) {
+            if (!spared[std::size_t(k - first)]) {
+                spared[std::size_t(k - first)] = true;
+                --count;
+            }
+        }
+        return spared;
+    };
+    const int oldCount = gap.oldEnd - gap.oldFirst;
+    const int newCount = gap.newEnd - gap.newFirst;
+    const std::vector<bool> deleted = spare(oldKeys, gap.oldFirst, gap.oldEnd, oldCount - newCount);
+    const std::vector<bool> inserted = spare(newKeys, gap.newFirst, gap.newEnd, newCount - oldCount);
+    int o = gap.oldFirst;
+    int n = gap.newFirst;
+    while (o < gap.oldEnd || n < gap.newEnd) {
+        if (o < gap.oldEnd && deleted[std::size_t(o - gap.oldFirst)]) {
+            steps.push_back({LineStep::Delete, o++, -1});
+        } else if (n < gap.newEnd && inserted[std::size_t(n - gap.newFirst)]) {
+            steps.push_back({LineStep::Insert, o - 1, n++});
+        } else {
+            steps.push_back({LineStep::Change, o++, n++});
+        }
+    }
 }
 
 void AlignMiddle(const QStringList& oldKeys, const QStringList& newKeys, const Block& block,
@@ -33,7 +60,7 @@ void AlignMiddle(const QStringList& oldKeys, const QStringList& newKeys, const B
     const int rows = block.oldEnd - block.oldFirst;
     const int cols = block.newEnd - block.newFirst;
     if (rows == 0 || cols == 0 || qint64(rows + 1) * (cols + 1) > kMaxTableCells) {
-        EmitGap(block, steps);
+        EmitGap(oldKeys, newKeys, block, steps);
         return;
     }
     // table[i][j]: the longest common subsequence of the old lines from i and the new from j.
@@ -55,7 +82,7 @@ void AlignMiddle(const QStringList& oldKeys, const QStringList& newKeys, const B
         if (oldKeys.at(block.oldFirst + i) == newKeys.at(block.newFirst + j)) {
             gap.oldEnd = block.oldFirst + i;
             gap.newEnd = block.newFirst + j;
-            EmitGap(gap, steps);
+            EmitGap(oldKeys, newKeys, gap, steps);
             steps.push_back({LineStep::Equal, block.oldFirst + i, block.newFirst + j});
             ++i;
             ++j;
@@ -68,7 +95,7 @@ void AlignMiddle(const QStringList& oldKeys, const QStringList& newKeys, const B
     }
     gap.oldEnd = block.oldEnd;
     gap.newEnd = block.newEnd;
-    EmitGap(gap, steps);
+    EmitGap(oldKeys, newKeys, gap, steps);
 }
 
 // Letters and digits of scripts that separate words by spaces: a change takes their whole word.

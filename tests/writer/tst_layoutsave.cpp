@@ -1,5 +1,6 @@
 #include "document/attachment.h"
 #include "document/extract.h"
+#include "document/pageindex.h"
 #include "document/pdfreader.h"
 #include "pdfium/scoped.h"
 #include "pdfium/strings.h"
@@ -510,6 +511,7 @@ private slots:
     void aFormDrawnByTwoPagesChangesOnOne();
     void invisibleTextStaysInvisible();
     void aTextOfAnotherDocumentIsRefused();
+    void aTextPdfOfItsOwnChangesOnAnyPage();
     void textBeyondASmallPageStaysWhereItWas();
     void japaneseKeepsItsGlyphs_data();
     void japaneseKeepsItsGlyphs();
@@ -1428,6 +1430,36 @@ void TestLayoutSave::aReplacementTextInTheContentIsWrittenAnew()
     if (poppler.isEmpty())
         QSKIP("pdftotext is not installed");
     QCOMPARE(poppler.simplified(), edited.left(edited.indexOf(QStringLiteral("Second page"))).simplified());
+}
+
+// A text PDF this program wrote opens from its attachment, whose text has no blank line between
+// the pages' texts as their extraction does: the first line of a page changed is that line's
+// change, not one of the blank line before it (which has no place on the page before).
+void TestLayoutSave::aTextPdfOfItsOwnChangesOnAnyPage()
+{
+    QStringList lines;
+    for (int page = 1; page <= 2; ++page) {
+        for (int line = 1; line <= 41; ++line)
+            lines.append(QStringLiteral("Page %1 line %2: the quick brown fox 吾輩は猫である。").arg(page).arg(line));
+    }
+    QByteArray pdf;
+    QCOMPARE(BuildTextPdf(lines.join(QStringLiteral("\r\n")), false, 96, MinchoFont(), pdf), WriteResult::Written);
+    ScopedPdfDocument document(FPDF_LoadMemDocument64(pdf.constData(), std::size_t(pdf.size()), nullptr));
+    QString opened;
+    QVERIFY(ReadEditTextAttachment(document.get(), opened));
+    for (const QString& first : {QStringLiteral("Page 1 line 1: the quick"), QStringLiteral("Page 2 line 1: the quick")}) {
+        QString edited = opened;
+        edited.replace(first, QString(first).replace(QStringLiteral("quick"), QStringLiteral("swift")));
+        QVERIFY(edited != opened);
+        for (const bool handed : {false, true}) {  // as the window saves it, and as patch does
+            QByteArray saved;
+            const LayoutSaveResult result = handed ? SaveFromOpened(pdf, opened, TextPageStarts(opened), edited, saved)
+                                                   : Save(pdf, edited, saved);
+            QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(first + ": " + LayoutSaveMessage(result)));
+            QCOMPARE(result.changedPages, 1);
+            QVERIFY(ExtractText(saved).contains(QString(first).replace(QStringLiteral("quick"), QStringLiteral("swift"))));
+        }
+    }
 }
 
 void TestLayoutSave::newLettersTakeTheCodesThePageDrawsThemWith_data()

@@ -44,6 +44,14 @@ void TestLineDiff::linesAlign_data()
     QTest::newRow("inserted before all") << abc
                                          << QStringList{QStringLiteral("n"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
                                          << "+-1:0 =0:1 =1:2 =2:3";
+    // A blank line (between two pages' texts) left out of the edit is the one deleted, and a blank
+    // line added is the one inserted: the lines of text pair up with each other.
+    QTest::newRow("a blank line left out beside a change")
+        << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("c")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")} << "=0:0 -1:-1 ~2:1 =3:2";
+    QTest::newRow("a blank line added beside a change")
+        << abc << QStringList{QStringLiteral("a"), QString(), QStringLiteral("x"), QStringLiteral("c")}
+        << "=0:0 +0:1 ~1:2 =2:3";
     QTest::newRow("a line moved") << abc << QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}
                                   << "-0:-1 =1:0 =2:1 +2:2";
 }
