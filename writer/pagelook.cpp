@@ -3,6 +3,7 @@
 #include "pdfium/scoped.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <cmath>
 #include <cstdlib>
@@ -134,17 +135,20 @@ bool LooksAlike(FPDF_PAGE page, const PageLook& before, const PageLook& after, c
     const std::vector<bool> excluded = Marked(page, before, changed);
     const std::vector<bool> shiftable = Marked(page, before, kept);
     int differing = 0;
-    for (std::size_t i = 0; i < excluded.size(); ++i) {
-        if (excluded[i])
+    const std::size_t rowBytes = 4 * std::size_t(before.width);
+    for (int y = 0; y < before.height; ++y) {
+        // Most rows of a page with one word changed are the same to the byte.
+        if (std::memcmp(PixelAt(before, 0, y), PixelAt(after, 0, y), rowBytes) == 0)
             continue;
-        const int x = int(i % std::size_t(before.width));
-        const int y = int(i / std::size_t(before.width));
-        if (Apart(PixelAt(before, x, y), PixelAt(after, x, y)) <= kLevels)
-            continue;
-        if (shiftable[i] && WithinAShift(before, after, x, y))
-            continue;
-        if (++differing > kFewestChanged)
-            return false;
+        for (int x = 0; x < before.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(before.width) + std::size_t(x);
+            if (excluded[i] || Apart(PixelAt(before, x, y), PixelAt(after, x, y)) <= kLevels)
+                continue;
+            if (shiftable[i] && WithinAShift(before, after, x, y))
+                continue;
+            if (++differing > kFewestChanged)
+                return false;
+        }
     }
     return true;
 }
