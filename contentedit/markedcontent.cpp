@@ -18,7 +18,9 @@ std::optional<std::size_t> ReplacementSpan(const ParsedContent& content, std::si
 {
     const std::vector<std::size_t>& marks = content.ops[op].marks;
     for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
-        if (MarkProperties(content.ops[*it], resources).getKey("/ActualText").isString())
+        // A mark without properties (BMC) has none to ask: qpdf throws on a null's keys.
+        QPDFObjectHandle properties = MarkProperties(content.ops[*it], resources);
+        if (properties.isDictionary() && properties.getKey("/ActualText").isString())
             return *it;
     }
     return std::nullopt;

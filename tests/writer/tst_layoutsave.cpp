@@ -551,6 +551,10 @@ void TestLayoutSave::changedWordsReadBackAndTheRestStays_data()
     QTest::newRow("two objects on one line")
         << TwoPages("BT /F1 14 Tf 72 700 Td (Left part) Tj ET BT /F1 14 Tf 160 700 Td (right part) Tj ET\n" + kLineBelow)
         << "part right" << "side left" << kBandAt700 << page2;
+    // Marked content without properties (an artifact) around the text.
+    QTest::newRow("text in an artifact")
+        << TwoPages("BT /Artifact BMC /F1 14 Tf 72 700 Td (Hello brave world) Tj EMC ET\n" + kLineBelow) << "brave"
+        << "bold" << kBandAt700 << page2;
     QTest::newRow("coloured and scaled text")
         << TwoPages("BT /F1 10 Tf 1 0 0 rg 1.4 0 0 1.4 72 700 Tm (Hello brave world) Tj ET\n" + kLineBelow)
         << "brave" << "bold" << kBandAt700 << page2;
