@@ -9,6 +9,7 @@
 
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -263,6 +264,8 @@ private:
     std::optional<std::vector<Placed>> OneForOne(const PageEdits::Run& run,
                                                  const std::map<OpText*, std::set<int>>& removed) const;
     bool LieApart(const std::vector<Placed>& glyphs) const;
+    bool HoldsGlyphApart(const PageEdits::Run& run, const std::vector<Placed>& glyphs,
+                         const std::map<OpText*, std::set<int>>& removed) const;
     PageRefusal PlaceOneForOne(const PageEdits::Run& run, const std::vector<Placed>& glyphs, Room room,
                                const std::map<OpText*, std::set<int>>& removed);
     PageRefusal PlaceText(OpText& text, Span& stretch, int firstChar, int line, int after, const QString& newText,
@@ -1076,7 +1079,7 @@ PageRefusal PageEditor::PlanRun(const PageEdits::Run& edit)
     if (run.text.isEmpty())
         return PageRefusal::None;
     if (const std::optional<std::vector<Placed>> glyphs = OneForOne(run, removed)) {
-        if (LieApart(*glyphs))
+        if (LieApart(*glyphs) || HoldsGlyphApart(run, *glyphs, removed))
             return PlaceOneForOne(run, *glyphs, Room::Narrow, removed);
         // Stretches of several operators that follow on from each other: one for one where each
         // new character fills its old one's place, keeping each operator's font and spacing (and
@@ -1336,6 +1339,20 @@ bool PageEditor::LieApart(const std::vector<Placed>& glyphs) const
     return false;
 }
 
+// Whether a glyph the line does not hold stands among the run's own (a logo's raised or lowered
+// letter): set one for one, each new character keeps to its old one's place around it.
+bool PageEditor::HoldsGlyphApart(const PageEdits::Run& run, const std::vector<Placed>& glyphs,
+                                 const std::map<OpText*, std::set<int>>& removed) const
+{
+    const OpText& first = *glyphs.front().text;
+    if (first.metrics.Vertical())
+        return false;
+    const Point origin = m_chars[std::size_t(glyphs.front().source)].origin;
+    const double reach = ReachOf(run, origin, first.unit);
+    const std::optional<double> apart = GlyphApartAhead(run, origin, first.unit, reach, removed);
+    return apart && *apart < reach;
+}
+
 PageEditor::Planned PageEditor::Keep(const std::vector<Placed>& glyphs) const
 {
     Planned planned;
@@ -1387,14 +1404,20 @@ PageRefusal PageEditor::PlaceOneForOne(const PageEdits::Run& run, const std::vec
         if (int(byGlyph.size()) != span->last - span->first + 1 || byGlyph.begin()->first != glyphs[k].glyph)
             return PageRefusal::Mapping;
         QString newText;
+        int firstUnit = std::numeric_limits<int>::max();
         int lastUnit = 0;
         for (const auto& [glyph, character] : byGlyph) {
             newText += QString::fromUcs4(&character.first, 1);
+            firstUnit = std::min(firstUnit, character.second);
             lastUnit = std::max(lastUnit, character.second);
         }
         const QString& line = m_lines[std::size_t(run.line)].text;
         const int after = lastUnit + (line.at(lastUnit).isHighSurrogate() ? 2 : 1);
-        if (const PageRefusal refusal = PlaceText(text, *span, glyphs[k].source, run.line, after, newText, room, run, removed);
+        // Each piece keeps to its own place: a glyph read apart beyond it (a logo's raised letter
+        // between two pieces) only ends its room.
+        const PageEdits::Run piece{run.line, firstUnit, after, newText};
+        if (const PageRefusal refusal = PlaceText(text, *span, glyphs[k].source, run.line, after, newText, room, piece,
+                                                  removed);
             refusal != PageRefusal::None)
             return refusal;
     }

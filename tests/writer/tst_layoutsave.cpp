@@ -254,6 +254,9 @@ constexpr int kNoise = 32;
 // The band of a line with its baseline at 700 points, at 72 dpi, on an upright page and one turned
 // a quarter.
 const QRect kBandAt700(0, 120, 595, 32);
+// A logo as TeX sets it: its E lowered between T and X, which the page reads as a line of its own.
+const QByteArray kLoweredE = "BT /F1 14 Tf 72 700 Td (Hello T) Tj ET BT /F1 14 Tf 114.5 697 Td (E) Tj ET "
+                             "BT /F1 14 Tf 122.5 700 Td (X world) Tj ET";
 const QRect kTurnedBandAt700(684, 0, 40, 595);
 const QRect kUpsideDownBandAt700(0, 690, 595, 32);
 const QRect kTurnedBackBandAt700(118, 0, 40, 595);
@@ -524,6 +527,7 @@ private slots:
     void newLettersTakeTheCodesThePageDrawsThemWith_data();
     void newLettersTakeTheCodesThePageDrawsThemWith();
     void charactersPlacedApartAreReplacedInTheirPlaces();
+    void aLetterReadApartAmongTheWordsStaysWhereItWas();
     void aWordOfTwoOperatorsKeepsEachOnesFont();
 };
 
@@ -668,11 +672,9 @@ void TestLayoutSave::refusedPagesAreNamed_data()
                                          column)})
         << "alphaR" << "Rahpla" << "次のページはレイアウトを保って保存できませんでした: 1。";
     // A logo set as TeX sets it, its E lowered between T and X and read as a line of its own: new
-    // letters put in the word's place would overprint the E.
+    // letters that cannot take the old ones' places one for one would overprint the E.
     QTest::newRow("a word with a lowered letter the line does not hold")
-        << TwoPages("BT /F1 14 Tf 72 700 Td (Hello T) Tj ET BT /F1 14 Tf 114.5 697 Td (E) Tj ET "
-                    "BT /F1 14 Tf 122.5 700 Td (X world) Tj ET")
-        << "TX" << "XT" << "次のページはレイアウトを保って保存できませんでした: 1。";
+        << TwoPages(kLoweredE) << "TX" << "XYZ" << "次のページはレイアウトを保って保存できませんでした: 1。";
 }
 
 void TestLayoutSave::refusedPagesAreNamed()
@@ -1620,6 +1622,28 @@ void TestLayoutSave::charactersPlacedApartAreReplacedInTheirPlaces()
     const LayoutSaveResult result = Save(pdf, edited, saved);
     QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(ExtractText(saved), edited);
+    const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
+    const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k)
+        QVERIFY2(std::abs(after[k].origin.x() - before[k].origin.x()) < 0.01
+                     && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
+                 qPrintable(QStringLiteral("character %1 moved").arg(k)));
+}
+
+// The letters of a logo around its lowered E swapped: each takes an old one's place, and the E,
+// which the line does not hold, is neither moved nor overprinted.
+void TestLayoutSave::aLetterReadApartAmongTheWordsStaysWhereItWas()
+{
+    const QByteArray pdf = TwoPages(kLoweredE);
+    const QString original = ExtractText(pdf);
+    QVERIFY2(original.contains(QStringLiteral("TX")), qPrintable(original));
+    const QString edited = QString(original).replace(QStringLiteral("TX"), QStringLiteral("XT"));
+    QByteArray saved;
+    const LayoutSaveResult result = Save(pdf, edited, saved);
+    QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
+    QCOMPARE(ExtractText(saved), edited);
+    QVERIFY(AnyStreamHolds(saved, "114.5 697 Td (E) Tj"));
     const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
     const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
     QCOMPARE(after.size(), before.size());
