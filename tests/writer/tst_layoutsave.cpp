@@ -1191,6 +1191,21 @@ std::vector<CharPlace> DrawnPlaces(const QByteArray& pdf, int index)
     return places;
 }
 
+// Whether each character the content drew on the first page stands where it stood, to 0.01 pt.
+bool EveryCharacterStays(const QByteArray& pdf, const QByteArray& saved)
+{
+    const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
+    const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
+    if (after.size() != before.size())
+        return false;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        if (std::abs(after[k].origin.x() - before[k].origin.x()) >= 0.01
+            || std::abs(after[k].origin.y() - before[k].origin.y()) >= 0.01)
+            return false;
+    }
+    return true;
+}
+
 void TestLayoutSave::japaneseKeepsItsGlyphs_data()
 {
     QTest::addColumn<QByteArray>("pdf");
@@ -1622,13 +1637,7 @@ void TestLayoutSave::charactersPlacedApartAreReplacedInTheirPlaces()
     const LayoutSaveResult result = Save(pdf, edited, saved);
     QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(ExtractText(saved), edited);
-    const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
-    const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
-    QCOMPARE(after.size(), before.size());
-    for (std::size_t k = 0; k < before.size(); ++k)
-        QVERIFY2(std::abs(after[k].origin.x() - before[k].origin.x()) < 0.01
-                     && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
-                 qPrintable(QStringLiteral("character %1 moved").arg(k)));
+    QVERIFY(EveryCharacterStays(pdf, saved));
 }
 
 // The letters of a logo around its lowered E swapped: each takes an old one's place, and the E,
@@ -1644,13 +1653,7 @@ void TestLayoutSave::aLetterReadApartAmongTheWordsStaysWhereItWas()
     QVERIFY2(result.status == LayoutSaveStatus::Saved, qPrintable(LayoutSaveMessage(result)));
     QCOMPARE(ExtractText(saved), edited);
     QVERIFY(AnyStreamHolds(saved, "114.5 697 Td (E) Tj"));
-    const std::vector<CharPlace> before = DrawnPlaces(pdf, 0);
-    const std::vector<CharPlace> after = DrawnPlaces(saved, 0);
-    QCOMPARE(after.size(), before.size());
-    for (std::size_t k = 0; k < before.size(); ++k)
-        QVERIFY2(std::abs(after[k].origin.x() - before[k].origin.x()) < 0.01
-                     && std::abs(after[k].origin.y() - before[k].origin.y()) < 0.01,
-                 qPrintable(QStringLiteral("character %1 moved").arg(k)));
+    QVERIFY(EveryCharacterStays(pdf, saved));
 }
 
 // A word that starts in one operator's font and ends in another's (a bold first syllable, or two
