@@ -154,15 +154,20 @@ void CKorvatelleDlg::OnLayoutPreviewFailed()
 // A file that cannot be drawn leaves the view on the pages it showed.
 void CKorvatelleDlg::ShowSavedLayoutFile(const QString& path)
 {
-    if (!m_document || !m_imageView)
+    if (!m_document)
         return;
+    // Held with or without a page view: printing and 文書のプロパティ describe the file written.
     auto file = std::make_unique<PdfFile>();
-    auto drawing = std::make_unique<DrawingClient>();
-    DrawingClient::Limits limits = m_drawLimits;
-    limits.addressSpaceBytes = m_readLimits.addressSpaceBytes;
-    if (!file->Open(path) || !drawing->Start(file->Descriptor(), m_document->PageCount(), limits, m_documentPassword))
+    if (!file->Open(path))
         return;
-    m_imageView->ReplaceDocument(drawing.get());
-    m_savedLayoutDrawing = std::move(drawing);  // the one replaced is no longer borrowed
+    if (m_imageView) {
+        auto drawing = std::make_unique<DrawingClient>();
+        DrawingClient::Limits limits = m_drawLimits;
+        limits.addressSpaceBytes = m_readLimits.addressSpaceBytes;
+        if (!drawing->Start(file->Descriptor(), m_document->PageCount(), limits, m_documentPassword))
+            return;
+        m_imageView->ReplaceDocument(drawing.get());
+        m_savedLayoutDrawing = std::move(drawing);  // the one replaced is no longer borrowed
+    }
     m_savedLayoutFile = std::move(file);
 }

@@ -101,6 +101,8 @@ void CKorvatelleDlg::OnFileProperties()
         return;
     if (m_opening || m_saving)
         return;
+    // After 元のレイアウトで保存 the window holds the file written: that is the one described.
+    const PdfFile& shown = m_savedLayoutFile ? *m_savedLayoutFile : *m_documentFile;
     DocumentProperties p;
     bool read = false;
     {
@@ -108,7 +110,7 @@ void CKorvatelleDlg::OnFileProperties()
         WaitCursor wait;
         m_opening = true;
         const ProcessLimits limits{m_readLimits.addressSpaceBytes, m_readLimits.cpuSeconds};
-        read = RunPropertiesReading(m_documentFile->Descriptor(), m_documentPassword, limits, p, [] {
+        read = RunPropertiesReading(shown.Descriptor(), m_documentPassword, limits, p, [] {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         });
         m_opening = false;
@@ -122,7 +124,7 @@ void CKorvatelleDlg::OnFileProperties()
     Platform::InfoRows rows = {
         {QStringLiteral("ファイル名"), file.fileName()},
         {QStringLiteral("場所"), file.absolutePath()},
-        {QStringLiteral("ファイルサイズ"), FileSize(m_documentFile->Size())},
+        {QStringLiteral("ファイルサイズ"), FileSize(shown.Size())},
         {QStringLiteral("ページ数"), QString::number(p.pageCount)},
         {QStringLiteral("ページサイズ"), p.firstPageSize.isEmpty() ? kNone : PageSize(p.firstPageSize, p.pageSizesDiffer)},
         {QStringLiteral("PDFバージョン"), p.pdfVersion > 0 ? QStringLiteral("%1.%2").arg(p.pdfVersion / 10).arg(p.pdfVersion % 10) : QStringLiteral("不明")},

@@ -12,6 +12,8 @@
 #include "tests/support/windowfixture.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -260,6 +262,13 @@ void TestLayoutPreview::afterALayoutSaveTheViewDrawsTheSavedFile()
     QVERIFY(m_window->Document()->ReadCharacters(0, characters));
     QVERIFY(characters.text.contains(QStringLiteral("Beta line")));
     QTRY_VERIFY(View()->Document()->HasPicture());
+    // 文書のプロパティ describes the file written, not the one opened.
+    m_platform.ExpectInformation(QStringLiteral("文書のプロパティ"));
+    TriggerAction(m_window.get(), QStringLiteral("actionFileProperties"));
+    const QString bytes = QLocale(QLocale::Japanese, QLocale::Japan).toString(QFileInfo(target).size());
+    QVERIFY2(m_platform.LastRecord().text.contains(QStringLiteral("%1 バイト").arg(bytes)),
+             qPrintable(m_platform.LastRecord().text));
+    QVERIFY(m_platform.LastRecord().text.contains(QStringLiteral("Korvatelleのテキスト: あり")));
 
     // A second save draws its own file.
     Replace(QStringLiteral("Gamma line"), QStringLiteral("Gamma words"));
