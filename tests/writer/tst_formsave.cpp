@@ -57,6 +57,20 @@ QString FieldValue(const QByteArray& pdf, int annotation)
                       : QString();
 }
 
+// What poppler's pdftotext reads of pdf; empty where it could not run.
+QString PopplerText(const QString& pdftotext, const QByteArray& pdf)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    QProcess process;
+    process.start(pdftotext, {path, QStringLiteral("-")});
+    return process.waitForFinished(30000) ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+}
+
 }  // namespace
 
 class TestFormSave : public QObject {
@@ -127,16 +141,7 @@ void TestFormSave::aChangedFieldReadsBackByTheFormApiAndByPoppler()
     QVERIFY(saved.contains("/AcroForm"));
     if (m_pdftotext.isEmpty())
         QSKIP("poppler-utils is not installed");
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("saved.pdf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(saved);
-    file.close();
-    QProcess process;
-    process.start(m_pdftotext, {path, QStringLiteral("-")});
-    QVERIFY(process.waitForFinished(30000));
-    const QString poppler = QString::fromUtf8(process.readAllStandardOutput());
+    const QString poppler = PopplerText(m_pdftotext, saved);
     QVERIFY2(poppler.contains(QStringLiteral("山田花子")), qPrintable(poppler));
     QVERIFY2(poppler.contains(QStringLiteral("佐藤が確認")), qPrintable(poppler));
     QVERIFY2(!poppler.contains(QStringLiteral("Taro")) && !poppler.contains(QStringLiteral("Sato")), qPrintable(poppler));
@@ -244,16 +249,7 @@ void TestFormSave::viewersAreNoLongerAskedToMakeAppearancesOnceAllHaveOne()
     if (m_pdftotext.isEmpty())
         QSKIP("poppler-utils is not installed");
     QCOMPARE(Save(formpdf::SharedFieldForm(true), both, saved).status, LayoutSaveStatus::Saved);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("saved.pdf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(saved);
-    file.close();
-    QProcess process;
-    process.start(m_pdftotext, {path, QStringLiteral("-")});
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).count(QStringLiteral("山田")), 2);
+    QCOMPARE(PopplerText(m_pdftotext, saved).count(QStringLiteral("山田")), 2);
 }
 
 void TestFormSave::aSavedFileIsSavedAgainAsItsTextWasRead_data()
